@@ -1,0 +1,48 @@
+# Warnings are errors for the project's own targets; sanitizers apply to all.
+add_library(fq_warnings INTERFACE)
+target_compile_options(fq_warnings INTERFACE
+  -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+if(FQ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_program(FQ_CCACHE ccache)
+if(FQ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${FQ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${FQ_CCACHE})
+endif()
+
+# fq_library(name [STATIC|SHARED] SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir])
+function(fq_library name)
+  cmake_parse_arguments(A "SHARED" "PUBLIC_INCLUDE" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_link_libraries(${name} PRIVATE fq_warnings ${A_PRIVATE_LIBS} PUBLIC ${A_LIBS})
+  if(A_PUBLIC_INCLUDE)
+    target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# fq_add_areas(dir name...): adds dir/name for each existing name that FQ_ONLY
+# allows. "programmer" is a folder of areas and is entered when any of its
+# areas is wanted.
+function(fq_add_areas dir)
+  foreach(name ${ARGN})
+    if(NOT EXISTS ${dir}/${name}/CMakeLists.txt)
+      continue()
+    endif()
+    if(FQ_ONLY AND NOT name IN_LIST FQ_ONLY AND NOT name STREQUAL "programmer"
+       AND NOT name STREQUAL "support")
+      continue()
+    endif()
+    add_subdirectory(${dir}/${name})
+  endforeach()
+endfunction()

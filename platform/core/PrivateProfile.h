@@ -1,0 +1,66 @@
+// Private-profile (INI) files with the reading and writing rules of the
+// classic Windows profile functions, which the settings file and the tool
+// catalogue are specified against:
+//  - section and key names compare without letter case;
+//  - blanks around section names, key names and values are not part of them;
+//  - a missing file, section or key yields the caller's default;
+//  - a value is cut to the caller's buffer size (bufferSize - 1 characters,
+//    counted in bytes of UTF-8, never inside a UTF-8 sequence);
+//  - writing replaces a value in place, adds a missing key at the end of its
+//    section, a missing section at the end of the file, creates a missing
+//    file, and leaves every other line as it was. Writes are atomic
+//    (temporary file, then rename).
+// Text is UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class PrivateProfile {
+ public:
+  // An empty profile (as for a missing file).
+  PrivateProfile() = default;
+  // Reads and parses the whole file once; a missing or unreadable file gives
+  // an empty profile.
+  static PrivateProfile Load(const std::filesystem::path& file);
+  static PrivateProfile Parse(std::string_view text);
+
+  // The value, cut to bufferSize - 1 bytes, or `fallback` (cut the same way)
+  // when the section or key is missing. bufferSize 0 gives "".
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view fallback, std::size_t bufferSize) const;
+  // The leading decimal integer of the value (optional sign), 0 when it does
+  // not start with one, `fallback` when the key is missing.
+  int GetInt(std::string_view section, std::string_view key, int fallback) const;
+  bool HasSection(std::string_view section) const;
+
+ private:
+  struct Entry {
+    std::string key;  // trimmed
+    std::string value;
+  };
+  struct Section {
+    std::string name;  // trimmed
+    std::vector<Entry> entries;
+  };
+  const Entry* Find(std::string_view section, std::string_view key) const;
+  std::vector<Section> sections_;
+};
+
+// One-shot helpers that read the file on every call, like the Windows calls.
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::string_view fallback,
+                             std::size_t bufferSize);
+int GetProfileInt(const std::filesystem::path& file, std::string_view section,
+                  std::string_view key, int fallback);
+// Returns false when the file could not be written (callers may ignore it).
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value);
+
+}  // namespace platform

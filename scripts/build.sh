@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# build.sh KIND: configures and builds one build tree under build/KIND.
+#   normal  gcc, optimised, with debug info
+#   asan    gcc with AddressSanitizer and UndefinedBehaviorSanitizer
+#   clang   clang, toolkit-free libraries and their tests only
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+kind="${1:-normal}"
+dir="$root/build/$kind"
+mkdir -p "$root/build"
+args=(-G Ninja -S "$root" -B "$dir")
+case "$kind" in
+  normal) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_SANITIZE=ON -DFQ_BENCH=OFF
+               "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1") ;;
+  clang) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+cmake "${args[@]}" >"$root/build/$kind.configure.log" 2>&1 || {
+  cat "$root/build/$kind.configure.log"; exit 1; }
+cmake --build "$dir" -j "$(nproc)"

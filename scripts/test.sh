@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, then builds and runs every test
+# in a normal build and in a sanitizer build, and compiles the toolkit-free
+# core with clang. Ends with CTest's summary of the last run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+mkdir -p build
+
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+timings=()
+stage() {
+  local name="$1"; shift
+  local start=$SECONDS
+  echo "=== $name"
+  "$@"
+  local took=$((SECONDS - start))
+  timings+=("$(printf '%-28s %4d s' "$name" "$took")")
+  echo "=== $name took ${took} s"
+}
+
+run_ctest() {
+  local kind="$1"
+  ctest --test-dir "build/$kind" --output-on-failure -j "$(nproc)" --timeout 600 \
+    2>&1 | tee "build/$kind.ctest.log"
+  return "${PIPESTATUS[0]}"
+}
+
+stage "setup" bash scripts/setup.sh
+stage "clang build (core)" bash scripts/build.sh clang
+stage "clang tests (core)" run_ctest clang
+stage "normal build" bash scripts/build.sh normal
+stage "normal tests" run_ctest normal
+stage "sanitizer build" bash scripts/build.sh asan
+stage "sanitizer tests" run_ctest asan
+
+echo
+echo "=== stage times"
+printf '%s\n' "${timings[@]}"
+echo "=== normal tests: $(grep -E 'tests passed|tests failed' build/normal.ctest.log | tail -1)"
+echo "=== sanitizer tests (summary below)"
+grep -E '^[0-9]+% tests passed|^Total Test time' build/asan.ctest.log
