@@ -1,0 +1,691 @@
+#include "CHexEditBase.h"
+
+#include "HexRowText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace {
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
+
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+hexedit::Point ToPoint(const QPointF& p) {
+  const QPoint q = p.toPoint();
+  return hexedit::Point{q.x(), q.y()};
+}
+
+hexedit::ScrollRequest ToScrollRequest(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      return hexedit::ScrollRequest::kLineBack;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return hexedit::ScrollRequest::kLineForward;
+    case QAbstractSlider::SliderPageStepSub:
+      return hexedit::ScrollRequest::kPageBack;
+    case QAbstractSlider::SliderPageStepAdd:
+      return hexedit::ScrollRequest::kPageForward;
+    case QAbstractSlider::SliderMove:
+      return hexedit::ScrollRequest::kThumbTrack;
+    default:
+      return hexedit::ScrollRequest::kOther;
+  }
+}
+
+}  // namespace
+
+// One link of the key chain: handles what it knows and returns true, or
+// returns false to pass the key on.
+class CHexEditBase::KeyController {
+ public:
+  virtual ~KeyController() = default;
+  virtual bool HandleKey(CHexEditBase& edit, QKeyEvent* event) = 0;
+};
+
+// Ctrl+A, Ctrl+C and Ctrl+V, consumed before any other key handling.
+class CHexEditBase::ShortcutController : public KeyController {
+ public:
+  static bool IsShortcut(const QKeyEvent* event) {
+    if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) {
+      return false;
+    }
+    return event->key() == Qt::Key_A || event->key() == Qt::Key_C || event->key() == Qt::Key_V;
+  }
+  bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
+    if (!IsShortcut(event)) {
+      return false;
+    }
+    switch (event->key()) {
+      case Qt::Key_A:
+        edit.SelectWhole();
+        break;
+      case Qt::Key_C:
+        edit.CopyToClipboard();
+        break;
+      default:
+        edit.PasteFromClipboard();
+        break;
+    }
+    return true;
+  }
+};
+
+// Caret keys. Every key passes through here first so that holding Shift
+// drops the selection anchor at the caret, as a key press does in the core.
+class CHexEditBase::NavigationController : public KeyController {
+ public:
+  bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
+    struct Binding {
+      int key;
+      hexedit::NavKey nav;
+    };
+    static constexpr Binding kBindings[] = {
+        {Qt::Key_PageUp, hexedit::NavKey::kPageUp}, {Qt::Key_PageDown, hexedit::NavKey::kPageDown},
+        {Qt::Key_Up, hexedit::NavKey::kUp},         {Qt::Key_Down, hexedit::NavKey::kDown},
+        {Qt::Key_End, hexedit::NavKey::kEnd},       {Qt::Key_Home, hexedit::NavKey::kHome},
+        {Qt::Key_Left, hexedit::NavKey::kLeft},     {Qt::Key_Right, hexedit::NavKey::kRight},
+    };
+    hexedit::NavKey nav = hexedit::NavKey::kOther;
+    for (const Binding& b : kBindings) {
+      if (b.key == event->key()) {
+        nav = b.nav;
+      }
+    }
+    edit.m_core.KeyDown(nav, (event->modifiers() & Qt::ShiftModifier) != 0);
+    return nav != hexedit::NavKey::kOther;
+  }
+};
+
+// Tab and Shift+Tab move the focus along the parent's tab order.
+class CHexEditBase::FocusController : public KeyController {
+ public:
+  bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Backtab ||
+        (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier) != 0)) {
+      edit.focusNextPrevChild(false);
+      return true;
+    }
+    if (event->key() == Qt::Key_Tab) {
+      edit.focusNextPrevChild(true);
+      return true;
+    }
+    return false;
+  }
+};
+
+// Hex digits overwrite the nibble under the caret; Backspace is not a digit
+// and does nothing.
+class CHexEditBase::DigitController : public KeyController {
+ public:
+  bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0).unicode() == 8) {
+      return false;
+    }
+    return edit.m_core.TypeHexDigit(text.at(0).unicode(),
+                                    (event->modifiers() & Qt::ShiftModifier) != 0);
+  }
+};
+
+QString CHexEditBase::BinaryDataMimeType() {
+  return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"")
+      .arg(QLatin1String(hexedit::kBinaryDataFormat));
+}
+
+QColor CHexEditBase::ToQColor(uint32_t colorRef) {
+  return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
+                static_cast<int>((colorRef >> 16) & 0xFF));
+}
+
+uint32_t CHexEditBase::ToColorRef(const QColor& color) {
+  return Rgb(static_cast<uint32_t>(color.red()), static_cast<uint32_t>(color.green()),
+             static_cast<uint32_t>(color.blue()));
+}
+
+CHexEditBase::CHexEditBase(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_core(this),
+      m_addressText(Rgb(255, 0, 0)),
+      m_addressBack(Rgb(90, 0, 0)),
+      m_hexText(Rgb(0, 0, 255)),
+      m_hexBack(Rgb(180, 210, 190)),
+      m_charText(Rgb(0, 255, 0)),
+      m_charBack(Rgb(0, 20, 0)),
+      m_back(Rgb(210, 210, 210)),
+      m_copyText(QStringLiteral("Copy")),
+      m_pasteText(QStringLiteral("Paste")) {
+  const QPalette palette = QApplication::palette();
+  m_selectionTextUnfocused = palette.color(QPalette::Active, QPalette::WindowText);
+  m_selectionFillUnfocused = palette.color(QPalette::Active, QPalette::Button);
+  m_selectionTextFocused = palette.color(QPalette::Active, QPalette::HighlightedText);
+  m_selectionFillFocused = palette.color(QPalette::Active, QPalette::Highlight);
+
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setCursor(Qt::IBeamCursor);
+  AdoptFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          &CHexEditBase::OnVerticalAction);
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          &CHexEditBase::OnHorizontalAction);
+
+  m_keyChain.push_back(std::make_unique<ShortcutController>());
+  m_keyChain.push_back(std::make_unique<NavigationController>());
+  m_keyChain.push_back(std::make_unique<FocusController>());
+  m_keyChain.push_back(std::make_unique<DigitController>());
+}
+
+CHexEditBase::~CHexEditBase() {
+  m_core.SetHost(nullptr);
+}
+
+void CHexEditBase::ShowAddressColumn(bool show) {
+  m_core.ShowAddressColumn(show);
+}
+
+void CHexEditBase::SetAddressDigits(uint32_t digits) {
+  m_core.SetAddressDigits(digits);
+}
+
+void CHexEditBase::ShowCharColumn(bool show) {
+  m_core.ShowCharColumn(show);
+}
+
+void CHexEditBase::SetRowLength(uint32_t bytes) {
+  m_core.SetRowLength(bytes);
+}
+
+void CHexEditBase::SetAddressColors(uint32_t text, uint32_t back) {
+  m_addressText = text;
+  m_addressBack = back;
+  Repaint();
+}
+
+void CHexEditBase::SetHexColors(uint32_t text, uint32_t back) {
+  m_hexText = text;
+  m_hexBack = back;
+  Repaint();
+}
+
+void CHexEditBase::SetCharColors(uint32_t text, uint32_t back) {
+  m_charText = text;
+  m_charBack = back;
+  Repaint();
+}
+
+void CHexEditBase::SetBackColor(uint32_t back) {
+  m_back = back;
+  Repaint();
+}
+
+void CHexEditBase::SetEditLock(bool locked, bool redraw) {
+  m_core.SetEditLock(locked);
+  if (redraw) {
+    Repaint();
+  }
+}
+
+void CHexEditBase::AssignData(const uint8_t* source, uint32_t length) {
+  m_core.AssignData(source, length);
+}
+
+void CHexEditBase::AdoptFont(const QFont& font) {
+  m_font = font;
+  m_paintFont = font;
+  const qreal cell = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+  const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+  if (advance != cell) {
+    m_paintFont.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
+  }
+}
+
+bool CHexEditBase::SetHexFont(const QFont& font, bool redraw) {
+  const bool accepted = QFontInfo(font).fixedPitch();
+  if (accepted) {
+    AdoptFont(font);
+  }
+  m_core.MarkLayoutDirty();
+  if (redraw) {
+    Repaint();
+  }
+  return accepted;
+}
+
+void CHexEditBase::changeEvent(QEvent* event) {
+  // A font pushed down by the parent counts as a set-font request.
+  if (event->type() == QEvent::FontChange) {
+    SetHexFont(font(), true);
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+bool CHexEditBase::ClipboardHasBinaryData() const {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  return mime != nullptr && mime->hasFormat(BinaryDataMimeType());
+}
+
+void CHexEditBase::CopyToClipboard() {
+  hexedit::ClipboardPayload payload;
+  try {
+    if (!m_core.CopySelection(&payload)) {
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    // A selection too large to copy leaves the clipboard as it was.
+    return;
+  }
+  auto* mime = new QMimeData;
+  mime->setData(BinaryDataMimeType(),
+                QByteArray(reinterpret_cast<const char*>(payload.block.data()),
+                           static_cast<qsizetype>(payload.block.size())));
+  mime->setText(
+      QString::fromLatin1(payload.text.data(), static_cast<qsizetype>(payload.text.size())));
+  QApplication::clipboard()->setMimeData(mime);
+}
+
+void CHexEditBase::PasteFromClipboard() {
+  if (m_core.editLock() || m_core.data() == nullptr || !ClipboardHasBinaryData()) {
+    return;
+  }
+  const QByteArray block = QApplication::clipboard()->mimeData()->data(BinaryDataMimeType());
+  m_core.Paste(reinterpret_cast<const uint8_t*>(block.constData()),
+               static_cast<size_t>(block.size()));
+}
+
+void CHexEditBase::SelectWhole() {
+  m_core.SelectWhole();
+}
+
+bool CHexEditBase::ExecuteCommand(int command) {
+  switch (command) {
+    case kCommandCopy:
+      CopyToClipboard();
+      return true;
+    case kCommandPaste:
+      PasteFromClipboard();
+      return true;
+    case kCommandSelectAll:
+      SelectWhole();
+      return true;
+    default:
+      return false;
+  }
+}
+
+hexedit::ViewMetrics CHexEditBase::Measure() {
+  const QFontMetrics metrics(m_font);
+  return hexedit::ViewMetrics{metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
+                              viewport()->width(), viewport()->height()};
+}
+
+void CHexEditBase::Repaint() {
+  viewport()->update();
+}
+
+void CHexEditBase::PostScrollSync() {
+  if (m_syncPosted) {
+    return;
+  }
+  m_syncPosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_syncPosted = false;
+        SyncScrollBars();
+      },
+      Qt::QueuedConnection);
+}
+
+void CHexEditBase::SetVerticalBarPosition(uint32_t topRow) {
+  verticalScrollBar()->setValue(ClampToInt(topRow));
+}
+
+void CHexEditBase::SetHorizontalBarPosition(uint32_t offset) {
+  horizontalScrollBar()->setValue(ClampToInt(offset));
+}
+
+void CHexEditBase::NotifyChanged() {
+  emit changed();
+  emit editChanged(m_controlId);
+}
+
+void CHexEditBase::StartAutoScrollTimer() {
+  m_autoScrollTimer.start(5, this);
+}
+
+void CHexEditBase::StopAutoScrollTimer() {
+  m_autoScrollTimer.stop();
+}
+
+void CHexEditBase::CaretChanged() {
+  viewport()->update();
+}
+
+void CHexEditBase::SyncScrollBars() {
+  // The platform's bar spans min..max with `page` positions in view; a Qt bar
+  // counts only the positions the top edge can take.
+  const hexedit::ScrollBarState v = m_core.VerticalBar();
+  QScrollBar* vbar = verticalScrollBar();
+  if (!v.visible) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  } else {
+    vbar->setEnabled(true);
+    vbar->setRange(0, ClampToInt(v.max - v.page + 1));
+    vbar->setPageStep(ClampToInt(v.page));
+    vbar->setSingleStep(1);
+    vbar->setValue(ClampToInt(v.position));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+  const hexedit::ScrollBarState h = m_core.HorizontalBar();
+  QScrollBar* hbar = horizontalScrollBar();
+  if (!h.visible) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  } else {
+    hbar->setEnabled(true);
+    hbar->setRange(0, ClampToInt(h.max - h.page + 1));
+    hbar->setPageStep(ClampToInt(h.page));
+    hbar->setSingleStep(std::max(1, m_core.layout().charWidth));
+    hbar->setValue(ClampToInt(h.position));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+}
+
+void CHexEditBase::OnVerticalAction(int action) {
+  QScrollBar* bar = verticalScrollBar();
+  m_core.ScrollVertical(ToScrollRequest(action), bar->sliderPosition());
+  // The bar has already moved itself; it follows the core, also when the
+  // core ignored the request.
+  bar->setSliderPosition(ClampToInt(m_core.topRow()));
+}
+
+void CHexEditBase::OnHorizontalAction(int action) {
+  QScrollBar* bar = horizontalScrollBar();
+  m_core.ScrollHorizontal(ToScrollRequest(action), bar->sliderPosition());
+  bar->setSliderPosition(ClampToInt(m_core.horizontalOffset()));
+}
+
+void CHexEditBase::scrollContentsBy(int, int) {
+  // Scrolling is a full repaint from the core's position; never a pixel shift.
+}
+
+bool CHexEditBase::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride &&
+      ShortcutController::IsShortcut(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void CHexEditBase::keyPressEvent(QKeyEvent* event) {
+  // The control wants every key; keys it has no use for end here too.
+  event->accept();
+  for (const auto& controller : m_keyChain) {
+    if (controller->HandleKey(*this, event)) {
+      return;
+    }
+  }
+}
+
+void CHexEditBase::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  m_core.Resized();
+  SyncScrollBars();
+}
+
+void CHexEditBase::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  m_core.SetFocused(true);
+}
+
+void CHexEditBase::focusOutEvent(QFocusEvent* event) {
+  m_core.SetFocused(false);
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+void CHexEditBase::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  const int drag = QApplication::startDragDistance();
+  m_core.MousePress(ToPoint(event->position()), drag, drag);
+}
+
+void CHexEditBase::mouseMoveEvent(QMouseEvent* event) {
+  m_core.MouseMove(ToPoint(event->position()), (event->buttons() & Qt::LeftButton) != 0);
+}
+
+void CHexEditBase::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  m_core.MouseRelease();
+}
+
+void CHexEditBase::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  m_core.DoubleClick(ToPoint(event->position()));
+}
+
+void CHexEditBase::wheelEvent(QWheelEvent* event) {
+  m_core.Wheel(event->angleDelta().y());
+  event->accept();
+}
+
+void CHexEditBase::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_autoScrollTimer.timerId()) {
+    m_core.AutoScrollTick();
+    return;
+  }
+  QAbstractScrollArea::timerEvent(event);
+}
+
+void CHexEditBase::contextMenuEvent(QContextMenuEvent* event) {
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  QPoint globalPos;
+  if (fromKeyboard) {
+    globalPos = viewport()->mapToGlobal(QPoint(hexedit::kTextInset, hexedit::kTextInset));
+  } else {
+    globalPos = event->globalPos();
+    m_core.PrepareContextMenu(ToPoint(viewport()->mapFromGlobal(globalPos)), false);
+  }
+
+  QMenu menu(this);
+  QAction* copy = menu.addAction(m_copyText);
+  copy->setData(kCommandCopy);
+  copy->setEnabled(m_core.selection().Exists());
+  QAction* paste = menu.addAction(m_pasteText);
+  paste->setData(kCommandPaste);
+  paste->setEnabled(ClipboardHasBinaryData() && !m_core.editLock());
+  OnBuildContextMenu(&menu);
+
+  QAction* chosen = ExecContextMenu(&menu, globalPos);
+  if (chosen != nullptr) {
+    ExecuteCommand(chosen->data().toInt());
+  }
+  event->accept();
+}
+
+void CHexEditBase::OnBuildContextMenu(QMenu*) {}
+
+QAction* CHexEditBase::ExecContextMenu(QMenu* menu, const QPoint& globalPos) {
+  return menu->exec(globalPos);
+}
+
+void CHexEditBase::paintEvent(QPaintEvent*) {
+  const QImage& image = PaintOffscreen();
+  if (image.isNull()) {
+    return;
+  }
+  QPainter painter(viewport());
+  painter.drawImage(0, 0, image);
+}
+
+const QImage& CHexEditBase::PaintOffscreen() {
+  const QSize size = viewport()->size();
+  const qreal ratio = viewport()->devicePixelRatioF();
+  const QSize pixels = size * ratio;
+  if (m_backBuffer.size() != pixels) {
+    m_backBuffer = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_RGB32);
+  }
+  m_core.EnsureLayout();
+  if (m_backBuffer.isNull()) {
+    return m_backBuffer;
+  }
+  m_backBuffer.setDevicePixelRatio(ratio);
+  const hexedit::Layout& l = m_core.layout();
+
+  QPainter painter(&m_backBuffer);
+  painter.setFont(m_paintFont);
+  painter.fillRect(QRect(QPoint(0, 0), size), ToQColor(m_back));
+  painter.setClipRect(QRect(l.text.left - 2, l.text.top, l.text.Width() + 4, l.text.Height()));
+
+  const uint32_t length = m_core.length();
+  if (m_core.data() != nullptr && length != 0) {
+    const uint64_t r = l.bytesPerRow;
+    const uint64_t firstRow = m_core.topRow();
+    const uint64_t lastOffset =
+        std::min<uint64_t>((firstRow + l.visibleRows) * r, uint64_t{length} - 1);
+    const auto lastRow = static_cast<uint32_t>(lastOffset / r);
+    if (lastRow >= firstRow) {
+      if (m_core.settings().showAddress) {
+        PaintAddressColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
+      }
+      PaintHexColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
+      if (m_core.settings().showChars) {
+        PaintCharColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
+      }
+    }
+  }
+
+  const hexedit::CaretGeometry& caret = m_core.caret();
+  if (caret.shown && m_core.focused()) {
+    painter.setClipping(false);
+    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    painter.fillRect(QRect(caret.x, caret.y, caret.width, caret.height), Qt::white);
+  }
+  return m_backBuffer;
+}
+
+void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
+  const hexedit::Layout& l = m_core.layout();
+  const int x = l.text.left - static_cast<int>(m_core.horizontalOffset());
+  const QColor back = ToQColor(m_addressBack);
+  painter.fillRect(QRect(x, l.text.top, l.addressWidth - 5, l.text.Height()), back);
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(back);
+  painter.setPen(ToQColor(m_addressText));
+  const int ascent = QFontMetrics(m_paintFont).ascent();
+  hexedit::AddressText text;
+  for (uint32_t row = firstRow; row <= lastRow; ++row) {
+    const size_t n =
+        hexedit::FormatAddress(row * l.bytesPerRow, m_core.settings().addressDigits, text);
+    const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
+    painter.drawText(QPoint(x, y + ascent),
+                     QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));
+  }
+}
+
+void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
+  const hexedit::Layout& l = m_core.layout();
+  const int x = l.text.left + l.addressWidth - static_cast<int>(m_core.horizontalOffset());
+  const int w = l.charWidth;
+  const int r = static_cast<int>(l.bytesPerRow);
+  painter.fillRect(QRect(x, l.text.top, (3 * r - 1) * w, l.text.Height()), ToQColor(m_hexBack));
+  painter.setBackgroundMode(Qt::TransparentMode);
+  const QColor textColor = ToQColor(m_hexText);
+  const bool focused = m_core.focused();
+  const QColor selFill = focused ? m_selectionFillFocused : m_selectionFillUnfocused;
+  const QColor selText = focused ? m_selectionTextFocused : m_selectionTextUnfocused;
+  const hexedit::HexSelection& selection = m_core.selection();
+  const int ascent = QFontMetrics(m_paintFont).ascent();
+  const uint8_t* data = m_core.data();
+  const uint32_t length = m_core.length();
+  hexedit::HexRowText text;
+  for (uint32_t row = firstRow; row <= lastRow; ++row) {
+    const uint32_t start = row * l.bytesPerRow;
+    const uint32_t count = std::min(l.bytesPerRow, length - start);
+    const size_t n = hexedit::FormatHexRow(data + start, count, text);
+    const QString line = QString::fromLatin1(text.data(), static_cast<qsizetype>(n));
+    const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
+    painter.setPen(textColor);
+    painter.drawText(QPoint(x, y + ascent), line);
+
+    size_t b = 0;
+    size_t e = 0;
+    if (selection.Exists() &&
+        hexedit::SelectedHexSpan(start, count, selection.start(), selection.end(), &b, &e)) {
+      const int bx = x + static_cast<int>(b) * w;
+      painter.fillRect(QRect(bx, y + 1, static_cast<int>(e - b) * w + 1, l.lineHeight - 1),
+                       selFill);
+      painter.setPen(selText);
+      painter.drawText(QPoint(bx, y + ascent),
+                       line.mid(static_cast<qsizetype>(b), static_cast<qsizetype>(e - b)));
+    }
+  }
+}
+
+void CHexEditBase::PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
+  const hexedit::Layout& l = m_core.layout();
+  const int x =
+      l.text.left + l.addressWidth + l.hexWidth - static_cast<int>(m_core.horizontalOffset());
+  const QColor back = ToQColor(m_charBack);
+  painter.fillRect(QRect(x, l.text.top, l.charColumnWidth, l.text.Height()), back);
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(back);
+  painter.setPen(ToQColor(m_charText));
+  const int ascent = QFontMetrics(m_paintFont).ascent();
+  const uint8_t* data = m_core.data();
+  const uint32_t length = m_core.length();
+  hexedit::CharRowText text;
+  for (uint32_t row = firstRow; row <= lastRow; ++row) {
+    const uint32_t start = row * l.bytesPerRow;
+    const uint32_t count = std::min(l.bytesPerRow, length - start);
+    const size_t n = hexedit::FormatCharRow(data + start, count, text);
+    const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
+    painter.drawText(QPoint(x, y + ascent),
+                     QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));
+  }
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "HexEditCore.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+// The hex viewer/editor control: address, hex and character columns over a
+// byte buffer it owns a copy of. The widget only turns Qt events into calls
+// on hexedit::HexEditCore and the core's state into pixels; every paint draws
+// the whole view into an off-screen image and copies it in one transfer, and
+// formats only the rows in view, so its cost does not depend on the buffer
+// size. Colours are given as 0x00BBGGRR values.
+class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCommandCopy = 57634;
+  static constexpr int kCommandPaste = 57637;
+  static constexpr int kCommandSelectAll = 57642;
+
+  // MIME type under which Qt on Windows exchanges the registered clipboard
+  // format "BinaryData"; other platforms use it as a private type.
+  static QString BinaryDataMimeType();
+  static QColor ToQColor(uint32_t colorRef);
+  static uint32_t ToColorRef(const QColor& color);
+
+  explicit CHexEditBase(QWidget* parent = nullptr);
+  ~CHexEditBase() override;
+
+  // Id passed with editChanged(); the owner's id for this control.
+  void SetControlId(int id) { m_controlId = id; }
+  int controlId() const { return m_controlId; }
+
+  void ShowAddressColumn(bool show);
+  void SetAddressDigits(uint32_t digits);
+  void ShowCharColumn(bool show);
+  void SetRowLength(uint32_t bytes);
+
+  void SetAddressColors(uint32_t text, uint32_t back);
+  void SetHexColors(uint32_t text, uint32_t back);
+  void SetCharColors(uint32_t text, uint32_t back);
+  void SetBackColor(uint32_t back);
+
+  virtual void SetEditLock(bool locked, bool redraw);
+  bool editLock() const { return m_core.editLock(); }
+
+  // Always copies; null clears. The owner reads the bytes back through
+  // data() and dataLength().
+  void AssignData(const uint8_t* source, uint32_t length);
+  const uint8_t* data() const { return m_core.data(); }
+  uint32_t dataLength() const { return m_core.length(); }
+
+  // Accepts only fixed-pitch fonts; true when the font was taken.
+  bool SetHexFont(const QFont& font, bool redraw);
+  const QFont& hexFont() const { return m_font; }
+
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void SelectWhole();
+  // The standard Copy, Paste and Select All command ids; false for others.
+  bool ExecuteCommand(int command);
+
+  const hexedit::HexEditCore& core() const { return m_core; }
+  hexedit::CaretGeometry caretGeometry() const { return m_core.caret(); }
+
+ signals:
+  // After every edit: a typed digit, or a Paste that wrote at least one byte.
+  void changed();
+  void editChanged(int controlId);
+
+ protected:
+  // Called with the context menu ("Copy", "Paste") before it is shown.
+  virtual void OnBuildContextMenu(QMenu* menu);
+  // Shows the menu and returns the chosen action (null when none).
+  virtual QAction* ExecContextMenu(QMenu* menu, const QPoint& globalPos);
+
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  class KeyController;
+  class ShortcutController;
+  class NavigationController;
+  class FocusController;
+  class DigitController;
+
+  hexedit::ViewMetrics Measure() override;
+  void Repaint() override;
+  void PostScrollSync() override;
+  void SetVerticalBarPosition(uint32_t topRow) override;
+  void SetHorizontalBarPosition(uint32_t offset) override;
+  void NotifyChanged() override;
+  void StartAutoScrollTimer() override;
+  void StopAutoScrollTimer() override;
+  void CaretChanged() override;
+
+  void AdoptFont(const QFont& font);
+  void SyncScrollBars();
+  void OnVerticalAction(int action);
+  void OnHorizontalAction(int action);
+  const QImage& PaintOffscreen();
+  void PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
+  void PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
+  void PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
+  bool ClipboardHasBinaryData() const;
+
+  hexedit::HexEditCore m_core;
+  int m_controlId = 0;
+  QFont m_font;
+  // The font as drawn: letter spacing makes every cell exactly one measured
+  // character width, so selection and caret line up with the glyphs.
+  QFont m_paintFont;
+  QImage m_backBuffer;
+  QBasicTimer m_autoScrollTimer;
+  bool m_syncPosted = false;
+
+  uint32_t m_addressText;
+  uint32_t m_addressBack;
+  uint32_t m_hexText;
+  uint32_t m_hexBack;
+  uint32_t m_charText;
+  uint32_t m_charBack;
+  uint32_t m_back;
+  QColor m_selectionTextUnfocused;
+  QColor m_selectionFillUnfocused;
+  QColor m_selectionTextFocused;
+  QColor m_selectionFillFocused;
+
+  QString m_copyText;
+  QString m_pasteText;
+
+  std::vector<std::unique_ptr<KeyController>> m_keyChain;
+};
