@@ -1,0 +1,196 @@
+// The texts are UTF-8. A "|" separates a caption from its tooltip.
+#include "Texts.h"
+
+namespace fq {
+
+namespace {
+constexpr TextTable kEnd{kEndOfTable, "", ""};
+}  // namespace
+
+const TextTable MainWindowTexts[] = {
+    {1099, "Load File(&L)|Load source file(*.bin, *.hex, *.vqp) into the code buffer",
+     "打开文件(&L)|打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"},
+    {1100, "Insert ISP-code(&I)|Insert ISP-code into the code buffer",
+     "插入ISP代码(&I)|插入ISP代码到代码缓冲区"},
+    {1101, "Save VQP(&S)|Save the code buffer content and information as VQP format to disk",
+     "保存项目*.VQP(&S)|保存代码缓冲区的数据和硬件信息到文件"},
+    {1102, "Update Target(&U)|Program the code and hardware option to the target",
+     "更新目标芯片(&U)|将代码缓冲区的数据和硬件信息写入目标芯片"},
+    {1103, "Off-Line Mode(&O)|Off-Line mode configuration", "脱机模式(&O)|脱机模式配置"},
+    {1104, "Read Chip Checksum(&R)|Read chip checksum from the target",
+     "读取芯片校验和(&R)|从目标读取芯片校验和"},
+    {1105, "Check ID(&C)|Check target ID", "ID检测(&C)|检测目标芯片的ID"},
+    {1169, "Save Buffer(&B)|Save the code buffer content to disk",
+     "保存数据(&B)|保存代码缓冲区的数据到文件"},
+    {1106, "Exit(&X)", "退出(&X)"},
+    {1098, "MCU Part No", "芯片型号"},
+    {1171, "MCU Type", "芯片类型"},
+    {1172, "MCU Series", "芯片系列"},
+    {1107, "Hardware Option Setting", "硬件选项设置"},
+    {1140, "Code Buffer", "代码缓冲区"},
+    kEnd,
+};
+
+const TextTable FlashPageTexts[] = {
+    {1157, "File Path", "档案路径"},
+    {1158, "File Size", "文件大小"},
+    {1159, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+    {1190, "Chip Checksum 0x", "芯片校验和 0x"},
+    {1160, "Last Modified Time", "最后修改时间"},
+    {1156, "Auto Reload", "自动重新加载"},
+    {1177, "Enable Buffer Modify", "启用缓冲区修改"},
+    {1181, "Save Chip Checksum", "保存芯片校验和"},
+    kEnd,
+};
+
+const TextTable InsertIspTitle[] = {
+    {0, "Insert ISP Code", "插入ISP代码"},
+    kEnd,
+};
+
+const TextTable InsertIspTexts[] = {
+    {1015, "Default ISP code(&M)", "默认的ISP代码(&M)"},
+    {1016, "User-defined ISP code(&U)", "用户自定义的ISP代码(&U)"},
+    {1018, "Browse(&B)", "浏览(&B)"},
+    {1182, "Fill in unused bytes(&I)", "填充未使用的字节(&I)"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable InsertIspNoFileMessage = {0, "Please load the ISP code file !",
+                                          "请加载ISP代码文件 ！"};
+
+const TextTable SelectAreaTitle[] = {
+    {0, "Select Insert Area", "选择插入区域"},
+    kEnd,
+};
+
+const TextTable SelectAreaTextsA[] = {
+    {1026, "AP (Code)", "AP (代码)"},
+    {1027, "AP (Data)", "AP (数据)"},
+    {1029, "Address : 0x", "地址 : 0x"},
+    {1028, "Clear Buffer", "清除缓冲区"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable SelectAreaTextsB[] = {
+    {1026, "AP (Code)", "AP (代码)"},
+    {1027, "IAP (Data)", "IAP (数据)"},
+    {1029, "Address : 0x", "地址 : 0x"},
+    {1028, "Clear code buffer", "清除代码缓冲区"},
+    {1188, "Fill unused bytes(&I)", "填充未使用的字节(&I)"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable CustomerStringTitle[] = {
+    {0, "Input Customer String", "输入客户字符串"},
+    kEnd,
+};
+
+const TextTable CustomerStringTexts[] = {
+    {1013, "Customer String", "客户字符串"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable RequestQuestionTitle[] = {
+    {0, "", ""},
+    kEnd,
+};
+
+const TextTable RequestQuestionTexts[] = {
+    {1025,
+     "Need to generate a \"VQP Requrest Form\"?\nIf you don't need it, please press "
+     "\"Cancel\".\nIf you need it, please fill in the following information.",
+     "需要生成\"VQP Request Form\"吗?\n若不需要,请点击\"取消\"\n若需要,请填写下方的信息"},
+    {1022, "To :", "收件人 :"},
+    {1023, "From :", "寄件人 :"},
+    {1024, "Part No :", "下单料号 :"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable RequestFormTitle[] = {
+    {0, "VQP Request Form", "客户需求单"},
+    kEnd,
+};
+
+const TextTable RequestFormTexts[] = {
+    {1095, "Print(&P)", "打印(&P)"},
+    {1174, "Save BMP(&S)", "保存位图(&S)"},
+    {1175, "Load VQP(&L)", "加载VQP(&L)"},
+    kEnd,
+};
+
+const TextTable OffLineTitle[] = {
+    {0, "Off-Line Mode", "脱机模式"},
+    kEnd,
+};
+
+const TextTable OffLineTexts[] = {
+    {1151, "Max Counter", "最大次数"},
+    {1003, "Enable Serial Number", "启用序列号"},
+    {1004, "Auto Increment Number", "数字部分自动递增"},
+    {1005, "String", "字符串"},
+    {1006, "Number", "数字部分"},
+    {1007, "Start Address", "起始地址"},
+    {1008, "End Address", "结束地址"},
+    {1, "OK", "确定"},
+    {2, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable SystemMenuTexts[] = {
+    {kSystemMenuLanguage, "Language(&L)", "语言(&L)"},
+    {kSystemMenuAbout, "About", "关于"},
+    kEnd,
+};
+
+const TextTable LanguageMenuItems[] = {
+    {kCommandEnglish, "English(&E)", "English(&E)"},
+    {kCommandChinese, "简体中文(&C)", "简体中文(&C)"},
+    kEnd,
+};
+
+const TextTable StatusMessages[] = {
+    {kMsgPass, "PASS !", "通过 !"},
+    {kMsgLocked, "IC is Locked!", "IC已上锁 !"},
+    {kMsgIdFail, "ID fail !", "ID错误 !"},
+    {kMsgCheckIdCaption, "Check ID", "ID检测"},
+    {kMsgUnexpectedError, "Unexpected Error !", "意外的错误 !"},
+    {kMsgUpdateTargetOk, "Update Target ok !", "更新目标成功 !"},
+    {kMsgFileSizeZero, "File size is zero !", "文件大小为零 !"},
+    {kMsgFileTooLarge, "File size is too large !", "文件太大 !"},
+    {kMsgAddressExceedsChip, "Address is exceed chip size !", "地址超出芯片大小！ !"},
+    {kMsgCodeBufferEmpty, "The code buffer is empty !", "代码缓冲区是空的 !"},
+    {kMsgOpenCustomIspFailed, "Open custom ISP-code fail !", "打开自定义 ISP 代码失败！"},
+    {kMsgCustomIspTooLarge, "Custom ISP-code size is too large !", "自定义 ISP 代码太大！"},
+    kEnd,
+};
+
+const TextTable LibraryErrorTexts[] = {
+    {0, "SUCCESS !", "成功 !"},
+    {1, "DLL internal error !", "DLL 内部错误"},
+    {2, "Part No is not supported !", "不支持零件号 !"},
+    {3, "VQP is bad format !", "VQP 格式错误 !"},
+    {4, "Program code failed !", "烧录程式码失败 !"},
+    {5, "Program hardware options failed !", "写入硬件选项失败 !"},
+    {6, "Program off-line info failed !", "写入离线信息失败 !"},
+    {7, "Carrow is not found !", "找不到Carrow !"},
+    {8, "Checksum is not match !", "校验和不匹配"},
+    {9, "Device voltage is out of range !", "设备电压超出范围 !"},
+    {10, "The device is not responding !", "设备没有响应 !"},
+    {kLibraryErrorWrongTarget, "Target is not \"%s\" !", "目标芯片非 \"%s\" !"},
+    {12, "Off-Line mode is not supported !", "不支持脱机模式 !"},
+    {20, "Older versions of Carrow hardware is not supported !", "不支持旧版本的Carrow硬件！"},
+    kEnd,
+};
+
+}  // namespace fq

@@ -1,0 +1,75 @@
+// Every text that FlashQuill shows in its own windows, in English and
+// Simplified Chinese. Caption tables are keyed by control id, title tables
+// hold one row with key 0, message tables are keyed by message number and
+// LibraryErrorTexts by the low 16 bits of an adapter library error code.
+// The tables are constant for the whole run.
+#pragma once
+
+#include "TextTable.h"
+
+namespace fq {
+
+// Main window captions with their tooltips; the title is built elsewhere.
+extern const TextTable MainWindowTexts[];
+// Flash buffer page captions.
+extern const TextTable FlashPageTexts[];
+
+// Insert ISP code dialog.
+extern const TextTable InsertIspTitle[];
+extern const TextTable InsertIspTexts[];
+// Shown when a user-defined ISP code file is chosen but none is loaded.
+extern const TextTable InsertIspNoFileMessage;
+
+// Select Insert Area dialog: variant A names the data area "AP (Data)",
+// variant B "IAP (Data)" and adds the fill check box.
+extern const TextTable SelectAreaTitle[];
+extern const TextTable SelectAreaTextsA[];
+extern const TextTable SelectAreaTextsB[];
+
+// Customer string dialog.
+extern const TextTable CustomerStringTitle[];
+extern const TextTable CustomerStringTexts[];
+
+// Request-form question dialog; its title is empty in both languages.
+extern const TextTable RequestQuestionTitle[];
+extern const TextTable RequestQuestionTexts[];
+
+// Request form window.
+extern const TextTable RequestFormTitle[];
+extern const TextTable RequestFormTexts[];
+
+// Off-line mode dialog.
+extern const TextTable OffLineTitle[];
+extern const TextTable OffLineTexts[];
+
+// System menu: key 0 titles the Language submenu, key 3 is the "About" word.
+extern const TextTable SystemMenuTexts[];
+inline constexpr std::int32_t kSystemMenuLanguage = 0;
+inline constexpr std::int32_t kSystemMenuAbout = 3;
+// The two Language submenu items, keyed by their command ids; they read the
+// same in both languages.
+extern const TextTable LanguageMenuItems[];
+inline constexpr std::int32_t kCommandEnglish = 304;
+inline constexpr std::int32_t kCommandChinese = 320;
+
+// Status and result messages.
+extern const TextTable StatusMessages[];
+inline constexpr std::int32_t kMsgPass = 1;
+inline constexpr std::int32_t kMsgLocked = 3;
+inline constexpr std::int32_t kMsgIdFail = 4;
+inline constexpr std::int32_t kMsgCheckIdCaption = 5;
+inline constexpr std::int32_t kMsgUnexpectedError = 6;
+inline constexpr std::int32_t kMsgUpdateTargetOk = 7;
+inline constexpr std::int32_t kMsgFileSizeZero = 9;
+inline constexpr std::int32_t kMsgFileTooLarge = 10;
+inline constexpr std::int32_t kMsgAddressExceedsChip = 11;
+inline constexpr std::int32_t kMsgCodeBufferEmpty = 12;
+inline constexpr std::int32_t kMsgOpenCustomIspFailed = 13;
+inline constexpr std::int32_t kMsgCustomIspTooLarge = 14;
+
+// Adapter library errors. Row kLibraryErrorWrongTarget is a format whose
+// "%s" takes the selected part's name.
+extern const TextTable LibraryErrorTexts[];
+inline constexpr std::int32_t kLibraryErrorWrongTarget = 11;
+
+}  // namespace fq

@@ -1,0 +1,77 @@
+#include "ApplyTextTable.h"
+#include "Dialog.h"
+#include "Texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ApplyTextTableTest : public ::testing::Test {
+ protected:
+  void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
+
+  QPushButton* AddButton(QWidget* parent, int id, const QString& text = {}) {
+    auto* button = new QPushButton(text, parent);
+    platform::SetControlId(button, id);
+    return button;
+  }
+};
+
+TEST_F(ApplyTextTableTest, TooltipShowsOnlyTheNewLanguageAfterASwitch) {
+  QWidget dialog;
+  QWidget* group = new QWidget(&dialog);
+  QPushButton* load = AddButton(group, 1099);
+
+  fq::SetLanguageIndex(fq::kEnglish);
+  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  EXPECT_EQ(load->text(), QString("Load File(&L)"));
+  EXPECT_EQ(load->toolTip(), QString("Load source file(*.bin, *.hex, *.vqp) into the code buffer"));
+
+  fq::SetLanguageIndex(fq::kChinese);
+  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  EXPECT_EQ(load->text(), QString::fromUtf8("打开文件(&L)"));
+  EXPECT_EQ(load->toolTip(), QString::fromUtf8("打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"));
+}
+
+TEST_F(ApplyTextTableTest, CaptionWithoutBarLeavesNoTooltipAndOthersKeepTheirTexts) {
+  QWidget dialog;
+  QPushButton* exitButton = AddButton(&dialog, 1106, "old");
+  exitButton->setToolTip("left over");
+  auto* label = new QLabel("old", &dialog);
+  platform::SetControlId(label, 1098);
+  QPushButton* other = AddButton(&dialog, 4242, "Keep me");
+  other->setToolTip("mine");
+
+  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  EXPECT_EQ(exitButton->text(), QString("Exit(&X)"));
+  EXPECT_TRUE(exitButton->toolTip().isEmpty());
+  EXPECT_EQ(label->text(), QString("MCU Part No"));
+  EXPECT_TRUE(label->toolTip().isEmpty());
+  EXPECT_EQ(other->text(), QString("Keep me"));
+  EXPECT_EQ(other->toolTip(), QString("mine"));
+}
+
+TEST_F(ApplyTextTableTest, TitleAndCaptionsOfADialog) {
+  QWidget dialog;
+  dialog.setWindowTitle("before");
+  QPushButton* ok = AddButton(&dialog, 1);
+  QPushButton* browse = AddButton(&dialog, 1018);
+
+  fq::SetLanguageIndex(fq::kChinese);
+  fq::ApplyTextTable(&dialog, fq::InsertIspTitle, fq::InsertIspTexts);
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("插入ISP代码"));
+  EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
+  EXPECT_EQ(browse->text(), QString::fromUtf8("浏览(&B)"));
+
+  // The question dialog's title is empty in both languages.
+  fq::ApplyTextTable(&dialog, fq::RequestQuestionTitle, nullptr);
+  EXPECT_TRUE(dialog.windowTitle().isEmpty());
+  EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
+}
+
+}  // namespace
