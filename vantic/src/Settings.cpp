@@ -1,0 +1,225 @@
+#include "Settings.h"
+
+#include "CatalogueText.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+namespace vantic {
+
+namespace {
+
+constexpr char kSection[] = "vantic";
+constexpr char kIniName[] = "vantic.ini";
+constexpr char kCatalogueName[] = "vantic_parts.txt";
+constexpr std::size_t kValueSize = 4096;
+
+std::string EnvName(std::string_view key) {
+  std::string name = "VANTIC_";
+  for (char c : key) {
+    name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+    ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+    --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The value of a setting: environment first, then the file; nullopt when
+// neither has it or it is blank.
+std::optional<std::string> Lookup(const platform::PrivateProfile& profile, std::string_view key) {
+  if (const char* env = std::getenv(EnvName(key).c_str()); env != nullptr) {
+    std::string value = Trim(env);
+    if (!value.empty())
+      return value;
+  }
+  // A default that no real value can equal tells a missing key apart.
+  static constexpr char kMissing[] = "\x01";
+  std::string value = Trim(profile.GetString(kSection, key, kMissing, kValueSize));
+  if (value == kMissing || value.empty())
+    return std::nullopt;
+  return value;
+}
+
+std::string Absolute(const std::string& path, const std::string& base) {
+  if (path.empty() || path.front() == '/')
+    return path;
+  if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+      return std::string(home) + path.substr(1);
+    }
+  }
+  return base + path;
+}
+
+std::string DefaultStateDir() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::string(xdg) + "/vantic";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.local/state/vantic";
+  }
+  return (std::filesystem::temp_directory_path() / "vantic-state").string();
+}
+
+std::optional<Fault> ParseFault(std::string_view text) {
+  static const struct {
+    const char* name;
+    Fault fault;
+  } kFaults[] = {
+      {"none", Fault::None},
+      {"no_adapter", Fault::NoAdapter},
+      {"old_adapter", Fault::OldAdapter},
+      {"wrong_target", Fault::WrongTarget},
+      {"locked", Fault::Locked},
+      {"voltage", Fault::Voltage},
+      {"not_responding", Fault::NotResponding},
+      {"fail_midway", Fault::FailMidway},
+      {"options_fail", Fault::OptionsFail},
+      {"verify_fail", Fault::VerifyFail},
+  };
+  std::string lower = Lower(text);
+  for (const auto& row : kFaults) {
+    if (lower == row.name)
+      return row.fault;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+  std::string lower = Lower(text);
+  if (lower == "1" || lower == "yes" || lower == "on" || lower == "true")
+    return true;
+  if (lower == "0" || lower == "no" || lower == "off" || lower == "false")
+    return false;
+  return std::nullopt;
+}
+
+void NoteBad(Settings& s, std::string_view key, std::string_view value) {
+  s.badSetting = true;
+  if (!s.badSettingText.empty())
+    s.badSettingText += "; ";
+  s.badSettingText += std::string(key) + " = \"" + std::string(value) + "\" is not understood";
+}
+
+}  // namespace
+
+std::string LibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
+  if (ec)
+    return {};
+  std::string folder = file.parent_path().string();
+  return folder.empty() ? std::string() : folder + "/";
+}
+
+std::optional<std::int32_t> Settings::ForcedResult(std::string_view function) const {
+  std::optional<std::string> text = Lookup(profile, "result." + std::string(function));
+  if (!text)
+    return std::nullopt;
+  std::optional<std::int64_t> value = ParseNumber(*text);
+  if (!value || *value < INT32_MIN || *value > UINT32_MAX)
+    return std::nullopt;
+  // Codes such as 0x2000000D are written unsigned; the ABI carries int32.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*value));
+}
+
+Settings ReadSettings() {
+  Settings s;
+  std::string folder = LibraryFolder();
+  if (const char* ini = std::getenv("VANTIC_INI"); ini != nullptr && *ini != '\0') {
+    s.iniPath = Absolute(ini, folder);
+  } else {
+    s.iniPath = folder + kIniName;
+  }
+  s.profile = platform::PrivateProfile::Load(s.iniPath);
+
+  if (auto v = Lookup(s.profile, "backend")) {
+    std::string lower = Lower(*v);
+    if (lower == "simulated") {
+      s.backend = Backend::Simulated;
+    } else if (lower == "none") {
+      s.backend = Backend::None;
+    } else {
+      NoteBad(s, "backend", *v);
+    }
+  }
+  s.cataloguePath = Absolute(Lookup(s.profile, "catalogue").value_or(kCatalogueName), folder);
+  if (auto v = Lookup(s.profile, "state_dir")) {
+    s.stateDir = Absolute(*v, folder);
+  } else {
+    s.stateDir = DefaultStateDir();
+  }
+  if (auto v = Lookup(s.profile, "speed")) {
+    auto n = ParseNumber(*v);
+    if (n && *n >= 0 && *n <= 1 << 20) {
+      s.speedKiB = static_cast<std::uint32_t>(*n);
+    } else {
+      NoteBad(s, "speed", *v);
+    }
+  }
+  if (auto v = Lookup(s.profile, "offline")) {
+    if (auto b = ParseBool(*v)) {
+      s.offline = *b;
+    } else {
+      NoteBad(s, "offline", *v);
+    }
+  }
+  if (auto v = Lookup(s.profile, "target"))
+    s.target = *v;
+  if (auto v = Lookup(s.profile, "fault")) {
+    if (auto f = ParseFault(*v)) {
+      s.fault = *f;
+    } else {
+      NoteBad(s, "fault", *v);
+    }
+  }
+  if (auto v = Lookup(s.profile, "fail_at")) {
+    auto n = ParseNumber(*v);
+    if (n && *n >= 0 && *n <= 100) {
+      s.failAt = static_cast<int>(*n);
+    } else {
+      NoteBad(s, "fail_at", *v);
+    }
+  }
+  if (auto v = Lookup(s.profile, "check_id_answer")) {
+    auto n = ParseNumber(*v);
+    if (n && *n >= INT32_MIN && *n <= INT32_MAX) {
+      s.checkIdAnswer = static_cast<std::int32_t>(*n);
+    } else {
+      NoteBad(s, "check_id_answer", *v);
+    }
+  }
+  if (auto v = Lookup(s.profile, "customer_id")) {
+    auto n = ParseNumber(*v);
+    if (n && *n >= 0 && *n <= 255) {
+      s.customerId = static_cast<std::uint8_t>(*n);
+    } else {
+      NoteBad(s, "customer_id", *v);
+    }
+  }
+  return s;
+}
+
+}  // namespace vantic
