@@ -1,0 +1,84 @@
+// The Flash page under the main window's tab: the code buffer in a hex editor
+// with the loaded file's facts and both checksums, and the Auto Reload,
+// Enable Buffer Modify and Save Chip Checksum switches. The page holds the
+// code buffer for the file commands (CodeBufferHost); its own logic is only
+// those switches and the checksum refresh after each edit, which changes no
+// record field and no text member.
+#pragma once
+
+#include "ImageFiles.h"
+
+#include <QString>
+#include <QWidget>
+
+class CHexEditBase;
+class QCheckBox;
+
+class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
+  Q_OBJECT
+
+ public:
+  enum ControlId {
+    kHexEditor = 1151,
+    kFilePath = 1152,
+    kBufferChecksum = 1154,
+    kModifiedTime = 1155,
+    kAutoReload = 1156,
+    kFilePathLabel = 1157,
+    kFileSizeLabel = 1158,
+    kBufferChecksumLabel = 1159,
+    kModifiedTimeLabel = 1160,
+    kFileSize = 1167,
+    kEnableModify = 1177,
+    kSaveChipChecksum = 1181,
+    kChipChecksum = 1189,
+    kChipChecksumLabel = 1190,
+  };
+
+  // `ctx` is the program's one target context; the page writes only its
+  // saveChipChecksum field.
+  explicit CMainFlashDlg(TargetContext& ctx, QWidget* parent = nullptr);
+
+  // The texts of the five fact fields. Set them, then UpdateControls().
+  QString filePath;
+  QString fileSize;
+  QString bufferChecksum;
+  QString chipChecksum;
+  QString modifiedTime;
+  void UpdateControls();
+
+  // Captions in the current language; run with the main window's texts.
+  void ApplyLanguage();
+  // Part selection: empty fields and buffer, Auto Reload off, and Save Chip
+  // Checksum shown and checked (saveChipChecksum 1) when the part supports
+  // it, else hidden (saveChipChecksum 0). `part` may be nullptr.
+  void PartSelected(const PartRecord* part);
+  // A project load decides Save Chip Checksum itself.
+  void ShowSaveChipChecksum(bool shown, bool checked);
+
+  CHexEditBase* hexEditor() const { return m_hexEdit; }
+  QWidget* control(int id) const;
+
+  // CodeBufferHost
+  fq::ByteView BufferBytes() const override;
+  void AssignBuffer(fq::ByteView bytes) override;
+  void ShowFacts(const fq::PageFacts& facts) override;
+  void CodeLoaded() override { emit codeLoaded(); }
+
+ signals:
+  // The user switched Auto Reload; connect to ImageFiles::SetAutoReload.
+  void autoReloadToggled(bool enabled);
+  // New code is in the buffer; the main window enables Off-Line Mode.
+  void codeLoaded();
+
+ private:
+  void CreateControls();
+  void SetUpHexEditor();
+  void ConnectHandlers();
+  void OnBufferEdited();
+
+  TargetContext& m_ctx;
+  const PartRecord* m_part = nullptr;
+  CHexEditBase* m_hexEdit = nullptr;
+  QCheckBox* m_saveChipChecksum = nullptr;
+};

@@ -1,0 +1,62 @@
+// The Select Insert Area dialog: code area or a data address, whether the
+// existing buffer is cleared, and the fill rules of the new buffer. It only
+// collects the choices (kept in a SelectAreaModel); the load applies them.
+#pragma once
+
+#include "ImageFiles.h"
+#include "SelectAreaModel.h"
+
+#include <QDialog>
+
+class CEditEx;
+class QAbstractButton;
+
+class CSelectAreaDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum ControlId {
+    kOk = 1,
+    kCancel = 2,
+    kCodeArea = 1026,
+    kDataArea = 1027,
+    kClearBuffer = 1028,
+    kAddressLabel = 1029,
+    kAddress = 1030,
+    kFill00 = 1186,
+    kFillFF = 1187,
+    kFillUnused = 1188,
+  };
+
+  CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent = nullptr);
+
+  // The results; meaningful after the dialog was closed with OK.
+  const fq::InsertAreaChoice& choice() const { return m_choice; }
+  const fq::SelectAreaModel& model() const { return m_model; }
+
+  QAbstractButton* button(int id) const;
+  CEditEx* addressField() const { return m_address; }
+
+ public slots:
+  void accept() override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  // Moves the model's state into the controls.
+  void ShowModel();
+
+  fq::SelectAreaModel m_model;
+  fq::InsertAreaChoice m_choice;
+  CEditEx* m_address = nullptr;
+};
+
+// Answers the insert-area choice of a load with the dialog, owned by `parent`.
+class DialogInsertAreaChooser : public fq::InsertAreaChooser {
+ public:
+  explicit DialogInsertAreaChooser(QWidget* parent) : m_parent(parent) {}
+  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override;
+
+ private:
+  QWidget* m_parent;
+};

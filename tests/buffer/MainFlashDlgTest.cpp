@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "BufferFakes.h"
+#include "CEditEx.h"
+#include "CHexEditBase.h"
+#include "CMainFlashDlg.h"
+#include "CSelectAreaDlg.h"
+#include "Dialog.h"
+#include "ImageFiles.h"
+#include "MessageService.h"
+#include "TempDir.h"
+#include "Texts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+namespace {
+
+constexpr std::uint32_t kFlash = 32768;
+
+class MainFlashDlgTest : public ::testing::Test {
+ protected:
+  MainFlashDlgTest() : page_(ctx_), files_(ctx_, page_, chooser_, {loadPath_, savePath_, filter_}) {
+    part_.flashSize = kFlash;
+    part_.defaultFill = 0xFF;
+    part_.chipChecksumSupport = 1;
+    ctx_.fillByte = 0xFF;
+    page_.PartSelected(&part_);
+    files_.PartSelected(&part_);
+    QObject::connect(&page_, &CMainFlashDlg::autoReloadToggled,
+                     [this](bool on) { files_.SetAutoReload(on); });
+  }
+
+  std::string Text(int id) const { return platform::ControlText(page_.control(id)).toStdString(); }
+  QCheckBox* Box(int id) const { return qobject_cast<QCheckBox*>(page_.control(id)); }
+
+  // Loads `bytes` as a binary file through the file commands.
+  void Load(const fq::ByteBlock& bytes) {
+    const auto path = dir_ / "code.bin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(files_.LoadImageFile(path.string(), false), 0);
+  }
+
+  fqtest::TempDir dir_;
+  platform::RecordingMessageService messages_;
+  platform::ScopedMessageService scoped_{&messages_};
+  TargetContext ctx_{};
+  PartRecord part_{};
+  CMainFlashDlg page_;
+  fqtest::ScriptedChooser chooser_;
+  std::string loadPath_, savePath_;
+  int filter_ = 0;
+  fq::ImageFiles files_;
+};
+
+TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
+  CHexEditBase* editor = page_.hexEditor();
+  EXPECT_TRUE(editor->editLock());
+  EXPECT_EQ(editor->dataLength(), 0u);
+  EXPECT_EQ(Text(CMainFlashDlg::kBufferChecksumLabel), "Buffer Checksum 0x");
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(page_.control(CMainFlashDlg::kFilePath))->isReadOnly());
+
+  fq::SetLanguageIndex(fq::kChinese);
+  page_.ApplyLanguage();
+  fq::SetLanguageIndex(fq::kEnglish);
+  EXPECT_EQ(Text(CMainFlashDlg::kFilePathLabel), "档案路径");
+  EXPECT_EQ(Text(CMainFlashDlg::kSaveChipChecksum), "保存芯片校验和");
+  page_.ApplyLanguage();
+  EXPECT_EQ(Text(CMainFlashDlg::kFilePathLabel), "File Path");
+}
+
+TEST_F(MainFlashDlgTest, LoadFillsTheFieldsAndPartSelectionEmptiesThem) {
+  QSignalSpy loaded(&page_, &CMainFlashDlg::codeLoaded);
+  Load({1, 2, 3, 4});
+  EXPECT_EQ(page_.hexEditor()->dataLength(), 4u);
+  EXPECT_EQ(Text(CMainFlashDlg::kFilePath), (dir_ / "code.bin").string());
+  EXPECT_EQ(Text(CMainFlashDlg::kFileSize), "4");
+  EXPECT_EQ(Text(CMainFlashDlg::kBufferChecksum), "000A");
+  // 10 + 0xFF * (32768 - 4) = 0x7F7C0E
+  EXPECT_EQ(Text(CMainFlashDlg::kChipChecksum), "7C0E");
+  EXPECT_EQ(Text(CMainFlashDlg::kModifiedTime).size(), 19u);
+  EXPECT_EQ(loaded.count(), 1);
+
+  Box(CMainFlashDlg::kAutoReload)->click();
+  EXPECT_TRUE(files_.history().autoReloadEnabled);
+
+  PartRecord other{};
+  other.flashSize = kFlash;
+  page_.PartSelected(&other);
+  files_.PartSelected(&other);
+  EXPECT_EQ(page_.hexEditor()->dataLength(), 0u);
+  for (int id : {CMainFlashDlg::kFilePath, CMainFlashDlg::kFileSize, CMainFlashDlg::kBufferChecksum,
+                 CMainFlashDlg::kChipChecksum, CMainFlashDlg::kModifiedTime})
+    EXPECT_TRUE(Text(id).empty()) << id;
+  EXPECT_FALSE(Box(CMainFlashDlg::kAutoReload)->isChecked());
+  EXPECT_FALSE(files_.history().autoReloadEnabled);
+}
+
+TEST_F(MainFlashDlgTest, SaveChipChecksumFollowsThePartAndTheBox) {
+  EXPECT_TRUE(Box(CMainFlashDlg::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_TRUE(Box(CMainFlashDlg::kSaveChipChecksum)->isChecked());
+  EXPECT_EQ(ctx_.saveChipChecksum, 1);
+  Box(CMainFlashDlg::kSaveChipChecksum)->click();
+  EXPECT_EQ(ctx_.saveChipChecksum, 0);
+  Box(CMainFlashDlg::kSaveChipChecksum)->click();
+  EXPECT_EQ(ctx_.saveChipChecksum, 1);
+
+  PartRecord without{};
+  page_.PartSelected(&without);
+  EXPECT_FALSE(Box(CMainFlashDlg::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_EQ(ctx_.saveChipChecksum, 0);
+  page_.ShowSaveChipChecksum(true, false);
+  EXPECT_TRUE(Box(CMainFlashDlg::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_FALSE(Box(CMainFlashDlg::kSaveChipChecksum)->isChecked());
+}
+
+TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
+  Load({0x00, 0x10, 0x20, 0x30});
+  const std::uint16_t storedChecksum = ctx_.codeChecksum;
+  CHexEditBase* editor = page_.hexEditor();
+  QSignalSpy edits(editor, &CHexEditBase::editChanged);
+
+  QTest::keyClicks(editor, "01");
+  EXPECT_EQ(edits.count(), 0);
+  EXPECT_EQ(editor->data()[0], 0x00);
+  EXPECT_EQ(Text(CMainFlashDlg::kBufferChecksum), "0060");
+
+  Box(CMainFlashDlg::kEnableModify)->click();
+  EXPECT_FALSE(editor->editLock());
+  QTest::keyClicks(editor, "0");
+  EXPECT_EQ(edits.count(), 1);
+  QTest::keyClicks(editor, "1");
+  EXPECT_EQ(edits.count(), 2);
+  EXPECT_EQ(editor->data()[0], 0x01);
+  EXPECT_EQ(Text(CMainFlashDlg::kBufferChecksum), "0061");
+  // 0x61 + 0xFF * (32768 - 4) = 0x7F7C65
+  EXPECT_EQ(Text(CMainFlashDlg::kChipChecksum), "7C65");
+  EXPECT_EQ(Text(CMainFlashDlg::kFileSize), "4");
+  EXPECT_EQ(ctx_.codeChecksum, storedChecksum);
+  EXPECT_EQ(page_.bufferChecksum.toStdString(), "0060");
+
+  Box(CMainFlashDlg::kEnableModify)->click();
+  EXPECT_TRUE(editor->editLock());
+}
+
+TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
+  Load(fq::ByteBlock(16, 0x11));
+  DialogInsertAreaChooser dialogChooser(&page_);
+  fq::ImageFiles files(ctx_, page_, dialogChooser, {loadPath_, savePath_, filter_});
+  files.PartSelected(&part_);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->button(CSelectAreaDlg::kDataArea)->click();
+    dialog->addressField()->clear();
+    QTest::keyClicks(dialog->addressField(), "7C00");
+    dialog->button(CSelectAreaDlg::kClearBuffer)->click();  // merge
+    dialog->button(CSelectAreaDlg::kOk)->click();
+  });
+  const auto path = dir_ / "data.bin";
+  std::ofstream(path, std::ios::binary).write("\x01\x02\x03\x04", 4);
+  ASSERT_EQ(files.LoadImageFile(path.string(), false), 0);
+
+  CHexEditBase* editor = page_.hexEditor();
+  ASSERT_EQ(editor->dataLength(), 0x7C04u);
+  EXPECT_EQ(editor->data()[0], 0x11);
+  EXPECT_EQ(editor->data()[16], 0xFF);
+  EXPECT_EQ(editor->data()[0x7C00], 0x01);
+  EXPECT_EQ(Text(CMainFlashDlg::kFileSize), "31748");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "CEditEx.h"
+#include "CSelectAreaDlg.h"
+#include "Dialog.h"
+#include "Texts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+fq::InsertAreaRequest Request(bool codeOnly, bool bufferEmpty, bool fillUnused) {
+  fq::InsertAreaRequest request;
+  request.codeOnly = codeOnly;
+  request.defaultAddress = 0x6C00;
+  request.fillByte = 0xFF;
+  request.fillUnused = fillUnused;
+  request.bufferEmpty = bufferEmpty;
+  return request;
+}
+
+std::string Caption(CSelectAreaDlg& dialog, int id) {
+  return platform::ControlText(platform::FindControl(&dialog, id)).toStdString();
+}
+
+TEST(SelectAreaDlgTest, OpensWithTheVariantTextsAndTheBufferRules) {
+  CSelectAreaDlg b(Request(false, false, false));
+  EXPECT_EQ(b.windowTitle().toStdString(), "Select Insert Area");
+  EXPECT_EQ(Caption(b, CSelectAreaDlg::kDataArea), "IAP (Data)");
+  EXPECT_EQ(Caption(b, CSelectAreaDlg::kClearBuffer), "Clear code buffer");
+  EXPECT_EQ(Caption(b, CSelectAreaDlg::kFillUnused), "Fill unused bytes(&I)");
+  EXPECT_EQ(b.addressField()->text().toStdString(), "00006C00");
+  EXPECT_EQ(b.addressField()->maxLength(), 8);
+  EXPECT_FALSE(b.addressField()->isEnabled());
+  EXPECT_TRUE(b.button(CSelectAreaDlg::kCodeArea)->isChecked());
+  EXPECT_TRUE(b.button(CSelectAreaDlg::kClearBuffer)->isChecked());
+  EXPECT_FALSE(b.button(CSelectAreaDlg::kFillUnused)->isChecked());
+  EXPECT_TRUE(b.button(CSelectAreaDlg::kFillUnused)->isEnabled());
+  EXPECT_TRUE(b.button(CSelectAreaDlg::kFillFF)->isChecked());
+  EXPECT_FALSE(b.button(CSelectAreaDlg::kFillFF)->isEnabled());
+  EXPECT_FALSE(b.button(CSelectAreaDlg::kFill00)->isEnabled());
+
+  fq::SetLanguageIndex(fq::kChinese);
+  CSelectAreaDlg a(Request(true, true, false));
+  fq::SetLanguageIndex(fq::kEnglish);
+  EXPECT_EQ(a.windowTitle().toStdString(), "选择插入区域");
+  EXPECT_EQ(Caption(a, CSelectAreaDlg::kDataArea), "AP (数据)");
+  EXPECT_EQ(Caption(a, CSelectAreaDlg::kClearBuffer), "清除缓冲区");
+  EXPECT_EQ(Caption(a, CSelectAreaDlg::kFillUnused), "Fill in unused bytes(&I)");
+  EXPECT_FALSE(a.button(CSelectAreaDlg::kClearBuffer)->isChecked());
+  EXPECT_FALSE(a.button(CSelectAreaDlg::kFill00)->isEnabled());
+}
+
+TEST(SelectAreaDlgTest, UncheckingClearBufferRestoresTheOpeningFillChoices) {
+  CSelectAreaDlg dialog(Request(false, false, false));
+  dialog.button(CSelectAreaDlg::kFillUnused)->click();
+  EXPECT_TRUE(dialog.button(CSelectAreaDlg::kFill00)->isEnabled());
+  dialog.button(CSelectAreaDlg::kFill00)->click();
+  EXPECT_TRUE(dialog.button(CSelectAreaDlg::kFill00)->isChecked());
+  dialog.button(CSelectAreaDlg::kClearBuffer)->click();
+
+  EXPECT_FALSE(dialog.button(CSelectAreaDlg::kFillUnused)->isChecked());
+  EXPECT_FALSE(dialog.button(CSelectAreaDlg::kFillUnused)->isEnabled());
+  EXPECT_TRUE(dialog.button(CSelectAreaDlg::kFillFF)->isChecked());
+  EXPECT_FALSE(dialog.button(CSelectAreaDlg::kFillFF)->isEnabled());
+  dialog.button(CSelectAreaDlg::kOk)->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog.choice().clearBuffer);
+  EXPECT_FALSE(dialog.choice().fillUnused);
+  EXPECT_EQ(dialog.choice().fillByte, 0xFF);
+}
+
+TEST(SelectAreaDlgTest, DataAreaTakesTheTypedAddressCodeAreaTakesZero) {
+  CSelectAreaDlg dialog(Request(false, false, false));
+  dialog.button(CSelectAreaDlg::kDataArea)->click();
+  ASSERT_TRUE(dialog.addressField()->isEnabled());
+  dialog.addressField()->clear();
+  QTest::keyClicks(dialog.addressField(), "7C00");
+  dialog.button(CSelectAreaDlg::kOk)->click();
+  EXPECT_EQ(dialog.choice().address, 0x7C00u);
+
+  CSelectAreaDlg code(Request(false, false, false));
+  code.button(CSelectAreaDlg::kDataArea)->click();
+  QTest::keyClicks(code.addressField(), "1");
+  code.button(CSelectAreaDlg::kCodeArea)->click();
+  EXPECT_FALSE(code.addressField()->isEnabled());
+  code.button(CSelectAreaDlg::kOk)->click();
+  EXPECT_EQ(code.choice().address, 0u);
+}
+
+TEST(SelectAreaDlgTest, ChooserRunsTheDialogModally) {
+  DialogInsertAreaChooser chooser(nullptr);
+  const auto clickLater = [](int id) {
+    QTimer::singleShot(0, [id] {
+      auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (id == CSelectAreaDlg::kOk)
+        dialog->button(CSelectAreaDlg::kDataArea)->click();
+      dialog->button(id)->click();
+    });
+  };
+  clickLater(CSelectAreaDlg::kOk);
+  const auto chosen = chooser.Choose(Request(false, false, false));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->address, 0x6C00u);
+  EXPECT_TRUE(chosen->clearBuffer);
+
+  clickLater(CSelectAreaDlg::kCancel);
+  EXPECT_FALSE(chooser.Choose(Request(false, false, false)).has_value());
+}
+
+}  // namespace

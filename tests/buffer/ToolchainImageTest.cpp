@@ -1,0 +1,112 @@
+// Intel HEX written by binutils must read byte for byte like the binary that
+// objcopy makes of the same input with gaps filled with 0xFF.
+#include "IntelHex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "TempDir.h"
+
+namespace fq {
+namespace {
+
+ByteBlock ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteBlock(std::istreambuf_iterator<char>(in), {});
+}
+
+int RunTool(const std::string& command) {
+  return std::system((command + " 2>&1").c_str());
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
+
+class ToolchainImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(FQ_OBJCOPY).empty())
+      GTEST_SKIP() << "binutils (objcopy) not installed";
+  }
+
+  // objcopy's binary of `hex`, gaps 0xFF, against ReadIntelHex of the same text.
+  void ExpectSameAsObjcopy(const std::filesystem::path& hex) {
+    const auto reference = dir_ / "reference.bin";
+    ASSERT_EQ(RunTool(std::string(FQ_OBJCOPY) + " -I ihex -O binary --gap-fill 0xff " +
+                      Quoted(hex) + " " + Quoted(reference)),
+              0);
+    ByteBlock block = ReadFile(hex);
+    const HexReadResult result = ReadIntelHex(block, ~std::uint64_t{0});
+    ASSERT_EQ(result.status, HexReadStatus::Image);
+    const ByteBlock expected = ReadFile(reference);
+    ASSERT_EQ(block.size(), expected.size());
+    EXPECT_TRUE(block == expected);
+  }
+
+  fqtest::TempDir dir_;
+};
+
+TEST_F(ToolchainImageTest, BinaryConvertedWithExtendedLinearRecords) {
+  // 80 KiB placed just below a 64 KiB boundary, so the text carries several
+  // extended linear address records.
+  ByteBlock data(80 * 1024);
+  std::mt19937 random(7);
+  for (auto& byte : data)
+    byte = static_cast<std::uint8_t>(random());
+  const auto bin = dir_ / "data.bin";
+  const auto hex = dir_ / "data.hex";
+  std::ofstream(bin, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  ASSERT_EQ(RunTool(std::string(FQ_OBJCOPY) + " -I binary -O ihex --change-addresses 0x0800F000 " +
+                    Quoted(bin) + " " + Quoted(hex)),
+            0);
+  std::ifstream text(hex);
+  const std::string all((std::istreambuf_iterator<char>(text)), {});
+  EXPECT_NE(all.find(":02000004"), std::string::npos);
+
+  ExpectSameAsObjcopy(hex);
+  ByteBlock block = ReadFile(hex);
+  ReadIntelHex(block, ~std::uint64_t{0});
+  EXPECT_TRUE(block == data);
+}
+
+TEST_F(ToolchainImageTest, LinkedProgramWithAGapBetweenSections) {
+  if (std::string(FQ_AS).empty() || std::string(FQ_LD).empty())
+    GTEST_SKIP() << "binutils (as, ld) not installed";
+  const auto source = dir_ / "app.s";
+  std::ofstream(source) << ".text\n.globl _start\n_start:\n"
+                           "  .byte 0x10, 0x20, 0x30\n  .fill 1021, 1, 0x5A\n"
+                           ".data\n  .ascii \"calibration table\"\n  .fill 300, 1, 0x00\n";
+  const auto object = dir_ / "app.o";
+  const auto elf = dir_ / "app.elf";
+  const auto hex = dir_ / "app.hex";
+  const auto objcopyBinary = dir_ / "app.bin";
+  ASSERT_EQ(RunTool(std::string(FQ_AS) + " -o " + Quoted(object) + " " + Quoted(source)), 0);
+  ASSERT_EQ(RunTool(std::string(FQ_LD) + " -Ttext=0x8000 -Tdata=0x9123 -o " + Quoted(elf) + " " +
+                    Quoted(object)),
+            0);
+  const std::string sections = " -j .text -j .data ";
+  ASSERT_EQ(
+      RunTool(std::string(FQ_OBJCOPY) + sections + "-O ihex " + Quoted(elf) + " " + Quoted(hex)),
+      0);
+  ASSERT_EQ(RunTool(std::string(FQ_OBJCOPY) + sections + "-O binary --gap-fill 0xff " +
+                    Quoted(elf) + " " + Quoted(objcopyBinary)),
+            0);
+
+  ByteBlock block = ReadFile(hex);
+  ASSERT_EQ(ReadIntelHex(block, ~std::uint64_t{0}).status, HexReadStatus::Image);
+  const ByteBlock expected = ReadFile(objcopyBinary);
+  ASSERT_EQ(block.size(), 0x9123u - 0x8000u + 17u + 300u);
+  EXPECT_TRUE(block == expected);
+  EXPECT_EQ(block[0], 0x10);
+  EXPECT_EQ(block[1024], 0xFF);  // the gap between the sections
+  ExpectSameAsObjcopy(hex);
+}
+
+}  // namespace
+}  // namespace fq
