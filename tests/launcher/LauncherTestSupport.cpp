@@ -1,0 +1,273 @@
+#include "LauncherTestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <minizip/zip.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace thtest {
+
+int Run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+        std::string* output) {
+  int out[2];
+  if (::pipe(out) != 0)
+    return -1;
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+      ::_exit(126);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, got);
+  ::close(out[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) < 0)
+    return -1;
+  if (output)
+    *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& data) {
+  std::ofstream(file, std::ios::binary) << data;
+}
+
+std::vector<std::string> ListTree(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().lexically_relative(root).generic_string();
+    if (it->is_directory() && !it->is_symlink())
+      name += "/";
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ZipItem UnixFile(const std::string& name, const std::string& data, unsigned mode) {
+  ZipItem item;
+  item.name = name;
+  item.data = data;
+  item.external = static_cast<unsigned long>(mode) << 16;
+  return item;
+}
+
+ZipItem UnixFolder(const std::string& name) {
+  ZipItem item;
+  item.name = name;
+  item.external = (0040755ul << 16) | 0x10;
+  item.method = 0;
+  return item;
+}
+
+ZipItem DosFile(const std::string& name, const std::string& data, unsigned attributes) {
+  ZipItem item;
+  item.name = name;
+  item.data = data;
+  item.host = 0;
+  item.external = attributes;
+  return item;
+}
+
+ZipItem DosFolder(const std::string& name) {
+  ZipItem item = DosFile(name, "", 0x10);
+  item.method = 0;
+  return item;
+}
+
+std::string Deflate(const std::string& data) {
+  z_stream s{};
+  deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&s, data.size()) + 16, '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  s.avail_in = static_cast<uInt>(data.size());
+  s.next_out = reinterpret_cast<Bytef*>(out.data());
+  s.avail_out = static_cast<uInt>(out.size());
+  deflate(&s, Z_FINISH);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+void WriteZip(const std::filesystem::path& file, const std::vector<ZipItem>& items) {
+  zipFile zf = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+  if (!zf)
+    throw std::runtime_error("cannot create " + file.string());
+  for (const ZipItem& item : items) {
+    zip_fileinfo info{};
+    info.tmz_date = {0, 0, 12, 15, 5, 2021};  // 2021-06-15 12:00:00
+    info.external_fa = item.external;
+    int level = item.method == 0 ? 0 : Z_DEFAULT_COMPRESSION;
+    int r = zipOpenNewFileInZip4_64(zf, item.name.c_str(), &info,
+                                    item.localExtra.empty() ? nullptr : item.localExtra.data(),
+                                    static_cast<uInt>(item.localExtra.size()), nullptr, 0, nullptr,
+                                    item.method, level, item.raw ? 1 : 0, -MAX_WBITS, 8,
+                                    Z_DEFAULT_STRATEGY, nullptr, 0, (item.host << 8) | 20, 0, 0);
+    if (r != ZIP_OK)
+      throw std::runtime_error("cannot add " + item.name);
+    if (!item.data.empty()) {
+      zipWriteInFileInZip(zf, item.data.data(), static_cast<unsigned>(item.data.size()));
+    }
+    if (item.raw) {
+      zipCloseFileInZipRaw64(zf, item.declaredSize, item.crc);
+    } else {
+      zipCloseFileInZip(zf);
+    }
+  }
+  zipClose(zf, nullptr);
+}
+
+TestCertificates MakeCertificates(const std::filesystem::path& folder) {
+  TestCertificates c{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
+  WriteFile(folder / "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
+  const std::string ec = "ec:" + (folder / "params.pem").string();
+  std::vector<std::vector<std::string>> steps = {
+      {"openssl", "ecparam", "-name", "prime256v1", "-out", "params.pem"},
+      {"openssl", "req", "-x509", "-newkey", ec, "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+       "-days", "2", "-subj", "/CN=ToolHarbor Test CA"},
+      {"openssl", "req", "-newkey", ec, "-nodes", "-keyout", "server.key", "-out", "server.csr",
+       "-subj", "/CN=127.0.0.1"},
+      {"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+       "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"},
+  };
+  for (const auto& step : steps) {
+    std::string output;
+    if (Run(step, folder, &output) != 0)
+      throw std::runtime_error("openssl failed: " + output);
+  }
+  return c;
+}
+
+TlsServer::TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("cannot load the server certificate");
+  }
+  ctx_ = ctx;
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener_, 8) != 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] { Loop(); });
+}
+
+TlsServer::~TlsServer() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+}
+
+std::string TlsServer::Url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TlsServer::Route(const std::string& path, Response response) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routes_[path] = std::move(response);
+}
+
+void TlsServer::Loop() {
+  while (!stop_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0)
+      continue;
+    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+      continue;
+    timeval timeout{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Handle(client);
+    ::close(client);
+  }
+}
+
+void TlsServer::Handle(int client) {
+  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+  SSL_set_fd(ssl, client);
+  if (SSL_accept(ssl) == 1) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+      int got = SSL_read(ssl, buffer, sizeof buffer);
+      if (got <= 0)
+        break;
+      request.append(buffer, got);
+    }
+    std::string path;
+    std::istringstream line(request.substr(0, request.find("\r\n")));
+    std::string method;
+    line >> method >> path;
+    Response response{404, "not found\n", ""};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = routes_.find(path); it != routes_.end())
+        response = it->second;
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                       " X\r\nContent-Length: " + std::to_string(response.body.size()) +
+                       "\r\nConnection: close\r\n" + response.headers + "\r\n";
+    std::string all = head + response.body;
+    std::size_t sent = 0;
+    while (sent < all.size()) {
+      int wrote = SSL_write(ssl, all.data() + sent, static_cast<int>(all.size() - sent));
+      if (wrote <= 0)
+        break;
+      sent += static_cast<std::size_t>(wrote);
+    }
+    SSL_shutdown(ssl);
+  }
+  SSL_free(ssl);
+  ERR_clear_error();
+}
+
+}  // namespace thtest

@@ -1,0 +1,94 @@
+// Helpers for the launcher tests: child processes, zip archives written by
+// code, folder listings, test certificates and keys, and a small HTTPS
+// server on 127.0.0.1.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace thtest {
+
+// Runs a program (looked up on PATH) with its arguments in `cwd`; returns
+// its exit status, -1 when it could not run. Output goes to `output` when
+// given, else is discarded.
+int Run(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
+        std::string* output = nullptr);
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& data);
+
+// Every path below `root`, relative, sorted; folders end in "/".
+std::vector<std::string> ListTree(const std::filesystem::path& root);
+
+// One entry of a zip written by code.
+struct ZipItem {
+  std::string name;
+  std::string data;
+  unsigned host = 3;               // 0 MS-DOS, 3 Unix
+  unsigned long external = 0;      // external attributes
+  int method = 8;                  // 0 stored, 8 deflated
+  bool raw = false;                // `data` already compressed; crc and size given
+  unsigned long crc = 0;           // for raw entries
+  std::uint64_t declaredSize = 0;  // for raw entries
+  std::string localExtra;          // extra field of the local header
+};
+
+ZipItem UnixFile(const std::string& name, const std::string& data, unsigned mode = 0100644);
+ZipItem UnixFolder(const std::string& name);
+ZipItem DosFile(const std::string& name, const std::string& data, unsigned attributes = 0x20);
+ZipItem DosFolder(const std::string& name);
+// Raw deflate (no header) of `data`.
+std::string Deflate(const std::string& data);
+
+void WriteZip(const std::filesystem::path& file, const std::vector<ZipItem>& items);
+
+// A throw-away CA and a server certificate for 127.0.0.1, made with the
+// openssl command.
+struct TestCertificates {
+  std::filesystem::path caCert;
+  std::filesystem::path serverCert;
+  std::filesystem::path serverKey;
+};
+TestCertificates MakeCertificates(const std::filesystem::path& folder);
+
+// A minimal HTTPS/1.1 server on 127.0.0.1 answering GET requests from a
+// table of routes; unknown paths get 404. One connection at a time.
+class TlsServer {
+ public:
+  struct Response {
+    int status = 200;
+    std::string body;
+    std::string headers;  // extra header lines, each ending in "\r\n"
+  };
+  TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key);
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  int port() const { return port_; }
+  std::string Url(const std::string& path) const;
+  void Route(const std::string& path, Response response);
+  void Route(const std::string& path, const std::string& body) {
+    Route(path, Response{200, body, ""});
+  }
+
+ private:
+  void Loop();
+  void Handle(int client);
+
+  void* ctx_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::map<std::string, Response> routes_;
+  std::thread thread_;
+};
+
+}  // namespace thtest
