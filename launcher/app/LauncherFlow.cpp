@@ -1,0 +1,83 @@
+#include "LauncherFlow.h"
+
+#include <system_error>
+
+namespace toolharbor::app {
+
+StartupResult runStartup(LauncherHost& host, const std::filesystem::path& exeFolder,
+                         const std::string& catalogUrl, ToolCatalog& catalog) {
+  const std::filesystem::path file = exeFolder / kCatalogFileName;
+  host.SetProgress(0);
+  host.SetStatus("");
+  const bool downloaded = host.Download(catalogUrl, file);
+  std::error_code ec;
+  if (downloaded) {
+    host.SetProgress(0);
+    host.SetStatus("Download  tools ini complete !");
+  } else if (!std::filesystem::is_regular_file(file, ec)) {
+    host.SetProgress(0);
+    host.SetStatus("Download tools ini fail !");
+    host.ShowWarning("Download tools ini fail!\r\nPlease check the network!");
+    return StartupResult::kNoCatalog;
+  }
+  // A failed download with an earlier file goes on with that file and keeps
+  // the last progress text on the status line.
+  if (loadCatalog(file, catalog) == 0) {
+    host.SetProgress(0);
+    host.SetStatus("Analyze ini fail !");
+    host.ShowWarning("Analyze ini fail!");
+    return StartupResult::kUnreadable;
+  }
+  return StartupResult::kLoaded;
+}
+
+std::string catalogCaption(const ToolCatalog& catalog) {
+  return "ToolHarbor v" + catalog.version() + " Vaveradad";
+}
+
+PicturePaths picturePaths(const std::filesystem::path& exeFolder, const ToolRecord& tool) {
+  const std::filesystem::path folder = toolFolder(exeFolder, tool);
+  return {folder / ("Desc_" + tool.name + ".bmp"), folder / (tool.name + ".bmp")};
+}
+
+PictureFetch fetchPictureFile(LauncherHost& host, const std::string& url,
+                              const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec))
+    return PictureFetch::kPresent;
+  host.SetProgress(0);
+  host.SetStatus("");
+  const bool ok = host.Download(url, file);
+  host.SetProgress(0);
+  host.SetStatus(ok ? "Download tools image complete !" : "Download tools image fail !");
+  return ok ? PictureFetch::kDownloaded : PictureFetch::kDownloadFailed;
+}
+
+ButtonStates versionButtonStates(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+                                 std::string_view versionEntry) {
+  if (!isUsable(tool))
+    return {};
+  const std::string folder = versionFolderOf(versionEntry);
+  if (!isPlainFolderName(folder))
+    return {};
+  if (programExists(exeFolder, tool, folder))
+    return {false, true};
+  return {folder == versionLabel(tool), false};
+}
+
+int keepSelection(const std::vector<std::string>& entries, const std::string& previousText,
+                  int previousIndex) {
+  if (entries.empty())
+    return -1;
+  if (previousIndex >= 0 && static_cast<std::size_t>(previousIndex) < entries.size() &&
+      entries[static_cast<std::size_t>(previousIndex)] == previousText) {
+    return previousIndex;
+  }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k] == previousText)
+      return static_cast<int>(k);
+  }
+  return 0;
+}
+
+}  // namespace toolharbor::app

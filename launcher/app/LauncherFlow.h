@@ -1,0 +1,72 @@
+// The launcher window's flows that need no window toolkit: the start-up
+// sequence with its status texts and messages, the picture fetch, the
+// button states of a version entry and the choice of the entry to keep
+// selected when a list is rebuilt. The window drives them through
+// LauncherHost and turns their answers into widget state.
+#pragma once
+
+#include "Catalog.h"
+#include "Install.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolharbor::app {
+
+inline constexpr char kCatalogFileName[] = "tools_version.ini";
+inline constexpr char kHelpFileName[] = "Help.chm";
+
+// What the flows need from the window, beyond the install flow's needs.
+class LauncherHost : public InstallHost {
+ public:
+  // A start-up failure: a message box with an OK button and a warning icon.
+  virtual void ShowWarning(const std::string& text) = 0;
+};
+
+enum class StartupResult {
+  kNoCatalog,   // download failed and no file from an earlier run
+  kUnreadable,  // the catalogue file has no usable version
+  kLoaded,
+};
+
+// Downloads the catalogue into `exeFolder`, falling back to the file of an
+// earlier run, and reads it into `catalog`.
+StartupResult runStartup(LauncherHost& host, const std::filesystem::path& exeFolder,
+                         const std::string& catalogUrl, ToolCatalog& catalog);
+
+// "ToolHarbor v<version> Vaveradad", the caption once a catalogue is read.
+std::string catalogCaption(const ToolCatalog& catalog);
+
+struct PicturePaths {
+  std::filesystem::path description;  // Desc_<name>.bmp in the tool folder
+  std::filesystem::path image;        // <name>.bmp in the tool folder
+};
+PicturePaths picturePaths(const std::filesystem::path& exeFolder, const ToolRecord& tool);
+
+enum class PictureFetch { kPresent, kDownloaded, kDownloadFailed };
+
+// Downloads `url` into `file` unless the file is already there, with the
+// picture status texts.
+PictureFetch fetchPictureFile(LauncherHost& host, const std::string& url,
+                              const std::filesystem::path& file);
+
+struct ButtonStates {
+  bool download = false;
+  bool execute = false;
+  bool operator==(const ButtonStates&) const = default;
+};
+
+// Execute while the entry's program exists; otherwise Download for the
+// catalogue's own version only. Both off for a tool that is not usable.
+ButtonStates versionButtonStates(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+                                 std::string_view versionEntry);
+
+// The entry to select after a list was rebuilt: the previous index when it
+// still shows the previous text, else the first entry with that text, else
+// the first entry; -1 for an empty list.
+int keepSelection(const std::vector<std::string>& entries, const std::string& previousText,
+                  int previousIndex);
+
+}  // namespace toolharbor::app

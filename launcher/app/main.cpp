@@ -1,0 +1,64 @@
+// ToolHarbor: the window, or the command line when one of its commands is
+// given (no display needed then).
+#include "CToolHarborDlg.h"
+#include "Cli.h"
+#include "Download.h"
+#include "MessageService.h"
+#include "Paths.h"
+#include "QtMessageService.h"
+#include "Settings.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  // Decided before any window system connection is made.
+  if (toolharbor::IsCliRequest(argc, argv))
+    return toolharbor::RunCli(argc, argv);
+
+  QApplication app(argc, argv);
+  platform::QtMessageService messages;
+  platform::SetMessageService(&messages);
+
+  const std::filesystem::path exeFolder = platform::ProgramFolder();
+  toolharbor::Settings settings =
+      toolharbor::loadSettings(exeFolder / toolharbor::kSettingsFileName);
+  std::vector<std::string> args;
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype k = 1; k < arguments.size(); ++k)
+    args.push_back(arguments[k].toStdString());
+  std::vector<std::string> rest;
+  std::string error;
+  if (!toolharbor::applyCommandLine(settings, args, rest, error)) {
+    std::cerr << "toolharbor: " << error << '\n';
+    return toolharbor::kCliUsage;
+  }
+  if (!rest.empty()) {
+    std::cerr << "toolharbor: unknown argument " << rest.front() << '\n';
+    return toolharbor::kCliUsage;
+  }
+  std::string keyError;
+  std::vector<toolharbor::MinisignPublicKey> trusted =
+      toolharbor::trustedPublicKeys(settings, &keyError);
+  if (!keyError.empty())
+    std::cerr << "toolharbor: " << keyError << '\n';
+
+  const toolharbor::Downloader downloader(toolharbor::DownloadOptions{settings.caFile});
+  toolharbor::app::LauncherOptions options;
+  options.exeFolder = exeFolder;
+  options.catalogUrl = settings.catalogUrl;
+  options.trustedKeys = std::move(trusted);
+  options.download = [&downloader](const std::string& url, const std::filesystem::path& file,
+                                   const toolharbor::ProgressFn& progress) {
+    return downloader.Download(url, file, progress);
+  };
+
+  toolharbor::app::CToolHarborDlg window(std::move(options));
+  window.start();
+  window.exec();
+  return 0;
+}
