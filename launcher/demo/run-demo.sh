@@ -17,6 +17,7 @@ root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build/normal}
 mode=${1:-window}
 
+bash "$root/scripts/setup.sh"
 for tool in openssl minisign zip python3; do
   command -v "$tool" >/dev/null || { echo "run-demo: $tool is needed" >&2; exit 1; }
 done
@@ -26,7 +27,6 @@ if [[ ! -x $build/bin/toolharbor ]]; then
     echo "run-demo: no toolharbor in $build" >&2
     exit 1
   fi
-  bash "$root/scripts/setup.sh"
   bash "$root/scripts/build.sh" normal
 fi
 

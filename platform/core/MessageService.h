@@ -22,9 +22,9 @@ struct FileDialogRequest {
   const void* owner = nullptr;  // the owning window (a QWidget* in the Qt service)
   std::string initialPath;      // preset file name or folder
   std::vector<FileFilter> filters;
-  int filterIndex = 0;  // 1-based filter to start on; 0 starts on the first
-  std::string defaultSuffix;  // without the dot, "bin"
-  bool mustExist = false;     // open: only an existing file can be chosen
+  int filterIndex = 0;            // 1-based filter to start on; 0 starts on the first
+  std::string defaultSuffix;      // without the dot, "bin"
+  bool mustExist = false;         // open: only an existing file can be chosen
   bool confirmOverwrite = false;  // save: ask before replacing a file
 };
 
@@ -71,9 +71,8 @@ class RecordingMessageService : public MessageService {
   std::vector<FileDialogResult> openResults;
   std::vector<FileDialogResult> saveResults;
 
-  MessageAnswer ShowMessage(const void* owner, const std::string& text,
-                            const std::string& caption, MessageIcon icon,
-                            MessageButtons buttons) override;
+  MessageAnswer ShowMessage(const void* owner, const std::string& text, const std::string& caption,
+                            MessageIcon icon, MessageButtons buttons) override;
   FileDialogResult OpenFile(const FileDialogRequest& request) override;
   FileDialogResult SaveFile(const FileDialogRequest& request) override;
   void Beep() override;
@@ -82,8 +81,7 @@ class RecordingMessageService : public MessageService {
 // Installs a service for the lifetime of a scope (tests).
 class ScopedMessageService {
  public:
-  explicit ScopedMessageService(MessageService* service)
-      : previous_(SetMessageService(service)) {}
+  explicit ScopedMessageService(MessageService* service) : previous_(SetMessageService(service)) {}
   ~ScopedMessageService() { SetMessageService(previous_); }
   ScopedMessageService(const ScopedMessageService&) = delete;
   ScopedMessageService& operator=(const ScopedMessageService&) = delete;

@@ -31,8 +31,10 @@ extern "C" {
 typedef uint32_t vq_handle;
 
 /* ---- Memory blocks ------------------------------------------------------ */
-/* Issues a handle for the block at `address` (0 for NULL). The block stays
- * owned by the caller; the handle only names it. */
+/* Issues a new handle for the block at `address` (0 for NULL), also when the
+ * block already has one. The block stays owned by the caller; the handle only
+ * names it. Handles of blocks and windows come from one increasing counter,
+ * so a released value is not issued again until 2^32 - 1 more handles were. */
 VQ_PROCESS_API vq_handle vqBlockHandle(void* address);
 /* The block's address, or NULL for 0 and for a released or unknown handle. */
 VQ_PROCESS_API void* vqBlockAddress(vq_handle handle);
@@ -40,13 +42,13 @@ VQ_PROCESS_API void* vqBlockAddress(vq_handle handle);
 VQ_PROCESS_API void vqReleaseBlockHandle(vq_handle handle);
 
 /* ---- Windows and messages ------------------------------------------------ */
-typedef intptr_t (*vq_window_proc)(void* self, uint32_t message, uintptr_t wparam,
-                                   intptr_t lparam);
+typedef intptr_t (*vq_window_proc)(void* self, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 /* Registers a window living on the calling thread. Returns its handle. */
 VQ_PROCESS_API vq_handle vqRegisterWindow(vq_window_proc proc, void* self);
-/* Unregisters it; pending and later messages to it are dropped. Must be
- * called on the window's own thread. */
+/* Unregisters it; pending and later messages to it are dropped, and senders
+ * waiting on pending ones return 0 at once. Must be called on the window's
+ * own thread. */
 VQ_PROCESS_API void vqUnregisterWindow(vq_handle window);
 /* Delivers a message. Returns 1 when the procedure ran (its result stored in
  * *result when result is not NULL), 0 when the message was dropped. */
@@ -54,11 +56,15 @@ VQ_PROCESS_API int vqSendMessage(vq_handle window, uint32_t message, uintptr_t w
                                  intptr_t lparam, intptr_t* result);
 
 /* A dispatcher runs `task(arg)` on `thread` soon (the thread a window was
- * registered on). It must not run it inline on another thread. */
-typedef void (*vq_dispatch_fn)(void* dispatcher, uint64_t thread, void (*task)(void*),
-                               void* arg);
+ * registered on). It must not run it inline on another thread; a task run on
+ * the wrong thread drops its message. Each task should be run once: it releases
+ * its sender and frees its data (a task for a window that is gone only drops
+ * the message). The dispatcher must not install another dispatcher from within. */
+typedef void (*vq_dispatch_fn)(void* dispatcher, uint64_t thread, void (*task)(void*), void* arg);
 /* Installs the program's dispatcher (Qt for the window, console for a command
- * line). Without one, cross-thread messages are dropped. */
+ * line); NULL removes it. Without one, cross-thread messages are dropped.
+ * When this returns, the previous dispatcher is no longer called and may be
+ * destroyed; tasks it had queued may still be run. */
 VQ_PROCESS_API void vqInstallDispatcher(vq_dispatch_fn dispatch, void* dispatcher);
 /* An identifier of the calling thread, as passed to the dispatcher. */
 VQ_PROCESS_API uint64_t vqCurrentThread(void);
