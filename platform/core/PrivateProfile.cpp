@@ -1,0 +1,370 @@
+#include "PrivateProfile.h"
+
+#include "CodePage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+char Fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FoldedName(std::string_view name) {
+  name = Trim(name);
+  std::string folded(name.size(), '\0');
+  for (std::size_t i = 0; i < name.size(); ++i)
+    folded[i] = Fold(name[i]);
+  return folded;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  a = Trim(a);
+  b = Trim(b);
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i]))
+      return false;
+  }
+  return true;
+}
+
+// What one line of a profile file is.
+struct Line {
+  enum Kind { Other, Section, Key } kind = Other;
+  std::string_view name;   // trimmed section or key name
+  std::string_view value;  // trimmed value of a key line
+};
+
+Line Classify(std::string_view text) {
+  if (text.substr(0, kBom.size()) == kBom)
+    text.remove_prefix(kBom.size());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  text = Trim(text);
+  Line line;
+  if (text.empty() || text.front() == ';')
+    return line;
+  if (text.front() == '[') {
+    const std::size_t close = text.rfind(']');
+    if (close == std::string_view::npos)
+      return line;
+    line.kind = Line::Section;
+    line.name = Trim(text.substr(1, close - 1));
+    return line;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos)
+    return line;
+  line.name = Trim(text.substr(0, equals));
+  if (line.name.empty())
+    return line;
+  line.kind = Line::Key;
+  line.value = Trim(text.substr(equals + 1));
+  return line;
+}
+
+// Splits `text` into lines that keep their line ends.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWholeFile(const std::filesystem::path& file, std::string& out) {
+  out.clear();
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    if (got == 0)
+      break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t put = ::write(fd, data.data(), data.size());
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// Replaces `file` by `contents` in one step: the data goes to a new file in
+// the same folder, which is then renamed over it, so a reader sees either
+// the old or the new file and a failed write leaves the old one intact.
+bool ReplaceFile(const std::filesystem::path& file, std::string_view contents) {
+  static std::atomic<unsigned> sequence{0};
+  std::filesystem::path target = file;
+  std::error_code error;
+  if (std::filesystem::is_symlink(target, error)) {
+    target = std::filesystem::weakly_canonical(target, error);
+    if (error)
+      return false;
+  }
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      return false;
+  }
+  if (fd < 0)
+    return false;
+  bool ok = WriteAll(fd, contents);
+  if (ok && exists)
+    ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+  if (ok)
+    ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0)
+    ok = false;
+  if (ok)
+    ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok)
+    ::unlink(temp.c_str());
+  return ok;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+PrivateProfile PrivateProfile::Load(const std::filesystem::path& file) {
+  std::string text;
+  if (ReadWholeFile(file, text) != ReadResult::Ok)
+    return PrivateProfile();
+  return Parse(text);
+}
+
+PrivateProfile PrivateProfile::Parse(std::string_view text) {
+  PrivateProfile profile;
+  Section* current = nullptr;  // null outside a section and in a repeated one
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const Line line = Classify(text.substr(start, end - start));
+    start = end + 1;
+    if (line.kind == Line::Section) {
+      auto [it, added] =
+          profile.sectionIndex_.emplace(FoldedName(line.name), profile.sections_.size());
+      if (added) {
+        profile.sections_.push_back(Section{std::string(line.name), {}, {}});
+        current = &profile.sections_.back();
+      } else {
+        current = nullptr;
+      }
+    } else if (line.kind == Line::Key && current != nullptr) {
+      auto [it, added] = current->keys.emplace(FoldedName(line.name), current->entries.size());
+      if (added)
+        current->entries.push_back(Entry{std::string(line.name), std::string(line.value)});
+    }
+  }
+  return profile;
+}
+
+const PrivateProfile::Entry* PrivateProfile::Find(std::string_view section,
+                                                  std::string_view key) const {
+  auto s = sectionIndex_.find(FoldedName(section));
+  if (s == sectionIndex_.end())
+    return nullptr;
+  const Section& found = sections_[s->second];
+  auto k = found.keys.find(FoldedName(key));
+  return k == found.keys.end() ? nullptr : &found.entries[k->second];
+}
+
+std::string PrivateProfile::GetString(std::string_view section, std::string_view key,
+                                      std::string_view fallback, std::size_t bufferSize) const {
+  if (bufferSize == 0)
+    return {};
+  const Entry* entry = Find(section, key);
+  return CutUtf8(entry != nullptr ? std::string_view(entry->value) : fallback, bufferSize - 1);
+}
+
+int PrivateProfile::GetInt(std::string_view section, std::string_view key, int fallback) const {
+  const Entry* entry = Find(section, key);
+  if (entry == nullptr)
+    return fallback;
+  std::string_view text = entry->value;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Out-of-range numbers stop at the nearest int rather than wrapping.
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      break;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<std::int64_t>(INT_MAX) + 1)
+      value = static_cast<std::int64_t>(INT_MAX) + 1;
+  }
+  if (negative)
+    value = -value;
+  if (value > INT_MAX)
+    value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+bool PrivateProfile::HasSection(std::string_view section) const {
+  return sectionIndex_.count(FoldedName(section)) != 0;
+}
+
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::string_view fallback,
+                             std::size_t bufferSize) {
+  return PrivateProfile::Load(file).GetString(section, key, fallback, bufferSize);
+}
+
+int GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                  int fallback) {
+  return PrivateProfile::Load(file).GetInt(section, key, fallback);
+}
+
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  value = Trim(value);
+  // Names and values that the reader could not give back are refused.
+  if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
+      HasLineBreak(value) || key.find('=') != std::string_view::npos || key.front() == '[' ||
+      key.front() == ';')
+    return false;
+
+  std::string text;
+  if (ReadWholeFile(file, text) == ReadResult::Failed)
+    return false;
+  const std::vector<std::string_view> lines = SplitLines(text);
+  std::string eol = "\n";
+  if (!lines.empty() && lines.front().size() >= 2 &&
+      lines.front().substr(lines.front().size() - 2) == "\r\n")
+    eol = "\r\n";
+
+  bool sectionFound = false;
+  std::size_t lastOfSection = 0;  // last non-blank line of the section
+  std::size_t keyLine = lines.size();
+  std::string_view keyAsWritten;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line line = Classify(lines[i]);
+    if (line.kind == Line::Section) {
+      if (sectionFound)
+        break;
+      if (SameName(line.name, section)) {
+        sectionFound = true;
+        lastOfSection = i;
+      }
+      continue;
+    }
+    if (!sectionFound)
+      continue;
+    if (lines[i].find_first_not_of(" \t\r\n\v\f") != std::string_view::npos)
+      lastOfSection = i;
+    if (line.kind == Line::Key && SameName(line.name, key)) {
+      keyLine = i;
+      keyAsWritten = line.name;
+      break;
+    }
+  }
+
+  auto lineEnd = [](std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+      return line.substr(line.size() - 2);
+    if (!line.empty() && line.back() == '\n')
+      return line.substr(line.size() - 1);
+    return std::string_view();
+  };
+
+  std::string out;
+  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+  if (keyLine < lines.size()) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i != keyLine) {
+        out.append(lines[i]);
+        continue;
+      }
+      out.append(keyAsWritten).append("=").append(value).append(lineEnd(lines[i]));
+    }
+  } else if (sectionFound) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      out.append(lines[i]);
+      if (i == lastOfSection) {
+        if (lineEnd(lines[i]).empty())
+          out.append(eol);
+        out.append(key).append("=").append(value).append(eol);
+      }
+    }
+  } else {
+    out = text;
+    if (!out.empty() && out.back() != '\n')
+      out.append(eol);
+    out.append("[").append(section).append("]").append(eol);
+    out.append(key).append("=").append(value).append(eol);
+  }
+  return ReplaceFile(file, out);
+}
+
+}  // namespace platform
