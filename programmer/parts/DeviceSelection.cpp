@@ -1,0 +1,143 @@
+#include "DeviceSelection.h"
+
+#include "PartContext.h"
+
+namespace parts {
+
+DeviceSelection::DeviceSelection(TargetContext& ctx, const McuTypeRow* types,
+                                 const SeriesRow* series)
+    : ctx_(ctx), typeTable_(types), seriesTable_(series) {}
+
+void DeviceSelection::Start() {
+  types_.Clear();
+  for (const McuTypeRow* row = typeTable_; row->shown != -1; ++row) {
+    if (row->shown == 1) {
+      types_.Add(row->name, row->typeId);
+    }
+  }
+  if (types_.Empty()) {
+    return;
+  }
+  types_.Select(0);
+  if (types_.Size() == 1) {
+    types_.SetEnabled(false);
+  }
+  FillSeriesList();
+}
+
+void DeviceSelection::ChooseType(int index) {
+  types_.Select(index);
+  FillSeriesList();
+}
+
+void DeviceSelection::ChooseSeries(int index) {
+  series_.Select(index);
+  FillPartList();
+  if (!parts_.Empty()) {
+    parts_.Select(0);
+    SelectPart();
+  }
+}
+
+void DeviceSelection::ChoosePart(int index) {
+  parts_.Select(index);
+  SelectPart();
+}
+
+void DeviceSelection::FillSeriesList() {
+  series_.Clear();
+  const auto typeId = types_.SelectedData();
+  if (typeId) {
+    for (const SeriesRow* row = seriesTable_; row->shown != -1; ++row) {
+      if (row->shown == 1 && row->typeId == *typeId) {
+        series_.Add(row->name, row->seriesId);
+      }
+    }
+  }
+  if (series_.Empty()) {
+    return;
+  }
+
+  const PartRecord* remembered = partNo_.empty() ? nullptr : FindByName(partNo_);
+  if (remembered) {
+    series_.Select(series_.FindDataFromEnd(remembered->seriesId));
+  }
+  if (remembered && series_.Selected() >= 0) {
+    FillPartList();
+    int index = parts_.FindDataFromEnd(remembered->partId);
+    // Found by name but not listed: the series' first part stands in, so a
+    // part is always selected when the series has one.
+    if (index < 0 && !parts_.Empty()) {
+      index = 0;
+    }
+    parts_.Select(index);
+    if (index >= 0) {
+      SelectPart();
+    }
+    return;
+  }
+
+  series_.Select(0);
+  FillPartList();
+  if (!parts_.Empty()) {
+    parts_.Select(0);
+    SelectPart();
+  }
+}
+
+void DeviceSelection::FillPartList() {
+  parts_.Clear();
+  const auto seriesId = series_.SelectedData();
+  if (!seriesId || !catalogue_) {
+    return;
+  }
+  for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
+    if (record->listed == 1 && record->seriesId == *seriesId) {
+      parts_.Add(PartDisplayName(*record), record->partId);
+    }
+  }
+}
+
+bool DeviceSelection::SelectPart() {
+  const auto partId = parts_.SelectedData();
+  if (!partId) {
+    return false;
+  }
+  const PartRecord* record = FindById(*partId);
+  if (!record) {
+    return false;
+  }
+  current_ = record;
+  partNo_ = PartDisplayName(*record);
+  ResetContextForPart(ctx_, *record);
+  if (onPartSelected_) {
+    onPartSelected_(*record);
+  }
+  return true;
+}
+
+const PartRecord* DeviceSelection::FindByName(const std::string& name) const {
+  if (!catalogue_) {
+    return nullptr;
+  }
+  for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
+    if (PartDisplayName(*record) == name) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
+const PartRecord* DeviceSelection::FindById(std::int32_t partId) const {
+  if (!catalogue_) {
+    return nullptr;
+  }
+  for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
+    if (record->partId == partId) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace parts

@@ -1,0 +1,26 @@
+// The built-in MCU type and series tables that head the device cascade
+// (type -> series -> part). Only rows whose shown flag is 1 are offered; each
+// table ends with a row whose shown flag is -1.
+#pragma once
+
+#include <cstdint>
+
+namespace parts {
+
+struct McuTypeRow {
+  std::int32_t shown;
+  std::int32_t typeId;
+  const char* name;  // UTF-8
+};
+
+struct SeriesRow {
+  std::int32_t shown;
+  std::int32_t seriesId;
+  std::int32_t typeId;
+  const char* name;  // UTF-8
+};
+
+extern const McuTypeRow McuTypeTable[];
+extern const SeriesRow SeriesTable[];
+
+}  // namespace parts

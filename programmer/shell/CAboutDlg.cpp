@@ -1,0 +1,77 @@
+#include "CAboutDlg.h"
+
+#include "Adapter.h"
+#include "Banner.h"
+#include "Dialog.h"
+#include "MainWindowLayout.h"
+#include "Texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+
+namespace fq {
+
+CAboutDlg::CAboutDlg(const Facts& facts, QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  if (parent != nullptr) {
+    setFont(parent->font());
+  }
+  CreateControls();
+  FillTexts(facts);
+}
+
+void CAboutDlg::CreateControls() {
+  const platform::BaseUnits units = platform::DialogBaseUnits(font());
+  setFixedSize(platform::DuToPixelsX(kAboutSize.cx, units),
+               platform::DuToPixelsY(kAboutSize.cy, units));
+  for (const ControlSpec& spec : AboutControls()) {
+    QWidget* control = nullptr;
+    if (spec.kind == ControlKind::PushButton) {
+      auto* ok = new QPushButton(QStringLiteral("OK"), this);
+      ok->setDefault(true);
+      connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+      control = ok;
+    } else if (spec.kind == ControlKind::Picture) {
+      auto* icon = new QLabel(this);
+      const platform::PixelRect pixels = platform::DuToPixels(spec.rect, units);
+      icon->setPixmap(ProgramIcon().pixmap(qMin(pixels.width, pixels.height)));
+      control = icon;
+    } else {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);
+      control = label;
+    }
+    platform::SetControlId(control, spec.id);
+    platform::PlaceControl(control, spec.rect, units);
+  }
+}
+
+void CAboutDlg::FillTexts(const Facts& facts) {
+  AdapterAnswer adapter;
+  std::array<std::uint8_t, VANTIC_CARROW_INFO_SIZE> record{};
+  // The library makes no promise that it may be entered while a worker is
+  // inside it, so a running operation is never interrupted by this query.
+  if (!facts.adapterBusy) {
+    adapter.result = Adapter().GetCarrowInformation(record.data());
+    adapter.record = record.data();
+  }
+  const AboutLines lines =
+      BuildAboutLines(facts.appVersionText, facts.libraryVersionText, adapter, facts.companyText);
+  const std::pair<int, const std::string*> texts[] = {
+      {id::kAboutApplication, &lines.application},
+      {id::kAboutLibrary, &lines.library},
+      {id::kAboutFirmware, &lines.firmware},
+      {id::kAboutHardware, &lines.hardware},
+      {id::kAboutMaker, &lines.maker},
+  };
+  for (const auto& [controlId, text] : texts) {
+    platform::SetControlText(platform::FindControl(this, controlId), QString::fromStdString(*text));
+  }
+  const TextTable* about = FindByKey(SystemMenuTexts, kSystemMenuAbout);
+  setWindowTitle(QString::fromUtf8(about != nullptr ? TextFor(*about) : "") + QLatin1Char(' ') +
+                 QString::fromStdString(facts.appName));
+}
+
+}  // namespace fq

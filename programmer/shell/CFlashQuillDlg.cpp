@@ -1,0 +1,641 @@
+#include "CFlashQuillDlg.h"
+
+#include "Adapter.h"
+#include "ApplyTextTable.h"
+#include "Banner.h"
+#include "CAboutDlg.h"
+#include "Dialog.h"
+#include "PartContext.h"
+#include "Texts.h"
+#include "VersionTexts.h"
+#include "vq_process.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+namespace fq {
+namespace {
+
+constexpr int kStatusBarHeight = 26;
+// Pane 1 (library version) keeps this many pixels at the right.
+constexpr int kLibraryPaneWidth = 155;
+// Closed drop-down lists are this tall; their templates give the opened height.
+constexpr int kClosedListHeightDu = 13;
+
+constexpr int kCommandAbout = 16;
+constexpr int kCommandMask = ~0xF;
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Text(const TextTable* table, std::int32_t key) {
+  const TextTable* row = FindByKey(table, key);
+  return row != nullptr ? QString::fromUtf8(TextFor(*row)) : QString();
+}
+
+QFont DialogFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+  font.setPointSize(8);
+  return font;
+}
+
+}  // namespace
+
+std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
+  using D = CFlashQuillDlg;
+  static const Route routes[] = {
+      {id::kTypeList, id::kTypeList, Notice::SelectionChanged, &D::OnTypeChanged},
+      {id::kSeriesList, id::kSeriesList, Notice::SelectionChanged, &D::OnSeriesChanged},
+      {id::kPartList, id::kPartList, Notice::SelectionChanged, &D::OnPartChanged},
+      {id::kLoadFile, id::kLoadFile, Notice::Clicked, &D::OnLoadFile},
+      {id::kInsertIsp, id::kInsertIsp, Notice::Clicked, &D::OnInsertIsp},
+      {id::kSaveVqp, id::kSaveVqp, Notice::Clicked, &D::OnSaveVqp},
+      {id::kUpdateTarget, id::kUpdateTarget, Notice::Clicked, &D::OnUpdateTarget},
+      {id::kOffLineMode, id::kOffLineMode, Notice::Clicked, &D::OnOffLineMode},
+      {id::kSaveBuffer, id::kSaveBuffer, Notice::Clicked, &D::OnSaveBuffer},
+      {id::kCheckId, id::kCheckId, Notice::Clicked, &D::OnCheckId},
+      {id::kReadChecksum, id::kReadChecksum, Notice::Clicked, &D::OnReadChecksum},
+      {id::kExit, id::kExit, Notice::Clicked, &D::OnExit},
+      {id::kFirstOptionList, id::kFirstOptionList + id::kOptionListCount - 1,
+       Notice::SelectionChanged, &D::OnOptionList},
+      {id::kFirstOptionCheck, id::kFirstOptionCheck + id::kOptionCheckCount - 1, Notice::Clicked,
+       &D::OnOptionCheck},
+      {id::kBufferTab, id::kBufferTab, Notice::TabChanged, &D::OnBufferTab},
+  };
+  return routes;
+}
+
+CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, Extensions extensions,
+                               TargetState& state, QWidget* parent)
+    : QDialog(parent),
+      environment_(environment),
+      extensions_(std::move(extensions)),
+      state_(state),
+      selection_(state.ctx),
+      runner_(state) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  setFont(DialogFont());
+
+  ReadStartUpSettings();
+  BuildSystemMenu();
+  setWindowIcon(ProgramIcon());
+  CreateControls();
+  setWindowTitle(FromUtf8(WindowTitle(environment_.appName, appVersion_.numbers)));
+  CreateStatusBar();
+  ConnectRoutes();
+  ConnectRunner();
+  ApplyLanguage();
+  StartDeviceSelection();
+  AskOffLineSupport();
+}
+
+void CFlashQuillDlg::ReadStartUpSettings() {
+  ReadOwnVersion(environment_.versionFile, appVersion_);
+  settings_.SetUserProfile(Settings::UserProfilePath(appVersion_.numbers));
+  settings_.LocateSettings(environment_.programPath, environment_.localeName);
+  SetLanguageIndex(settings_.LanguageIndex());
+  settings_.LoadSettings();
+  selection_.SetRememberedPart(settings_.values.partNo);
+}
+
+void CFlashQuillDlg::ConnectRunner() {
+  windowHandle_ = vqRegisterWindow(&CFlashQuillDlg::WindowProc, this);
+  runner_.window.owner = this;
+  runner_.window.notifyWindow = windowHandle_;
+  runner_.window.appName = environment_.appName;
+  runner_.window.codeBuffer = [this] {
+    return extensions_.codeBuffer ? extensions_.codeBuffer() : std::span<const std::uint8_t>();
+  };
+  runner_.window.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
+  runner_.window.workerStarted = [this] {
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+  };
+  runner_.window.waitForWorker = [](const AdapterWorker& worker) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (worker.Finished()) {
+        loop.quit();
+      }
+    });
+    poll.start();
+    while (!worker.Finished()) {
+      if (loop.exec() != 0) {
+        // The application is quitting and refuses new event loops; the
+        // worker's messages must still be delivered until it ends.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+      }
+    }
+  };
+}
+
+void CFlashQuillDlg::AskOffLineSupport() {
+  std::int32_t offLineSupported = 0;
+  if (Adapter().IsSupportOffLineMode(&offLineSupported) == 0 && offLineSupported == 0) {
+    gate_.SetOwnState(id::kOffLineMode, false);
+  }
+  RefreshControls();
+}
+
+CFlashQuillDlg::~CFlashQuillDlg() {
+  if (windowHandle_ != 0) {
+    vqUnregisterWindow(windowHandle_);
+  }
+}
+
+void CFlashQuillDlg::CreateControls() {
+  const platform::BaseUnits units = platform::DialogBaseUnits(font());
+  setFixedSize(platform::DuToPixelsX(kMainWindowSize.cx, units),
+               platform::DuToPixelsY(kMainWindowSize.cy, units));
+  for (const ControlSpec& spec : MainWindowControls()) {
+    QWidget* control = CreateControl(spec, units);
+    platform::SetControlId(control, spec.id);
+    control->setVisible(spec.visible);
+  }
+  // The option panel stays empty and unusable until the panel fills it.
+  for (int i = 0; i < id::kOptionListCount; ++i) {
+    gate_.SetOwnState(id::kFirstOptionList + i, false);
+  }
+  for (int i = 0; i < id::kOptionCheckCount; ++i) {
+    gate_.SetOwnState(id::kFirstOptionCheck + i, false);
+  }
+}
+
+QWidget* CFlashQuillDlg::CreateControl(const ControlSpec& spec, const platform::BaseUnits& units) {
+  platform::DuRect rect = spec.rect;
+  QWidget* control = nullptr;
+  switch (spec.kind) {
+    case ControlKind::Picture: {
+      banner_ = new QLabel(this);
+      const platform::PixelRect pixels = platform::DuToPixels(rect, units);
+      banner_->setPixmap(DrawBanner(QSize(pixels.width, pixels.height)));
+      banner_->setAlignment(Qt::AlignCenter);
+      banner_->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(banner_, &QWidget::customContextMenuRequested, this,
+              [this](const QPoint& at) { systemMenu_->popup(banner_->mapToGlobal(at)); });
+      control = banner_;
+      break;
+    }
+    case ControlKind::Label: {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      // Static texts are drawn beside their lists; give them room for the
+      // descenders of the dialog font.
+      rect.y -= 1;
+      rect.cy += 2;
+      control = label;
+      break;
+    }
+    case ControlKind::DropDownList:
+    case ControlKind::DropDownCombo: {
+      auto* combo = new QComboBox(this);
+      combo->setEditable(spec.kind == ControlKind::DropDownCombo);
+      combo->setMaxVisibleItems(qMax(1, (rect.cy - kClosedListHeightDu) / 8));
+      rect.cy = kClosedListHeightDu;
+      control = combo;
+      break;
+    }
+    case ControlKind::PushButton:
+      control = new QPushButton(this);
+      break;
+    case ControlKind::GroupBox:
+      control = new QGroupBox(this);
+      // Frames are siblings of what they hold; keep them beneath.
+      control->lower();
+      break;
+    case ControlKind::CheckBox:
+      control = new QCheckBox(this);
+      break;
+    case ControlKind::Tab: {
+      bufferTabs_ = new QTabWidget(this);
+      bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
+      control = bufferTabs_;
+      break;
+    }
+    case ControlKind::Progress:
+      progress_ = new QProgressBar(this);
+      progress_->setTextVisible(false);
+      progress_->setRange(0, 100);
+      control = progress_;
+      break;
+  }
+  platform::PlaceControl(control, rect, units);
+  return control;
+}
+
+void CFlashQuillDlg::CreateStatusBar() {
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setSizeGripEnabled(false);
+  statusBar_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  statusBar_->setStyleSheet(QStringLiteral("QStatusBar { border-top: 1px solid palette(mid); }"));
+  for (QLabel*& pane : statusPanes_) {
+    pane = new QLabel(statusBar_);
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    pane->setTextFormat(Qt::PlainText);
+  }
+  statusPanes_[0]->setFixedWidth(width() - kLibraryPaneWidth);
+  statusBar_->addWidget(statusPanes_[0]);
+  statusBar_->addWidget(statusPanes_[1], 1);
+
+  libraryFile_ = settings_.ProgramFolder().empty() ? std::string()
+                                                   : settings_.ProgramFolder() + kLibraryFileName;
+  VersionNumbers library{};
+  if (!libraryFile_.empty() && ReadLibraryVersion(libraryFile_, library) == 0) {
+    statusPanes_[1]->setText(FromUtf8(LibraryVersionText(library)));
+  }
+  // The library's progress bar covers the operation pane.
+  progress_->raise();
+}
+
+void CFlashQuillDlg::ConnectRoutes() {
+  for (const Route& route : Routes()) {
+    for (int controlId = route.firstId; controlId <= route.lastId; ++controlId) {
+      QWidget* control = platform::FindControl(this, controlId);
+      const auto handler = route.handler;
+      const auto call = [this, handler, controlId] { (this->*handler)(controlId); };
+      switch (route.notice) {
+        case Notice::Clicked:
+          if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            connect(button, &QAbstractButton::clicked, this, call);
+          }
+          break;
+        case Notice::SelectionChanged:
+          if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            connect(combo, &QComboBox::currentIndexChanged, this, call);
+          }
+          break;
+        case Notice::TabChanged:
+          if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+            connect(tabs, &QTabWidget::currentChanged, this, call);
+          }
+          break;
+      }
+    }
+  }
+  auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(shiftF10, &QShortcut::activated, this, &CFlashQuillDlg::ShowSystemMenu);
+}
+
+void CFlashQuillDlg::BuildSystemMenu() {
+  systemMenu_ = new QMenu(this);
+  languageMenu_ = systemMenu_->addMenu(QString());
+  for (std::int32_t command : {kCommandEnglish, kCommandChinese}) {
+    QAction* item = languageMenu_->addAction(Text(LanguageMenuItems, command));
+    item->setData(command);
+    item->setCheckable(true);
+  }
+  systemMenu_->addSeparator();
+  aboutItem_ = systemMenu_->addAction(QString());
+  aboutItem_->setData(kCommandAbout);
+  // Commands run after the menu has finished with the chosen item.
+  connect(systemMenu_, &QMenu::triggered, this, [this](QAction* action) {
+    const int command = action->data().toInt();
+    QMetaObject::invokeMethod(
+        this, [this, command] { OnSysCommand(command); }, Qt::QueuedConnection);
+  });
+  RetitleSystemMenu();
+}
+
+void CFlashQuillDlg::RetitleSystemMenu() {
+  languageMenu_->setTitle(Text(SystemMenuTexts, kSystemMenuLanguage));
+  for (QAction* item : languageMenu_->actions()) {
+    item->setChecked(item->data().toInt() == (19 + LanguageIndex()) * 16);
+  }
+  aboutItem_->setText(Text(SystemMenuTexts, kSystemMenuAbout) + QLatin1Char(' ') +
+                      FromUtf8(environment_.appName));
+}
+
+void CFlashQuillDlg::ShowSystemMenu() {
+  systemMenu_->popup(banner_->mapToGlobal(banner_->rect().center()));
+}
+
+void CFlashQuillDlg::OnSysCommand(int command) {
+  const int masked = command & kCommandMask;
+  if (masked == kCommandAbout) {
+    ShowAbout();
+  } else if (masked == kCommandEnglish || masked == kCommandChinese) {
+    const int language = (masked - kCommandEnglish) / 16;
+    if (language != LanguageIndex()) {
+      SetLanguageIndex(language);
+      ApplyLanguage();
+    }
+  }
+}
+
+void CFlashQuillDlg::ApplyLanguage() {
+  settings_.WriteLanguage(LanguageIndex());
+  RetitleSystemMenu();
+  ApplyTextTable(this, nullptr, MainWindowTexts);
+  ApplyTextTable(FlashPageArea(), nullptr, FlashPageTexts);
+  if (extensions_.applyOptionLanguage) {
+    extensions_.applyOptionLanguage();
+  }
+}
+
+QWidget* CFlashQuillDlg::FlashPageArea() const {
+  return bufferTabs_->widget(0);
+}
+
+void CFlashQuillDlg::ShowAbout() {
+  CAboutDlg::Facts facts;
+  facts.appName = environment_.appName;
+  facts.appVersionText = appVersion_.productVersion;
+  facts.companyText = appVersion_.companyName;
+  VersionNumbers numbers{};
+  if (!libraryFile_.empty()) {
+    ReadLibraryVersion(libraryFile_, numbers, &facts.libraryVersionText);
+  }
+  facts.adapterBusy = state_.Busy;
+  CAboutDlg about(facts, this);
+  about.exec();
+}
+
+void CFlashQuillDlg::StartDeviceSelection() {
+  selection_.SetPartSelectedHook([this](const PartRecord& part) { OnPartSelected(part); });
+  PartRecord* catalogue = nullptr;
+  Adapter().GetPartNoLists(&catalogue);
+  state_.PartList = catalogue;
+  selection_.SetCatalogue(catalogue);
+  selection_.Start();
+  SyncLists();
+}
+
+void CFlashQuillDlg::OnPartSelected(const PartRecord& part) {
+  state_.CurrentPart = &part;
+  gate_.SetPartSelected(true);
+  if (extensions_.setUpOptionPanel) {
+    extensions_.setUpOptionPanel(part);
+  }
+  if (extensions_.resetFlashPage) {
+    extensions_.resetFlashPage(part);
+  }
+  gate_.SetOwnState(id::kSaveVqp, parts::SaveVqpAllowed(part.partId));
+  gate_.SetOwnState(id::kReadChecksum, parts::ChipChecksumSupported(part));
+  // Off-Line Mode waits for code to be loaded for this part.
+  gate_.SetOwnState(id::kOffLineMode, false);
+  RefreshControls();
+}
+
+void CFlashQuillDlg::SyncLists() {
+  SyncList(id::kTypeList, selection_.Types());
+  SyncList(id::kSeriesList, selection_.Series());
+  SyncList(id::kPartList, selection_.Parts());
+  RefreshControls();
+}
+
+void CFlashQuillDlg::SyncList(int controlId, const parts::ChoiceList& list) {
+  auto* combo = qobject_cast<QComboBox*>(platform::FindControl(this, controlId));
+  const QSignalBlocker quiet(combo);
+  bool same = combo->count() == list.Size();
+  for (int i = 0; same && i < list.Size(); ++i) {
+    const parts::ChoiceItem& item = list.Items()[static_cast<std::size_t>(i)];
+    same = combo->itemText(i) == FromUtf8(item.text) && combo->itemData(i).toInt() == item.data;
+  }
+  if (!same) {
+    combo->clear();
+    for (const parts::ChoiceItem& item : list.Items()) {
+      combo->addItem(FromUtf8(item.text), item.data);
+    }
+  }
+  combo->setCurrentIndex(list.Selected());
+  gate_.SetOwnState(controlId, list.Enabled());
+}
+
+void CFlashQuillDlg::RefreshControls() {
+  for (const ControlSpec& spec : MainWindowControls()) {
+    switch (spec.kind) {
+      case ControlKind::PushButton:
+      case ControlKind::DropDownList:
+      case ControlKind::DropDownCombo:
+      case ControlKind::CheckBox:
+        if (QWidget* control = platform::FindControl(this, spec.id)) {
+          control->setEnabled(gate_.IsEnabled(spec.id));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (QWidget* saveChipChecksum = platform::FindControl(this, id::kSaveChipChecksum)) {
+    saveChipChecksum->setEnabled(gate_.IsEnabled(id::kSaveChipChecksum));
+  }
+}
+
+QString CFlashQuillDlg::StatusText(int pane) const {
+  return (pane == 0 || pane == 1) ? statusPanes_[pane]->text() : QString();
+}
+
+bool CFlashQuillDlg::RunOperation(OperationRunner::Operation operation) {
+  const bool ran = runner_.RunWorkerOperation(operation);
+  FinishHeldClose();
+  return ran;
+}
+
+void CFlashQuillDlg::OnBusyChanged(bool busy) {
+  gate_.SetBusy(busy);
+  RefreshControls();
+  if (!busy && activationHeld_) {
+    activationHeld_ = false;
+    if (isActiveWindow() && extensions_.windowActivated) {
+      extensions_.windowActivated();
+    }
+  }
+}
+
+void CFlashQuillDlg::done(int result) {
+  if (state_.Busy) {
+    // Closing would abandon the worker and the context it uses.
+    heldClose_ = result;
+    return;
+  }
+  if (!closed_) {
+    closed_ = true;
+    settings_.values.partNo = selection_.RememberedPart();
+    settings_.SaveSettings();
+  }
+  QDialog::done(result);
+}
+
+void CFlashQuillDlg::FinishHeldClose() {
+  if (heldClose_ && !state_.Busy) {
+    const int result = *heldClose_;
+    heldClose_.reset();
+    done(result);
+  }
+}
+
+void CFlashQuillDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->modifiers() & ~Qt::KeypadModifier) {
+        break;
+      }
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+        button->click();
+      } else {
+        accept();
+      }
+      event->accept();
+      return;
+    case Qt::Key_Escape:
+      reject();
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CFlashQuillDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The keyboard's menu key anywhere in the window opens the window's menu;
+  // the mouse opens it on the banner only.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowSystemMenu();
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void CFlashQuillDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+      extensions_.windowActivated) {
+    if (state_.Busy) {
+      activationHeld_ = true;
+    } else {
+      extensions_.windowActivated();
+    }
+  }
+  QDialog::changeEvent(event);
+}
+
+std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std::uintptr_t,
+                                         std::intptr_t lparam) {
+  auto* window = static_cast<CFlashQuillDlg*>(self);
+  switch (message) {
+    case VANTIC_MSG_PROGRESS_POS:
+      window->progress_->setValue(static_cast<int>(lparam));
+      break;
+    case VANTIC_MSG_PROGRESS_SHOW:
+      window->progress_->setVisible(lparam != VANTIC_SHOW_HIDE);
+      break;
+    case VANTIC_MSG_STATUS:
+      if (const auto text = StatusPaneText(lparam)) {
+        window->statusPanes_[0]->setText(FromUtf8(*text));
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CFlashQuillDlg::OnTypeChanged(int controlId) {
+  selection_.ChooseType(
+      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
+  SyncLists();
+}
+
+void CFlashQuillDlg::OnSeriesChanged(int controlId) {
+  selection_.ChooseSeries(
+      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
+  SyncLists();
+}
+
+void CFlashQuillDlg::OnPartChanged(int controlId) {
+  selection_.ChoosePart(
+      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
+  SyncLists();
+}
+
+void CFlashQuillDlg::OnLoadFile(int) {
+  if (extensions_.loadFile) {
+    extensions_.loadFile();
+  }
+}
+
+void CFlashQuillDlg::OnInsertIsp(int) {
+  if (extensions_.insertIsp) {
+    extensions_.insertIsp();
+  }
+}
+
+void CFlashQuillDlg::OnSaveVqp(int) {
+  if (extensions_.saveVqp) {
+    extensions_.saveVqp();
+  }
+}
+
+void CFlashQuillDlg::OnUpdateTarget(int) {
+  RunOperation(OperationRunner::Operation::UpdateTarget);
+}
+
+void CFlashQuillDlg::OnOffLineMode(int) {
+  if (!state_.Busy && extensions_.offLineMode) {
+    extensions_.offLineMode();
+  }
+}
+
+void CFlashQuillDlg::OnSaveBuffer(int) {
+  if (extensions_.saveBuffer) {
+    extensions_.saveBuffer();
+  }
+}
+
+void CFlashQuillDlg::OnCheckId(int) {
+  runner_.CheckId();
+}
+
+void CFlashQuillDlg::OnReadChecksum(int) {
+  runner_.ReadChipChecksum();
+}
+
+void CFlashQuillDlg::OnExit(int) {
+  accept();
+}
+
+void CFlashQuillDlg::OnOptionList(int controlId) {
+  if (extensions_.optionListChanged) {
+    extensions_.optionListChanged(controlId);
+  }
+}
+
+void CFlashQuillDlg::OnOptionCheck(int controlId) {
+  if (extensions_.optionCheckClicked) {
+    extensions_.optionCheckClicked(controlId);
+  }
+}
+
+void CFlashQuillDlg::OnBufferTab(int) {
+  if (bufferTabs_->currentIndex() == 0) {
+    FlashPageArea()->show();
+  }
+}
+
+}  // namespace fq

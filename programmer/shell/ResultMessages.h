@@ -1,0 +1,41 @@
+// The messages of adapter operations: library results, platform error codes,
+// the Check ID answer and the chip checksum, decoded into plain values
+// (text, caption, icon) in the current language, and the two reporters that
+// show them through the message service.
+#pragma once
+
+#include "MessageService.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fq {
+
+struct UserMessage {
+  std::string text;
+  std::string caption;  // empty: the platform's default caption
+  platform::MessageIcon icon = platform::MessageIcon::None;
+  bool operator==(const UserMessage&) const = default;
+};
+
+// The message for a worker operation's result; none for a library error
+// whose key has no text. `partName` fills the wrong-target text.
+std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view partName,
+                                         std::string_view appName);
+// "Error code = 0x%04X\n%s" with the system's text for `code`; none when the
+// system has no text at all.
+std::optional<UserMessage> SystemErrorMessage(int code, std::string_view caption);
+// The Check ID box for the adapter's answer.
+UserMessage CheckIdMessage(std::int32_t answer);
+// The Read Chip Checksum box for the adapter's value (low 16 bits shown).
+UserMessage ChipChecksumMessage(std::int32_t value);
+
+// Show the messages above through platform::Messages(), owned by `owner`.
+void ReportResult(const void* owner, std::int32_t code, std::string_view partName,
+                  std::string_view appName);
+void ShowSystemError(const void* owner, std::string_view caption, int code);
+void ShowUserMessage(const void* owner, const UserMessage& message);
+
+}  // namespace fq

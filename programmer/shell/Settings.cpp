@@ -1,0 +1,187 @@
+#include "Settings.h"
+
+#include "CodePage.h"
+#include "PrivateProfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace fq {
+namespace {
+
+// A buffer of 260 characters can hold up to four UTF-8 bytes per character;
+// the value is then cut to 259 characters.
+constexpr std::size_t kReadBytes = 4 * (Settings::kMaxChars + 1);
+
+std::string ReadValue(const platform::PrivateProfile& profile, const char* key) {
+  return CutToChars(profile.GetString(Settings::kSection, key, "", kReadBytes),
+                    Settings::kMaxChars);
+}
+
+std::string IntText(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  return text;
+}
+
+std::size_t Utf16Length(std::string_view text) {
+  return platform::Utf8ToUtf16(text).size();
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+int DefaultLanguageForLocale(std::string_view name) {
+  name = name.substr(0, name.find_first_of(".@"));
+  if (name.size() < 2 || AsciiLower(name[0]) != 'z' || AsciiLower(name[1]) != 'h') {
+    return 0;
+  }
+  // The territory is the last part: "zh_CN", "zh-CN", "zh_Hans_CN".
+  if (name.size() == 2 || (name[2] != '_' && name[2] != '-')) {
+    return 0;
+  }
+  const std::string_view territory = name.substr(name.find_last_of("_-") + 1);
+  return territory == "CN" ? 1 : 0;
+}
+
+std::string UserLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return {};
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CutToChars(std::string_view text, std::size_t maxUnits) {
+  std::u16string wide = platform::Utf8ToUtf16(text);
+  if (wide.size() <= maxUnits) {
+    return std::string(text);
+  }
+  std::size_t cut = maxUnits;
+  // Never split a surrogate pair.
+  if (cut > 0 && wide[cut - 1] >= 0xD800 && wide[cut - 1] <= 0xDBFF) {
+    --cut;
+  }
+  wide.resize(cut);
+  return platform::Utf16ToUtf8(wide);
+}
+
+void Settings::LocateSettings(std::string_view programPath, std::string_view localeName) {
+  language_ = 0;
+  programFolder_.clear();
+  settingsPath_.clear();
+  if (programPath.empty() || Utf16Length(programPath) >= kMaxChars) {
+    return;
+  }
+  const std::size_t slash = programPath.rfind('/');
+  if (slash != std::string_view::npos) {
+    programFolder_ = std::string(programPath.substr(0, slash + 1));
+    std::string path = programFolder_ + kFileName;
+    // A settings path that does not fit would name another file.
+    if (Utf16Length(path) <= kMaxChars) {
+      settingsPath_ = std::move(path);
+    }
+  }
+  if (settingsPath_.empty()) {
+    return;
+  }
+
+  const int stored = platform::GetProfileInt(settingsPath_, kSection, "LanguageID", -1);
+  if (stored == -1) {
+    language_ = DefaultLanguageForLocale(localeName);
+    WriteLanguage(language_);
+  } else {
+    language_ = stored == 1 ? 1 : 0;
+  }
+}
+
+bool Settings::FileExists() const {
+  std::error_code error;
+  return !settingsPath_.empty() && std::filesystem::is_regular_file(settingsPath_, error);
+}
+
+void Settings::LoadSettings() {
+  if (!FileExists()) {
+    return;
+  }
+  const platform::PrivateProfile profile = platform::PrivateProfile::Load(settingsPath_);
+  values.loadFilePath = ReadValue(profile, "LoadFilePath");
+  values.saveBufferPath = ReadValue(profile, "SaveBufferPath");
+  values.saveVqpPath = ReadValue(profile, "SaveVqpPath");
+  values.insertIspPath = ReadValue(profile, "InsertIspPath");
+  values.partNo = ReadValue(profile, "PartNo");
+  const std::string filter = ReadValue(profile, "LastFilterIndex");
+  if (!filter.empty()) {
+    const unsigned long index = std::strtoul(filter.c_str(), nullptr, 10);
+    values.lastFilterIndex = (index < 1 || index > 5) ? 1 : static_cast<int>(index);
+  }
+}
+
+void Settings::SaveSettings() const {
+  if (!FileExists()) {
+    return;
+  }
+  const platform::PrivateProfile stored = platform::PrivateProfile::Load(settingsPath_);
+  const std::pair<const char*, std::string> current[] = {
+      {"LoadFilePath", values.loadFilePath},
+      {"SaveBufferPath", values.saveBufferPath},
+      {"SaveVqpPath", values.saveVqpPath},
+      {"InsertIspPath", values.insertIspPath},
+      {"PartNo", values.partNo},
+      {"LastFilterIndex", IntText(values.lastFilterIndex)},
+  };
+  for (const auto& [key, value] : current) {
+    if (!EqualIgnoringCase(ReadValue(stored, key), value)) {
+      platform::WriteProfileString(settingsPath_, kSection, key, value);
+    }
+  }
+}
+
+void Settings::WriteLanguage(int languageIndex) const {
+  if (!settingsPath_.empty()) {
+    platform::WriteProfileString(settingsPath_, kSection, "LanguageID", IntText(languageIndex));
+  }
+}
+
+std::filesystem::path Settings::UserProfilePath(const std::array<std::uint16_t, 4>& version) {
+  std::filesystem::path base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "v%d.%d.%d.%d", version[0], version[1], version[2],
+                version[3]);
+  return base / "FlashQuill" / folder / "Settings.ini";
+}
+
+std::string Settings::UserIspPath() const {
+  if (userProfile_.empty()) {
+    return {};
+  }
+  return CutToChars(platform::GetProfileString(userProfile_, "Settings", "IspPath", "", kReadBytes),
+                    kMaxChars);
+}
+
+}  // namespace fq

@@ -1,0 +1,86 @@
+// FlashQuill's settings: the program folder, the settings file
+// "FlashQuill.ini" beside the program (section "SETTING"), the language
+// choice and the remembered paths, part and file filter, with the rules for
+// when each value is read and written:
+//  - "LanguageID" is derived from the user's locale when absent and written
+//    at once; WriteLanguage() rewrites it on every language change;
+//  - the paths, "PartNo" and "LastFilterIndex" are read once (Load) and
+//    written back at program end (Save) only when they changed, compared
+//    without letter case;
+//  - a program path or settings path too long for the classic 260-character
+//    buffers means no settings file is used at all;
+//  - failed writes are silent: the program runs on with the values it has.
+// Also reads the per-user profile value "IspPath", which nothing writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fq {
+
+// 1 (Simplified Chinese) when the locale names Chinese as used in the
+// People's Republic of China ("zh_CN", "zh_CN.UTF-8", "zh-Hans-CN"), else 0.
+int DefaultLanguageForLocale(std::string_view localeName);
+// The locale that picks the language of messages: LC_ALL, LC_MESSAGES, LANG.
+std::string UserLocaleName();
+
+// Values are UTF-8 and hold at most 259 characters (UTF-16 units), like the
+// classic 260-character buffers.
+struct SettingValues {
+  std::string loadFilePath;
+  std::string saveBufferPath;
+  std::string saveVqpPath;
+  std::string insertIspPath;
+  std::string partNo;
+  int lastFilterIndex = 0;  // 1..5; 0 means not set
+};
+
+class Settings {
+ public:
+  static constexpr const char* kFileName = "FlashQuill.ini";
+  static constexpr const char* kSection = "SETTING";
+  static constexpr std::size_t kMaxChars = 259;
+
+  // Works out the program folder and the settings file from the running
+  // program's full path and picks the language (reading "LanguageID", or
+  // deriving it from `localeName` and writing it when absent). An empty path
+  // means the query failed.
+  void LocateSettings(std::string_view programPath, std::string_view localeName);
+  // Reads the remembered values when the settings file exists.
+  void LoadSettings();
+  // Writes back the remembered values that changed (case-insensitively)
+  // when the settings file exists. "LanguageID" is not written here.
+  void SaveSettings() const;
+  // Writes "LanguageID".
+  void WriteLanguage(int languageIndex) const;
+
+  // The per-user profile file, formed from the program's version.
+  void SetUserProfile(const std::filesystem::path& file) { userProfile_ = file; }
+  static std::filesystem::path UserProfilePath(const std::array<std::uint16_t, 4>& version);
+  // "IspPath" of the per-user profile; empty when it has none.
+  std::string UserIspPath() const;
+
+  int LanguageIndex() const { return language_; }
+  const std::string& ProgramFolder() const { return programFolder_; }
+  const std::string& SettingsPath() const { return settingsPath_; }
+
+  SettingValues values;
+
+ private:
+  bool FileExists() const;
+
+  int language_ = 0;
+  std::string programFolder_;
+  std::string settingsPath_;
+  std::filesystem::path userProfile_;
+};
+
+// Letter case ignored for A-Z only, as the classic profile comparison does.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+// `text` cut to at most `maxUnits` UTF-16 units, at a character boundary.
+std::string CutToChars(std::string_view text, std::size_t maxUnits);
+
+}  // namespace fq

@@ -1,0 +1,196 @@
+#include "CatalogueFixture.h"
+#include "DeviceSelection.h"
+#include "PartContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using parts::DeviceSelection;
+using partstest::Catalogue;
+using partstest::MakePart;
+
+std::vector<std::string> Texts(const parts::ChoiceList& list) {
+  std::vector<std::string> texts;
+  for (const auto& item : list.Items()) {
+    texts.push_back(item.text);
+  }
+  return texts;
+}
+
+struct Cascade {
+  TargetContext ctx{};
+  DeviceSelection selection{ctx};
+  std::vector<std::string> selected;  // names seen by the part-selected hook
+  Cascade() {
+    selection.SetPartSelectedHook(
+        [this](const PartRecord& part) { selected.push_back(parts::PartDisplayName(part)); });
+  }
+};
+
+Catalogue KdrCatalogue() {
+  Catalogue catalogue;
+  catalogue.Add(MakePart("KDR1001", 10))
+      .Add(MakePart("KDR2002", 20))
+      .Add(MakePart("KDR3003", 30))
+      .Add(MakePart("OTHER9", 90, 7));
+  return catalogue;
+}
+
+TEST(DeviceSelection, ShippedTablesOfferOneDisabledTypeAndOneSeries) {
+  Catalogue catalogue = KdrCatalogue();
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.Start();
+
+  EXPECT_EQ(Texts(c.selection.Types()), std::vector<std::string>{"Cortex-M0"});
+  EXPECT_FALSE(c.selection.Types().Enabled());
+  EXPECT_EQ(c.selection.Types().SelectedData(), 2);
+  EXPECT_EQ(Texts(c.selection.Series()), std::vector<std::string>{"KDR Series"});
+  EXPECT_EQ(c.selection.Series().Selected(), 0);
+  // Parts of other series are not offered.
+  EXPECT_EQ(Texts(c.selection.Parts()),
+            (std::vector<std::string>{"KDR1001", "KDR2002", "KDR3003"}));
+  EXPECT_EQ(c.selection.Parts().Selected(), 0);
+  ASSERT_NE(c.selection.CurrentPart(), nullptr);
+  EXPECT_EQ(c.selection.CurrentPart()->partId, 10);
+  EXPECT_EQ(c.selection.RememberedPart(), "KDR1001");
+  EXPECT_EQ(c.selected, std::vector<std::string>{"KDR1001"});
+  EXPECT_EQ(c.ctx.partId, 10);
+}
+
+TEST(DeviceSelection, RememberedPartMatchesOnlyWithExactLetterCase) {
+  struct Case {
+    const char* remembered;
+    int expectedPartId;
+  };
+  const Case cases[] = {
+      {"KDR3003", 30},  {"kdr3003", 10},  // letter case differs: first part of the first series
+      {"KDR3003 ", 10}, {"", 10},        {"NOPE", 10},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.remembered);
+    Catalogue catalogue = KdrCatalogue();
+    Cascade c;
+    c.selection.SetCatalogue(catalogue.Data());
+    c.selection.SetRememberedPart(test.remembered);
+    c.selection.Start();
+    ASSERT_NE(c.selection.CurrentPart(), nullptr);
+    EXPECT_EQ(c.selection.CurrentPart()->partId, test.expectedPartId);
+    EXPECT_EQ(c.ctx.partId, test.expectedPartId);
+    EXPECT_EQ(c.selection.Parts().SelectedData(), test.expectedPartId);
+  }
+}
+
+TEST(DeviceSelection, RememberedUnlistedPartFallsBackToFirstPartOfItsSeries) {
+  Catalogue catalogue = KdrCatalogue();
+  catalogue.Add(MakePart("HIDDEN5", 55, 14, 0));
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.SetRememberedPart("HIDDEN5");
+  c.selection.Start();
+
+  EXPECT_EQ(c.selection.Series().SelectedData(), 14);
+  EXPECT_EQ(Texts(c.selection.Parts()),
+            (std::vector<std::string>{"KDR1001", "KDR2002", "KDR3003"}));
+  ASSERT_NE(c.selection.CurrentPart(), nullptr);
+  EXPECT_EQ(c.selection.CurrentPart()->partId, 10);
+  EXPECT_EQ(c.selection.RememberedPart(), "KDR1001");
+}
+
+TEST(DeviceSelection, RememberedPartOfAnUnofferedSeriesFallsBackToFirstSeries) {
+  Catalogue catalogue = KdrCatalogue();
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.SetRememberedPart("OTHER9");
+  c.selection.Start();
+  ASSERT_NE(c.selection.CurrentPart(), nullptr);
+  EXPECT_EQ(c.selection.CurrentPart()->partId, 10);
+}
+
+TEST(DeviceSelection, EmptyOrMissingCatalogueSelectsNothing) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "empty");
+    Catalogue catalogue;
+    Cascade c;
+    c.selection.SetCatalogue(missing ? nullptr : catalogue.Data());
+    c.selection.SetRememberedPart("KDR1001");
+    c.selection.Start();
+    EXPECT_EQ(Texts(c.selection.Series()), std::vector<std::string>{"KDR Series"});
+    EXPECT_TRUE(c.selection.Parts().Empty());
+    EXPECT_EQ(c.selection.CurrentPart(), nullptr);
+    EXPECT_TRUE(c.selected.empty());
+    EXPECT_EQ(c.ctx.partId, 0);
+  }
+}
+
+TEST(DeviceSelection, SeriesWithoutListedPartsKeepsThePreviousPart) {
+  const parts::McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {-1, 0, ""}};
+  const parts::SeriesRow series[] = {
+      {1, 14, 2, "KDR Series"}, {1, 15, 2, "Empty Series"}, {0, 16, 2, "Hidden"}, {-1, 0, 0, ""}};
+  Catalogue catalogue = KdrCatalogue();
+  catalogue.Add(MakePart("UNLISTED", 77, 15, 2));
+  TargetContext ctx{};
+  DeviceSelection selection(ctx, types, series);
+  selection.SetCatalogue(catalogue.Data());
+  selection.Start();
+  EXPECT_EQ(Texts(selection.Series()), (std::vector<std::string>{"KDR Series", "Empty Series"}));
+
+  selection.ChoosePart(2);
+  ASSERT_EQ(selection.CurrentPart()->partId, 30);
+  selection.ChooseSeries(1);
+  EXPECT_TRUE(selection.Parts().Empty());
+  EXPECT_EQ(selection.CurrentPart()->partId, 30);
+  EXPECT_EQ(ctx.partId, 30);
+
+  selection.ChooseSeries(0);
+  EXPECT_EQ(selection.CurrentPart()->partId, 10);
+}
+
+TEST(DeviceSelection, TypeWithoutSeriesLeavesSeriesAndPartsAlone) {
+  const parts::McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {1, 9, "Lonely"}, {-1, 0, ""}};
+  Catalogue catalogue = KdrCatalogue();
+  TargetContext ctx{};
+  DeviceSelection selection(ctx, types, parts::SeriesTable);
+  selection.SetCatalogue(catalogue.Data());
+  selection.Start();
+  EXPECT_TRUE(selection.Types().Enabled());
+  selection.ChooseType(1);
+  EXPECT_TRUE(selection.Series().Empty());
+  EXPECT_EQ(selection.CurrentPart()->partId, 10);
+}
+
+TEST(DeviceSelection, SelectingThePartAgainStartsItsWorkAfresh) {
+  Catalogue catalogue = KdrCatalogue();
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.Start();
+  c.ctx.codeSize = 100;
+  c.ctx.options[0].value = 42;
+  std::strcpy(c.ctx.formTo, "someone");
+
+  c.selection.ChooseSeries(0);
+  EXPECT_EQ(c.selected.size(), 2u);
+  EXPECT_EQ(c.ctx.codeSize, 0u);
+  EXPECT_EQ(c.ctx.formTo[0], 0);
+  EXPECT_EQ(c.ctx.partId, 10);
+}
+
+TEST(DeviceSelection, SelectPartWithoutSelectionChangesNothing) {
+  Catalogue catalogue = KdrCatalogue();
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.Start();
+  c.selection.ChoosePart(1);
+  c.ctx.codeSize = 5;
+  c.selection.ChoosePart(-1);
+  EXPECT_EQ(c.selection.CurrentPart()->partId, 20);
+  EXPECT_EQ(c.ctx.codeSize, 5u);
+  EXPECT_EQ(c.selected.size(), 2u);
+}
+
+}  // namespace

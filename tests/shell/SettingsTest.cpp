@@ -1,0 +1,254 @@
+#include "PrivateProfile.h"
+#include "Settings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using fq::Settings;
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Stored(const std::filesystem::path& file, const char* key) {
+  return platform::GetProfileString(file, "SETTING", key, "<absent>", 2048);
+}
+
+struct Folder {
+  fqtest::TempDir dir;
+  std::string program = (dir / "flashquill").string();
+  std::filesystem::path ini = dir / "FlashQuill.ini";
+};
+
+TEST(Settings, FirstStartWithChineseLocaleWritesLanguageAtOnce) {
+  Folder f;
+  Settings settings;
+  settings.LocateSettings(f.program, "zh_CN.UTF-8");
+  EXPECT_EQ(settings.LanguageIndex(), 1);
+  EXPECT_EQ(settings.ProgramFolder(), f.dir.path().string() + "/");
+  EXPECT_EQ(settings.SettingsPath(), f.ini.string());
+  EXPECT_EQ(Stored(f.ini, "LanguageID"), "1");
+  EXPECT_NE(ReadFile(f.ini).find("[SETTING]"), std::string::npos);
+
+  settings.LoadSettings();
+  EXPECT_EQ(settings.values.loadFilePath, "");
+  EXPECT_EQ(settings.values.partNo, "");
+  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+}
+
+TEST(Settings, LanguageComesFromTheLocaleOnlyWhenNoneIsStored) {
+  struct Case {
+    const char* stored;  // nullptr: no LanguageID in the file
+    const char* locale;
+    int language;
+    const char* storedAfter;
+  };
+  const Case cases[] = {
+      {nullptr, "en_US.UTF-8", 0, "0"}, {nullptr, "zh_CN", 1, "1"},
+      {nullptr, "zh_TW.UTF-8", 0, "0"}, {"0", "zh_CN", 0, "0"},
+      {"1", "en_US", 1, "1"},           {"7", "zh_CN", 0, "7"},
+      {"-1", "zh_CN", 1, "1"},          {"abc", "zh_CN", 0, "abc"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.stored ? test.stored : "(none)") + " " + test.locale);
+    Folder f;
+    WriteFile(f.ini, test.stored ? std::string("[SETTING]\nLanguageID=") + test.stored + "\n"
+                                 : "[SETTING]\nPartNo=X\n");
+    Settings settings;
+    settings.LocateSettings(f.program, test.locale);
+    EXPECT_EQ(settings.LanguageIndex(), test.language);
+    EXPECT_EQ(Stored(f.ini, "LanguageID"), test.storedAfter);
+  }
+}
+
+TEST(Settings, LocaleNamesThatMeanSimplifiedChineseOfChina) {
+  const std::pair<const char*, int> cases[] = {
+      {"zh_CN", 1},
+      {"zh_CN.UTF-8", 1},
+      {"zh_CN.GB18030@x", 1},
+      {"zh-CN", 1},
+      {"zh_Hans_CN", 1},
+      {"zh_TW", 0},
+      {"zh_HK.UTF-8", 0},
+      {"zh", 0},
+      {"en_US", 0},
+      {"C", 0},
+      {"", 0},
+      {"zhx_CN", 0},
+  };
+  for (const auto& [name, language] : cases) {
+    EXPECT_EQ(fq::DefaultLanguageForLocale(name), language) << name;
+  }
+}
+
+TEST(Settings, LastFilterIndexIsReadAsOneToFive) {
+  struct Case {
+    const char* stored;  // nullptr: key absent
+    int index;
+  };
+  const Case cases[] = {{"7", 1},   {"0", 1},  {"3", 3},  {"5", 5},    {"", 0},
+                        {"abc", 1}, {"-2", 1}, {" 4", 4}, {nullptr, 0}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.stored ? test.stored : "(absent)");
+    Folder f;
+    WriteFile(f.ini, std::string("[SETTING]\nLanguageID=0\n") +
+                         (test.stored ? std::string("LastFilterIndex=") + test.stored + "\n" : ""));
+    Settings settings;
+    settings.LocateSettings(f.program, "");
+    settings.LoadSettings();
+    EXPECT_EQ(settings.values.lastFilterIndex, test.index);
+  }
+}
+
+TEST(Settings, SaveWritesOnlyValuesThatChangedBeyondLetterCase) {
+  Folder f;
+  const std::string original =
+      "[SETTING]\nLanguageID=1\nLoadFilePath=/Data/Image.BIN\nSaveBufferPath=/keep/me.bin\n"
+      "PartNo=KDR1001\nLastFilterIndex=2\n";
+  WriteFile(f.ini, original);
+  Settings settings;
+  settings.LocateSettings(f.program, "");
+  settings.LoadSettings();
+  ASSERT_EQ(settings.values.loadFilePath, "/Data/Image.BIN");
+
+  // Only the letter case differs: not written back.
+  settings.values.loadFilePath = "/data/image.bin";
+  settings.SaveSettings();
+  EXPECT_EQ(ReadFile(f.ini), original);
+
+  settings.values.partNo = "KDR2002";
+  settings.values.saveVqpPath = "/projects/job.vqp";
+  settings.values.lastFilterIndex = 4;
+  settings.SaveSettings();
+  EXPECT_EQ(Stored(f.ini, "LoadFilePath"), "/Data/Image.BIN");
+  EXPECT_EQ(Stored(f.ini, "SaveBufferPath"), "/keep/me.bin");
+  EXPECT_EQ(Stored(f.ini, "PartNo"), "KDR2002");
+  EXPECT_EQ(Stored(f.ini, "SaveVqpPath"), "/projects/job.vqp");
+  EXPECT_EQ(Stored(f.ini, "LastFilterIndex"), "4");
+  // An empty remembered value matches an absent key.
+  EXPECT_EQ(Stored(f.ini, "InsertIspPath"), "<absent>");
+  EXPECT_EQ(Stored(f.ini, "LanguageID"), "1");
+}
+
+TEST(Settings, UnsetFilterIndexIsWrittenAsZeroAndReadBackAsOne) {
+  Folder f;
+  WriteFile(f.ini, "[SETTING]\nLanguageID=0\nLastFilterIndex=\n");
+  Settings settings;
+  settings.LocateSettings(f.program, "");
+  settings.LoadSettings();
+  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+  settings.SaveSettings();
+  EXPECT_EQ(Stored(f.ini, "LastFilterIndex"), "0");
+
+  Settings next;
+  next.LocateSettings(f.program, "");
+  next.LoadSettings();
+  EXPECT_EQ(next.values.lastFilterIndex, 1);
+}
+
+TEST(Settings, SaveDoesNotCreateAMissingFile) {
+  Folder f;
+  Settings settings;
+  settings.LocateSettings(f.program, "en_US");
+  std::filesystem::remove(f.ini);
+  settings.values.partNo = "KDR1001";
+  settings.SaveSettings();
+  EXPECT_FALSE(std::filesystem::exists(f.ini));
+}
+
+TEST(Settings, LanguageIsRewrittenOnEveryChange) {
+  Folder f;
+  Settings settings;
+  settings.LocateSettings(f.program, "en_US");
+  settings.WriteLanguage(1);
+  EXPECT_EQ(Stored(f.ini, "LanguageID"), "1");
+  settings.WriteLanguage(0);
+  EXPECT_EQ(Stored(f.ini, "LanguageID"), "0");
+}
+
+TEST(Settings, ProgramPathThatIsTooLongOrUnknownUsesNoSettingsFile) {
+  Folder f;
+  const std::string longName(259 - f.dir.path().string().size(), 'p');
+  Settings tooLong;
+  tooLong.LocateSettings((f.dir / longName).string(), "zh_CN");
+  EXPECT_EQ(tooLong.LanguageIndex(), 0);
+  EXPECT_EQ(tooLong.SettingsPath(), "");
+
+  Settings unknown;
+  unknown.LocateSettings("", "zh_CN");
+  EXPECT_EQ(unknown.LanguageIndex(), 0);
+
+  // A settings path that would not fit is not used either: the folder
+  // leaves room for the program's name but not for "FlashQuill.ini".
+  const std::string deepFolder(250 - f.dir.path().string().size() - 2, 'q');
+  const std::string program = (f.dir / deepFolder / "f").string();
+  ASSERT_EQ(program.size(), 251u);
+  Settings noRoom;
+  noRoom.LocateSettings(program, "zh_CN");
+  EXPECT_EQ(noRoom.SettingsPath(), "");
+  EXPECT_EQ(noRoom.LanguageIndex(), 0);
+
+  tooLong.WriteLanguage(1);
+  tooLong.SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_empty(f.dir.path()));
+}
+
+TEST(Settings, ValuesAreCutTo259Characters) {
+  Folder f;
+  const std::string longPath = "/" + std::string(300, 'a');
+  // Chinese characters are three UTF-8 bytes but one character each.
+  std::string han;
+  for (int i = 0; i < 270; ++i) {
+    han += "\xE8\x8A\xAF";  // 芯
+  }
+  WriteFile(f.ini,
+            "[SETTING]\nLanguageID=0\nLoadFilePath=" + longPath + "\nSaveVqpPath=" + han + "\n");
+  Settings settings;
+  settings.LocateSettings(f.program, "");
+  settings.LoadSettings();
+  EXPECT_EQ(settings.values.loadFilePath, longPath.substr(0, 259));
+  EXPECT_EQ(settings.values.saveVqpPath, han.substr(0, 259 * 3));
+}
+
+TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
+  fqtest::TempDir config;
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  const auto profile = Settings::UserProfilePath({1, 0, 2, 3});
+  if (previous) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_EQ(profile, config.path() / "FlashQuill" / "v1.0.2.3" / "Settings.ini");
+
+  Settings settings;
+  settings.SetUserProfile(profile);
+  EXPECT_EQ(settings.UserIspPath(), "");
+  std::filesystem::create_directories(profile.parent_path());
+  WriteFile(profile, "[Settings]\nIspPath=/isp/boot.bin\n");
+  EXPECT_EQ(settings.UserIspPath(), "/isp/boot.bin");
+}
+
+TEST(Settings, CaseInsensitiveComparisonFoldsOnlyLatinLetters) {
+  EXPECT_TRUE(fq::EqualIgnoringCase("/A/b.HEX", "/a/B.hex"));
+  EXPECT_FALSE(fq::EqualIgnoringCase("/a/b", "/a/b "));
+  EXPECT_FALSE(fq::EqualIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä ä: distinct files here
+}
+
+}  // namespace
