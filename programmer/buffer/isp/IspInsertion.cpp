@@ -114,8 +114,9 @@ bool IspInsertion::LoadDefaultCode(ByteBlock& code) {
 }
 
 IspInsertOutcome IspInsertion::InsertIspCode() {
+  // The command is only offered for a part with an ISP memory.
   const PartRecord* part = options_.part();
-  if (part == nullptr)
+  if (part == nullptr || !options_.InsertIspEnabled())
     return IspInsertOutcome::Refused;
 
   IspCodeRequest request;
@@ -174,8 +175,8 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
 
   const Checksums sums = ComputeChecksums(composed, ctx_.fillByte, flashSize);
   host_.AssignBuffer(composed);
+  // No modified time: the buffer no longer matches a file on disk.
   PageFacts facts;
-  facts.modifiedTime.clear();
   facts.size = composed.size();
   facts.sums = sums;
   host_.ShowFacts(facts);
