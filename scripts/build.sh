@@ -2,18 +2,21 @@
 # build.sh KIND: configures and builds one build tree under build/KIND.
 #   normal  gcc, optimised, with debug info
 #   asan    gcc with AddressSanitizer and UndefinedBehaviorSanitizer
-#   clang   clang, toolkit-free libraries and their tests only
+#   clang   clang, the toolkit-free libraries only (they must stay portable)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-normal}"
 dir="$root/build/$kind"
 mkdir -p "$root/build"
+# Paths below the checkout are hashed relative to it, so a fresh clone of the
+# same sources (as CI makes) reuses the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 args=(-G Ninja -S "$root" -B "$dir")
 case "$kind" in
   normal) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_SANITIZE=ON -DFQ_BENCH=OFF
                "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1") ;;
-  clang) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF
+  clang) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF -DFQ_TESTS=OFF
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac

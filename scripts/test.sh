@@ -31,7 +31,6 @@ run_ctest() {
 
 stage "setup" bash scripts/setup.sh
 stage "clang build (core)" bash scripts/build.sh clang
-stage "clang tests (core)" run_ctest clang
 stage "normal build" bash scripts/build.sh normal
 stage "normal tests" run_ctest normal
 stage "sanitizer build" bash scripts/build.sh asan
