@@ -1,0 +1,29 @@
+// The customer string dialog (132): one entry of at most 16 characters,
+// empty at the start; OK keeps its text.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLineEdit;
+
+class CCustomerSettingDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum ControlId { kLabel = 1013, kEdit = 1014, kOk = 1, kCancel = 2 };
+  static constexpr int kMaxCharacters = 16;
+
+  explicit CCustomerSettingDlg(QWidget* parent = nullptr);
+
+  // The entry's text when OK was pressed (UTF-8).
+  const std::string& customerString() const { return m_text; }
+  QLineEdit* edit() const { return m_edit; }
+
+  void accept() override;
+
+ private:
+  QLineEdit* m_edit = nullptr;
+  std::string m_text;
+};

@@ -1,0 +1,64 @@
+// The off-line mode dialog (130): the max counter and the serial number
+// settings of the target context. The rules live in OffLineSettings; the
+// dialog mirrors them into its controls. OK stores the settings in the
+// context; the dialog stays open while the max counter is not valid.
+#pragma once
+
+#include "vantic.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class CEditEx;
+class CTCEdit;
+class QCheckBox;
+class QLineEdit;
+
+class COffLineModeDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum ControlId {
+    kMaxCounterLabel = 1151,
+    kMaxCounter = 1002,
+    kSerialEnabled = 1003,
+    kAutoIncrement = 1004,
+    kStringLabel = 1005,
+    kString = 1009,
+    kNumberLabel = 1006,
+    kNumber = 1010,
+    kStartLabel = 1007,
+    kStart = 1011,
+    kEndLabel = 1008,
+    kEnd = 1012,
+    kOk = 1,
+    kCancel = 2,
+  };
+
+  // `ctx` must outlive the dialog; it is read now and written on OK.
+  COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWidget* parent = nullptr);
+
+  QWidget* control(int id) const;
+
+  void accept() override;
+
+ private:
+  void CreateControls();
+  void ApplyEnableRule();
+  void OnStartEdited(const QString& text);
+  void OnMaxCounterEdited(const QString& text);
+  // Checks the max counter box, showing the message when it is not valid.
+  bool ValidateMaxCounter();
+
+  TargetContext& m_ctx;
+  std::uint32_t m_maxStart;
+  std::uint16_t m_maxCounter;
+  CTCEdit* m_counter = nullptr;
+  QCheckBox* m_enabled = nullptr;
+  QCheckBox* m_autoIncrement = nullptr;
+  QLineEdit* m_string = nullptr;
+  CEditEx* m_number = nullptr;
+  CEditEx* m_start = nullptr;
+  CEditEx* m_end = nullptr;
+};

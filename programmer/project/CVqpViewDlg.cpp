@@ -1,0 +1,116 @@
+#include "CVqpViewDlg.h"
+
+#include "ApplyTextTable.h"
+#include "Dialog.h"
+#include "Texts.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+using platform::ControlKind;
+
+const platform::ControlSpec kControls[] = {
+    {CVqpViewDlg::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+};
+constexpr platform::DuRect kPreviewRect{10, 10, 524, 347};
+constexpr int kDialogWidth = 547;
+constexpr int kDialogHeight = 380;
+constexpr int kPageLines = 30;
+constexpr int kUnitsPerInch = 96;
+
+}  // namespace
+
+CPreView::CPreView(const TargetContext& ctx, const PartRecord& part, QWidget* parent)
+    : QAbstractScrollArea(parent), m_ctx(ctx), m_part(part) {
+  m_font = FormFont(std::max(1, logicalDpiY()));
+  const FormCell cell = FormCellOf(m_font);
+  m_a = cell.a;
+  m_b = cell.b;
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->setSingleStep(m_b);
+  verticalScrollBar()->setPageStep(kPageLines * m_b);
+  UpdateScrollRange();
+}
+
+void CPreView::UpdateScrollRange() {
+  verticalScrollBar()->setRange(0, std::max(0, fq::kFormRows * m_b - viewport()->height()));
+}
+
+void CPreView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+}
+
+void CPreView::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+void CPreView::paintEvent(QPaintEvent*) {
+  const int width = std::max(1, viewport()->width() - 1);
+  m_bitmap = QImage(width, fq::kFormRows * m_b, QImage::Format_RGB32);
+  m_bitmap.fill(Qt::white);
+  {
+    QPainter painter(&m_bitmap);
+    painter.setFont(m_font);
+    painter.setPen(Qt::black);
+    QtFormCanvas canvas(painter);
+    fq::DrawRequestForm(canvas, m_ctx, m_part, m_a, m_b);
+  }
+  QPainter view(viewport());
+  view.drawImage(QPoint(0, 0), m_bitmap,
+                 QRect(0, verticalScrollBar()->value(), width, m_bitmap.height()));
+}
+
+CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_part(part) {
+  platform::SizeDialog(this, kDialogWidth, kDialogHeight);
+  platform::CreateControls(this, kControls);
+  m_preview = new CPreView(ctx, part, this);
+  platform::SetControlId(m_preview, kPreview);
+  platform::PlaceControl(m_preview, kPreviewRect);
+  fq::ApplyTextTable(this, fq::RequestFormTitle, fq::RequestFormTexts);
+  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, kPrint));
+  connect(print, &QAbstractButton::clicked, this, &CVqpViewDlg::OnPrint);
+}
+
+void CVqpViewDlg::OnPrint() {
+  PrintRequestFormWithDialog(this, m_ctx, m_part);
+}
+
+bool PrintRequestForm(QPrinter& printer, const TargetContext& ctx, const PartRecord& part) {
+  printer.setDocName(QStringLiteral("VQP"));
+  QPainter painter;
+  if (!painter.begin(&printer))
+    return false;
+  const double scaleX = static_cast<float>(printer.logicalDpiX()) / kUnitsPerInch;
+  const double scaleY = static_cast<float>(printer.logicalDpiY()) / kUnitsPerInch;
+  painter.scale(scaleX, scaleY);
+  const QFont font = FormFont(kUnitsPerInch);
+  painter.setFont(font);
+  const FormCell cell = FormCellOf(font);
+  QtFormCanvas canvas(painter);
+  fq::DrawRequestForm(canvas, ctx, part, cell.a, cell.b);
+  return painter.end();
+}
+
+void PrintRequestFormWithDialog(QWidget* parent, const TargetContext& ctx, const PartRecord& part) {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, parent);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  PrintRequestForm(printer, ctx, part);
+}

@@ -1,0 +1,20 @@
+// The project commands' questions answered with FlashQuill's dialogs, each
+// owned by the main window and run modally.
+#pragma once
+
+#include "ProjectHost.h"
+
+class QWidget;
+
+class DialogProjectPrompts : public fq::ProjectPrompts {
+ public:
+  explicit DialogProjectPrompts(QWidget* parent) : m_parent(parent) {}
+
+  std::optional<std::string> AskCustomerString() override;
+  std::optional<fq::RequestFormFields> AskRequestFormFields() override;
+  void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
+  bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
+
+ private:
+  QWidget* m_parent;
+};

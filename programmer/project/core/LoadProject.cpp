@@ -1,0 +1,31 @@
+#include "LoadProject.h"
+
+#include "CodeBuffer.h"
+#include "RecordFields.h"
+
+namespace fq {
+
+const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t partId) {
+  if (catalogue == nullptr)
+    return nullptr;
+  for (const PartRecord* record = catalogue; record->listed != -1; ++record) {
+    if (record->partId == partId)
+      return record;
+  }
+  return nullptr;
+}
+
+PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
+                           const std::string& path, const std::string& modifiedTime) {
+  PageFacts facts;
+  facts.filePath = path + "(" + ReadRecordField(ctx.codeFileName) + ")";
+  facts.modifiedTime = modifiedTime;
+  facts.size = ctx.codeSize;
+  facts.sums.sum = ctx.codeChecksum;
+  facts.sums.chip = ctx.codeSize < part.flashSize ? ChipChecksumFrom(ctx.codeChecksum, ctx.codeSize,
+                                                                     ctx.fillByte, part.flashSize)
+                                                  : ctx.codeChecksum;
+  return facts;
+}
+
+}  // namespace fq

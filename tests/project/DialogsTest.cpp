@@ -1,0 +1,113 @@
+#include "CCustomerSettingDlg.h"
+#include "CGenerateFormDlg.h"
+#include "COffLineModeDlg.h"
+#include "Dialog.h"
+#include "MessageService.h"
+#include "ProjectFixtures.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+QLineEdit* EditOf(QWidget* dialog, int id) {
+  return qobject_cast<QLineEdit*>(platform::FindControl(dialog, id));
+}
+
+TEST(ProjectQuestions, EntriesRefuseCharactersBeyondTheirLimits) {
+  CCustomerSettingDlg customer;
+  QTest::keyClicks(customer.edit(), "ABCDEFGHIJKLMNOPQ");
+  EXPECT_EQ(customer.edit()->text(), "ABCDEFGHIJKLMNOP");
+  customer.accept();
+  EXPECT_EQ(customer.customerString(), "ABCDEFGHIJKLMNOP");
+
+  CGenerateFormDlg form;
+  EXPECT_TRUE(form.windowTitle().isEmpty());
+  QTest::keyClicks(form.edit(CGenerateFormDlg::kTo), QString(33, 'x'));
+  QTest::keyClicks(form.edit(CGenerateFormDlg::kPartNo), "PN-1");
+  EXPECT_EQ(form.edit(CGenerateFormDlg::kTo)->text().size(), 32);
+  form.accept();
+  EXPECT_EQ(form.fields().to, std::string(32, 'x'));
+  EXPECT_EQ(form.fields().from, "");
+  EXPECT_EQ(form.fields().partNo, "PN-1");
+}
+
+class OffLineDialogTest : public ::testing::Test {
+ protected:
+  OffLineDialogTest() { ctx.serialAddress = 0xFFF0; }
+  TargetContext ctx{};
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService scoped{&messages};
+};
+
+TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
+  ctx.serialEnabled = 1;
+  COffLineModeDlg dialog(ctx, 0xFFF0);
+  QLineEdit* start = EditOf(&dialog, COffLineModeDlg::kStart);
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_EQ(start->text(), "0000FFF0");
+  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kEnd)->text(), "0000FFFF");
+  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kMaxCounter)->text(), "0");
+
+  start->clear();
+  QTest::keyClicks(start, "0000100");
+  EXPECT_EQ(messages.beeps, 0);
+  QTest::keyClicks(start, "2");
+  EXPECT_EQ(start->text(), "00001000");
+  EXPECT_EQ(messages.beeps, 1);
+  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kEnd)->text(), "0000100F");
+}
+
+TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
+  {
+    COffLineModeDlg dialog(ctx, 0xFFF0);
+    auto* enabled = qobject_cast<QCheckBox*>(dialog.control(COffLineModeDlg::kSerialEnabled));
+    QLineEdit* string = EditOf(&dialog, COffLineModeDlg::kString);
+    EXPECT_FALSE(string->isEnabled());
+    enabled->click();
+    EXPECT_TRUE(string->isEnabled());
+    QTest::keyClicks(string, "AB");
+    // Unchecking disables the serial controls but their values are stored.
+    enabled->click();
+    EXPECT_FALSE(string->isEnabled());
+    EXPECT_FALSE(dialog.control(COffLineModeDlg::kEnd)->isEnabled());
+    EditOf(&dialog, COffLineModeDlg::kMaxCounter)->setText("12");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  const std::array<std::uint8_t, 12> expected = {0x41, 0x42, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::memcmp(ctx.serialString, expected.data(), 12), 0);
+  EXPECT_EQ(ctx.serialEnabled, 0);
+  EXPECT_EQ(ctx.maxCounter, 12);
+
+  COffLineModeDlg again(ctx, 0xFFF0);
+  EXPECT_EQ(EditOf(&again, COffLineModeDlg::kString)->text(), "AB");
+  EXPECT_EQ(EditOf(&again, COffLineModeDlg::kMaxCounter)->text(), "12");
+}
+
+TEST_F(OffLineDialogTest, MaxCounterMessagesAndOkStaysOpenOnAnEmptyBox) {
+  COffLineModeDlg dialog(ctx, 0xFFF0);
+  QLineEdit* counter = EditOf(&dialog, COffLineModeDlg::kMaxCounter);
+  counter->clear();
+  QTest::keyClicks(counter, "70000");
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown.back().text, "Enter an integer between 0 and 65534.");
+  EXPECT_EQ(counter->text(), "65534");
+  EXPECT_GE(messages.beeps, 1);
+
+  counter->clear();
+  messages.shown.clear();
+  dialog.accept();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Enter a positive integer.");
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "FakeAdapter.h"
+#include "ImageFiles.h"
+#include "LoadProject.h"
+#include "MessageService.h"
+#include "ProjectCommands.h"
+#include "ProjectFixtures.h"
+#include "SystemError.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using fq::AdapterFunction;
+using fqtest::FakePrompts;
+using fqtest::FakeWindow;
+
+constexpr std::int32_t kIspKey = 11;
+constexpr std::int32_t kIapKey = 12;
+constexpr std::int32_t kWdtKey = 13;
+
+// Two series: the job starts on part A (series 14); the projects are for
+// part B (series 15), whose ISP memory and watchdog the project changes.
+class LoadProjectTest : public ::testing::Test {
+ protected:
+  LoadProjectTest() : commands(state, window, prompts, saveVqpPath) {
+    catalogue[0] = fqtest::MakePart("A1", 1, 14, 0x8000);
+    catalogue[1] = fqtest::MakePart("B2", 2, 15, 0x10000);
+    fqtest::AddOption(catalogue[1], 0, OPTION_LIST, "ISP-memory", kIspKey, 0, isp.handle());
+    fqtest::AddOption(catalogue[1], 1, OPTION_LIST, "IAP-memory", kIapKey, 0);
+    fqtest::AddOption(catalogue[1], 2, OPTION_CHECK, "WDT", kWdtKey, 0);
+    catalogue[1].chipChecksumSupport = 1;
+    catalogue[2] = fqtest::MakePart("Hidden", 3, 14, 0x8000);
+    catalogue[2].listed = 0;
+    catalogue[3] = fqtest::EndRecord();
+    state.PartList = catalogue.data();
+    state.CurrentPart = &catalogue[0];
+    fqtest::SelectInContext(state.ctx, catalogue[0]);
+    std::strcpy(state.ctx.codeFileName, "current.bin");
+    state.ctx.codeSize = 4;
+    window.ctx = &state.ctx;
+    commands.SetAppName("FlashQuill");
+
+    projectPath = (dir / "motor.vqp").string();
+    std::ofstream(projectPath) << "project";
+    projectCode = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    codeHandle = vqBlockHandle(projectCode.data());
+    // The library: stage 0 names the part, stage 1 fills the job.
+    adapter.onLoadVqp = [this](TargetContext* ctx, std::int32_t mode) {
+      if (mode == 0) {
+        ctx->partId = projectPartId;
+        return stage0Result;
+      }
+      ctx->options[0].value = 0x2000;  // larger ISP memory than the default 0
+      ctx->options[2].value = 1;
+      ctx->codeImage = codeHandle;
+      ctx->codeSize = static_cast<std::uint32_t>(projectCode.size());
+      ctx->codeChecksum = 0x0150;
+      std::strcpy(ctx->codeFileName, "motor_v2.hex");
+      ctx->saveChipChecksum = 0;
+      return 0;
+    };
+  }
+  ~LoadProjectTest() override { vqReleaseBlockHandle(codeHandle); }
+
+  fqtest::TempDir dir;
+  fqtest::ChoicesBlock isp{"4K,4096|8K,8192|"};
+  fq::TargetState state;
+  FakeWindow window;
+  FakePrompts prompts;
+  std::string saveVqpPath;
+  fq::ProjectCommands commands;
+  std::array<PartRecord, 4> catalogue{};
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService scopedMessages{&messages};
+  fq::FakeAdapter adapter;
+  std::string projectPath;
+  std::vector<std::uint8_t> projectCode;
+  std::uint32_t codeHandle = 0;
+  std::int32_t projectPartId = 2;
+  std::int32_t stage0Result = 0;
+};
+
+TEST_F(LoadProjectTest, ProjectOfAnotherSeriesSelectsItsPartAndShowsTheJob) {
+  commands.LoadProject(projectPath);
+
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(window.selectedPart, &catalogue[1]);
+  const std::vector<std::string> expected = {"SelectProjectPart",    "ShowLoadedOptions",
+                                             "AssignBuffer",         "ShowProjectFacts",
+                                             "ShowSaveChipChecksum", "SetOffLineModeEnabled"};
+  EXPECT_EQ(window.calls, expected);
+
+  const auto calls = adapter.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].argument, 0);
+  EXPECT_EQ(std::string(calls[0].ctx.projectPath), projectPath);
+  EXPECT_EQ(calls[1].argument, 1);
+  EXPECT_EQ(calls[1].ctxAddress, &state.ctx);
+  // The part selection cleared the record; the path is stored again.
+  EXPECT_EQ(std::string(calls[1].ctx.projectPath), projectPath);
+  EXPECT_EQ(calls[1].ctx.partId, 2);
+
+  // The option panel is shown after stage 1, with the project's values.
+  ASSERT_GE(window.optionsShown.size(), 3u);
+  EXPECT_EQ(window.optionsShown[0].key, kIspKey);
+  EXPECT_EQ(window.optionsShown[0].value, 0x2000);
+  EXPECT_EQ(window.optionsShown[2].value, 1);
+
+  EXPECT_EQ(window.assigned, projectCode);
+  ASSERT_TRUE(window.facts.has_value());
+  EXPECT_EQ(window.facts->filePath, projectPath + "(motor_v2.hex)");
+  EXPECT_FALSE(window.facts->modifiedTime.empty());
+  EXPECT_EQ(window.facts->size, 6u);
+  EXPECT_EQ(window.facts->sums.buffer16(), 0x0150);
+  // 0x150 + 0xFF * (0x10000 - 6), modulo 65536.
+  EXPECT_EQ(window.facts->sums.chip16(), static_cast<std::uint16_t>(0x150 + 0xFF * (0x10000 - 6)));
+  EXPECT_EQ(window.saveChipChecksum, std::make_pair(true, false));
+  EXPECT_EQ(window.offLineEnabled, true);
+}
+
+TEST_F(LoadProjectTest, LowerCaseExtensionFromLoadFileLoadsAsProject) {
+  struct NoBuffer : fq::CodeBufferHost {
+    fq::ByteView BufferBytes() const override { return {}; }
+    void AssignBuffer(fq::ByteView) override {}
+    void ShowFacts(const fq::PageFacts&) override {}
+  } host;
+  struct NoChoice : fq::InsertAreaChooser {
+    std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest&) override { return {}; }
+  } chooser;
+  std::string loadPath;
+  std::string bufferPath;
+  int filter = 0;
+  fq::ImageFiles files(state.ctx, host, chooser, {loadPath, bufferPath, filter});
+  files.SetProjectLoader([this](const std::string& path) { commands.LoadProject(path); });
+  platform::FileDialogResult chosen;
+  chosen.accepted = true;
+  chosen.path = projectPath;
+  chosen.filterIndex = 4;
+  messages.openResults = {chosen};
+
+  files.LoadFile();
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 2);
+  EXPECT_EQ(window.assigned, projectCode);
+}
+
+TEST_F(LoadProjectTest, FailedStageZeroReportsAndLeavesTheJob) {
+  struct Case {
+    std::int32_t result;
+    std::vector<std::string> texts;
+    std::vector<int> systemErrors;
+  };
+  const Case cases[] = {
+      {VANTIC_E_VQP_BAD_FORMAT, {"VQP is bad format !"}, {}},
+      {VANTIC_ERROR(13), {}, {}},
+      {platform::kErrorFileNotFound, {}, {platform::kErrorFileNotFound}},
+      {VANTIC_NO_MESSAGE, {}, {}},
+  };
+  for (const Case& c : cases) {
+    messages.shown.clear();
+    window.systemErrors.clear();
+    window.calls.clear();
+    stage0Result = c.result;
+    const TargetContext before = state.ctx;
+
+    commands.LoadProject(projectPath);
+
+    std::vector<std::string> texts;
+    for (const auto& shown : messages.shown) {
+      texts.push_back(shown.text);
+      EXPECT_EQ(shown.caption, "FlashQuill");
+      EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
+    }
+    EXPECT_EQ(texts, c.texts) << c.result;
+    EXPECT_EQ(window.systemErrors, c.systemErrors) << c.result;
+    EXPECT_EQ(std::memcmp(&before, &state.ctx, sizeof before), 0) << c.result;
+    EXPECT_EQ(state.CurrentPart, &catalogue[0]);
+    std::vector<std::string> expectedCalls;
+    if (!c.systemErrors.empty())
+      expectedCalls = {"ShowSystemError"};
+    EXPECT_EQ(window.calls, expectedCalls) << c.result;
+  }
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 4);
+}
+
+TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
+  struct Case {
+    std::int32_t partId;
+    bool windowAccepts;
+    const char* why;
+  };
+  const Case cases[] = {
+      {99, true, "not in the catalogue"},
+      {3, true, "not listed"},
+      {2, false, "series not offered"},
+  };
+  for (const Case& c : cases) {
+    messages.shown.clear();
+    projectPartId = c.partId;
+    window.selectAccepts = c.windowAccepts;
+    const TargetContext before = state.ctx;
+    const int loadsBefore = adapter.CallCount(AdapterFunction::LoadVQP);
+
+    commands.LoadProject(projectPath);
+
+    ASSERT_EQ(messages.shown.size(), 1u) << c.why;
+    EXPECT_EQ(messages.shown[0].text, "Part No is not supported !") << c.why;
+    EXPECT_EQ(std::memcmp(&before, &state.ctx, sizeof before), 0) << c.why;
+    EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), loadsBefore + 1) << c.why;
+    EXPECT_FALSE(window.facts.has_value()) << c.why;
+  }
+}
+
+TEST_F(LoadProjectTest, PathTooLongIsRefusedBeforeTheLibrary) {
+  commands.LoadProject("/" + std::string(260, 'p') + ".vqp");
+  EXPECT_EQ(window.systemErrors, std::vector<int>{platform::kErrorNameTooLong});
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 0);
+}
+
+TEST_F(LoadProjectTest, StageOneWithoutImageAndPartWithoutChipChecksum) {
+  catalogue[1].chipChecksumSupport = 0;
+  adapter.onLoadVqp = [](TargetContext* ctx, std::int32_t mode) {
+    if (mode == 0)
+      ctx->partId = 2;
+    return mode == 0 ? 0 : VANTIC_E_VQP_BAD_FORMAT;
+  };
+  commands.LoadProject(projectPath);
+  // Stage 1 is not examined: no message, an empty buffer, the box hidden.
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(window.assigned.empty());
+  EXPECT_EQ(window.calls.back(), "SetOffLineModeEnabled");
+  ASSERT_TRUE(window.saveChipChecksum.has_value());
+  EXPECT_FALSE(window.saveChipChecksum->first);
+}
+
+TEST(ProjectPageFacts, ChipChecksumCountsFillOnlyBelowFlashSize) {
+  PartRecord part = fqtest::MakePart("P", 1, 14, 0x100);
+  TargetContext ctx{};
+  ctx.codeChecksum = 0xFFF0;
+  ctx.fillByte = 0x01;
+  struct Case {
+    std::uint32_t codeSize;
+    std::uint16_t chip;
+  };
+  const Case cases[] = {{0xF0, 0x0000}, {0x100, 0xFFF0}, {0x200, 0xFFF0}};
+  for (const Case& c : cases) {
+    ctx.codeSize = c.codeSize;
+    const fq::PageFacts facts = fq::ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
+    EXPECT_EQ(facts.sums.chip16(), c.chip) << c.codeSize;
+    EXPECT_EQ(facts.filePath, "/j/p.vqp()");
+  }
+}
+
+}  // namespace

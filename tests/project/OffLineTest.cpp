@@ -1,0 +1,156 @@
+#include "FakeAdapter.h"
+#include "OffLineSettings.h"
+#include "ProjectCommands.h"
+#include "ProjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using fq::AdapterFunction;
+using fqtest::FakePrompts;
+using fqtest::FakeWindow;
+
+class OffLineCommandTest : public ::testing::Test {
+ protected:
+  OffLineCommandTest() : commands(state, window, prompts, saveVqpPath) {
+    part = fqtest::MakePart("P64", 7, 14, 0x10000);
+    state.CurrentPart = &part;
+    fqtest::SelectInContext(state.ctx, part);
+    adapter.offLineSupported = 1;
+  }
+
+  fq::TargetState state;
+  FakeWindow window;
+  FakePrompts prompts;
+  std::string saveVqpPath;
+  fq::ProjectCommands commands;
+  PartRecord part{};
+  fq::FakeAdapter adapter;
+};
+
+TEST_F(OffLineCommandTest, UnsupportedDisablesTheButtonSilently) {
+  adapter.offLineSupported = 0;
+  commands.OffLineCommand();
+  EXPECT_EQ(window.offLineEnabled, false);
+  EXPECT_EQ(prompts.offLineShown, 0);
+  EXPECT_FALSE(state.Busy);
+}
+
+TEST_F(OffLineCommandTest, DialogStartsAtTheTopOfA64KiBFlash) {
+  TargetContext seen{};
+  prompts.onOffLine = [&](TargetContext& ctx) {
+    seen = ctx;
+    EXPECT_TRUE(state.Busy);
+  };
+  commands.OffLineCommand();
+  EXPECT_EQ(prompts.maxStart, 0xFFF0u);
+  EXPECT_EQ(seen.serialAddress, 0xFFF0u);
+  const fq::OffLineValues values = fq::OffLineValuesFrom(seen);
+  EXPECT_EQ(values.startAddress, "0000FFF0");
+  EXPECT_EQ(values.endAddress, "0000FFFF");
+  // Cancelled: no operation, Busy released.
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_FALSE(state.Busy);
+}
+
+TEST_F(OffLineCommandTest, OkRunsTheOperationOnceAndASecondClickDoesNothing) {
+  prompts.offLineAccepts = true;
+  window.onRunOffLine = [&] {
+    EXPECT_TRUE(state.Busy);
+    // The user presses the button again while the worker runs.
+    commands.OffLineCommand();
+  };
+  commands.OffLineCommand();
+  EXPECT_EQ(prompts.offLineShown, 1);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"RunOffLineOperation"});
+  EXPECT_FALSE(state.Busy);
+  // The support check comes before the Busy check, both times.
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::IsSupportOffLineMode), 2);
+}
+
+TEST(OffLineSettings, StartAddressEdits) {
+  struct Case {
+    const char* typed;
+    std::optional<std::string> replacement;
+    bool beep;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"00001002", "00001000", true, "0000100F"},    {"1002", std::nullopt, false, "00001011"},
+      {"00001000", std::nullopt, false, "0000100F"}, {"FFFF", "0000FFF0", true, "0000FFFF"},
+      {"", std::nullopt, false, "0000000F"},
+  };
+  for (const Case& c : cases) {
+    const fq::StartAddressAnswer answer = fq::StartAddressEdited(c.typed, 0xFFF0);
+    EXPECT_EQ(answer.replacement, c.replacement) << c.typed;
+    EXPECT_EQ(answer.beep, c.beep) << c.typed;
+    EXPECT_EQ(answer.endAddress, c.end) << c.typed;
+  }
+}
+
+TEST(OffLineSettings, MaxCounterValidation) {
+  struct Case {
+    const char* text;
+    bool valid;
+    std::uint16_t value;
+    const char* message;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"0", true, 0, "", false},
+      {"65534", true, 65534, "", false},
+      {"", false, 0, "Enter a positive integer.", false},
+      {"65535", false, 0, "Enter an integer between 0 and 65534.", true},
+      {"99999999999999999999999", false, 0, "Enter an integer between 0 and 65534.", true},
+  };
+  for (const Case& c : cases) {
+    const fq::MaxCounterCheck check = fq::CheckMaxCounter(c.text);
+    EXPECT_EQ(check.valid, c.valid) << c.text;
+    EXPECT_EQ(check.message, c.message) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(check.value, c.value) << c.text;
+    }
+    EXPECT_EQ(check.replacement.has_value(), c.replaced) << c.text;
+    if (c.replaced) {
+      EXPECT_EQ(*check.replacement, "65534");
+      EXPECT_TRUE(check.beep);
+    }
+  }
+}
+
+TEST(OffLineSettings, SerialStringIsFFPaddedAndShownAgain) {
+  TargetContext ctx{};
+  fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
+  values.serialEnabled = false;
+  values.autoIncrement = true;
+  values.serialString = "AB";
+  values.serialNumber = "1A2B";
+  values.startAddress = "00001000";
+  fq::StoreOffLineValues(ctx, values, 300);
+
+  const std::array<std::uint8_t, 12> expected = {0x41, 0x42, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::memcmp(ctx.serialString, expected.data(), 12), 0);
+  EXPECT_EQ(ctx.serialEnabled, 0);
+  EXPECT_EQ(ctx.serialAutoIncrement, 1);
+  EXPECT_EQ(ctx.serialNumber, 0x1A2Bu);
+  EXPECT_EQ(ctx.serialAddress, 0x1000u);
+  EXPECT_EQ(ctx.maxCounter, 300);
+
+  const fq::OffLineValues shown = fq::OffLineValuesFrom(ctx);
+  EXPECT_EQ(shown.serialString, "AB");
+  EXPECT_EQ(shown.maxCounter, "300");
+  EXPECT_EQ(shown.serialNumber, "00001A2B");
+
+  // Five three-byte characters: four fit the 12 bytes, no pad left.
+  values.serialString = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2";
+  fq::StoreOffLineValues(ctx, values, 300);
+  EXPECT_EQ(std::memcmp(ctx.serialString, values.serialString.data(), 12), 0);
+  EXPECT_EQ(fq::OffLineValuesFrom(ctx).serialString, values.serialString.substr(0, 12));
+}
+
+}  // namespace
