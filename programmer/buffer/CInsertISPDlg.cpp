@@ -1,0 +1,146 @@
+#include "CInsertISPDlg.h"
+
+#include "ApplyTextTable.h"
+#include "Dialog.h"
+#include "MessageService.h"
+#include "Texts.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+
+namespace {
+
+using platform::ControlKind;
+
+// Template 134, in tab order.
+const platform::ControlSpec kControls[] = {
+    {CInsertISPDlg::kDefaultCode,
+     ControlKind::RadioButton,
+     {10, 10, 124, 8},
+     "Default ISP code(&M)"},
+    {CInsertISPDlg::kUserCode,
+     ControlKind::RadioButton,
+     {10, 24, 124, 8},
+     "User-defined ISP code(&U)"},
+    {CInsertISPDlg::kPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
+    {CInsertISPDlg::kBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
+    {CInsertISPDlg::kFillUnused,
+     ControlKind::CheckBox,
+     {10, 55, 83, 8},
+     "Fill in unused bytes(&I)"},
+    {0, ControlKind::GroupBox, {5, 55, 102, 27}, nullptr},
+    {CInsertISPDlg::kFill00, ControlKind::RadioButton, {20, 68, 20, 8}, "&00"},
+    {CInsertISPDlg::kFillFF, ControlKind::RadioButton, {64, 68, 20, 8}, "&FF"},
+    {CInsertISPDlg::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
+    {CInsertISPDlg::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
+};
+constexpr int kDialogWidth = 233;
+constexpr int kDialogHeight = 105;
+
+}  // namespace
+
+CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
+    : QDialog(parent), m_initialPath(request.initialPath) {
+  m_choice.fillByte = request.fillByte;
+  m_choice.fillUnused = request.fillUnused;
+  CreateControls();
+  fq::ApplyTextTable(this, fq::InsertIspTitle, fq::InsertIspTexts);
+
+  button(kDefaultCode)->setChecked(true);
+  button(kBrowse)->setEnabled(false);
+  button(kFillUnused)->setChecked(request.fillUnused);
+  button(kFillUnused)->setEnabled(request.bufferEmpty);
+  button(kFill00)->setChecked(request.fillByte == 0x00);
+  button(kFillFF)->setChecked(request.fillByte != 0x00);
+  // The fill value matters only while unused bytes are filled, so it opens
+  // as usable exactly when the box above it is checked and can change.
+  const bool fillValueUsable = request.bufferEmpty && request.fillUnused;
+  button(kFill00)->setEnabled(fillValueUsable);
+  button(kFillFF)->setEnabled(fillValueUsable);
+  ConnectHandlers();
+}
+
+QAbstractButton* CInsertISPDlg::button(int id) const {
+  return qobject_cast<QAbstractButton*>(
+      platform::FindControl(const_cast<CInsertISPDlg*>(this), id));
+}
+
+QLineEdit* CInsertISPDlg::pathField() const {
+  return qobject_cast<QLineEdit*>(platform::FindControl(const_cast<CInsertISPDlg*>(this), kPath));
+}
+
+void CInsertISPDlg::CreateControls() {
+  platform::SizeDialog(this, kDialogWidth, kDialogHeight);
+  platform::CreateControls(this, kControls);
+  pathField()->setReadOnly(true);
+
+  // Each pair of radio buttons is a group of its own.
+  auto* code = new QButtonGroup(this);
+  code->addButton(button(kDefaultCode));
+  code->addButton(button(kUserCode));
+  auto* fill = new QButtonGroup(this);
+  fill->addButton(button(kFill00));
+  fill->addButton(button(kFillFF));
+}
+
+void CInsertISPDlg::ConnectHandlers() {
+  connect(button(kDefaultCode), &QAbstractButton::clicked, this, [this] { ChooseDefault(false); });
+  connect(button(kUserCode), &QAbstractButton::clicked, this, [this] { ChooseDefault(true); });
+  connect(button(kBrowse), &QAbstractButton::clicked, this, &CInsertISPDlg::Browse);
+  connect(button(kFillUnused), &QAbstractButton::clicked, this, &CInsertISPDlg::SetFillUnused);
+  connect(button(kFill00), &QAbstractButton::clicked, this, [this] { m_choice.fillByte = 0x00; });
+  connect(button(kFillFF), &QAbstractButton::clicked, this, [this] { m_choice.fillByte = 0xFF; });
+  connect(button(kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
+  connect(button(kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
+}
+
+void CInsertISPDlg::ChooseDefault(bool userDefined) {
+  m_choice.userDefined = userDefined;
+  button(kBrowse)->setEnabled(userDefined);
+}
+
+void CInsertISPDlg::Browse() {
+  platform::FileDialogRequest request;
+  request.owner = this;
+  request.initialPath = m_initialPath;
+  request.filters = {
+      {"Support Format(*.bin;*.hex)", "*.bin;*.hex"},
+      {"Bin Format(*.bin)", "*.bin"},
+      {"Hex Format(*.hex)", "*.hex"},
+      {"all Format(*.*)", "*.*"},
+  };
+  request.mustExist = true;
+  const platform::FileDialogResult result = platform::Messages().OpenFile(request);
+  // A cancelled dialog keeps the earlier file: the field still shows it, and
+  // OK must not refuse a file the user can see as chosen.
+  if (!result.accepted || result.path.empty())
+    return;
+  m_choice.userDefined = true;
+  m_choice.path = result.path;
+  pathField()->setText(QString::fromStdString(result.path));
+}
+
+void CInsertISPDlg::SetFillUnused(bool checked) {
+  m_choice.fillUnused = checked;
+  button(kFill00)->setEnabled(checked);
+  button(kFillFF)->setEnabled(checked);
+}
+
+void CInsertISPDlg::accept() {
+  if (m_choice.userDefined && m_choice.path.empty()) {
+    platform::Messages().ShowMessage(this, fq::TextFor(fq::InsertIspNoFileMessage), "",
+                                     platform::MessageIcon::Warning);
+    return;
+  }
+  if (!m_choice.userDefined)
+    m_choice.path.clear();
+  QDialog::accept();
+}
+
+std::optional<fq::IspCodeChoice> DialogIspCodeChooser::Choose(const fq::IspCodeRequest& request) {
+  CInsertISPDlg dialog(request, m_parent);
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.choice();
+}

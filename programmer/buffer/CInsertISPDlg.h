@@ -1,0 +1,60 @@
+// The Insert ISP Code dialog: the part's default ISP code or a user's file,
+// and the fill rules for the bytes the code leaves free. It only collects
+// the choice; IspInsertion applies it.
+#pragma once
+
+#include "IspInsertion.h"
+
+#include <QDialog>
+
+class QAbstractButton;
+class QLineEdit;
+
+class CInsertISPDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum ControlId {
+    kOk = 1,
+    kCancel = 2,
+    kDefaultCode = 1015,
+    kUserCode = 1016,
+    kPath = 1017,
+    kBrowse = 1018,
+    kFillUnused = 1182,
+    kFill00 = 1183,
+    kFillFF = 1184,
+  };
+
+  explicit CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent = nullptr);
+
+  // The user's choice; complete once the dialog was closed with OK.
+  const fq::IspCodeChoice& choice() const { return m_choice; }
+
+  QAbstractButton* button(int id) const;
+  QLineEdit* pathField() const;
+
+ public slots:
+  void accept() override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void ChooseDefault(bool userDefined);
+  void Browse();
+  void SetFillUnused(bool checked);
+
+  fq::IspCodeChoice m_choice;
+  std::string m_initialPath;
+};
+
+// Answers the ISP code choice of the Insert ISP-code command with the
+// dialog, owned by `parent`.
+class DialogIspCodeChooser : public fq::IspCodeChooser {
+ public:
+  explicit DialogIspCodeChooser(QWidget* parent) : m_parent(parent) {}
+  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override;
+
+ private:
+  QWidget* m_parent;
+};

@@ -1,0 +1,18 @@
+// An on/off box of the hardware option panel. It only carries the link to
+// the option it shows, so that the option under a box can be found from the
+// control alone.
+#pragma once
+
+#include <QCheckBox>
+
+#include <cstdint>
+
+class COptionButton : public QCheckBox {
+  Q_OBJECT
+
+ public:
+  using QCheckBox::QCheckBox;
+
+  std::int32_t optionKey = 0;   // key of the option shown, 0 when unused
+  std::int32_t slotIndex = -1;  // linked option slot, -1 when none
+};

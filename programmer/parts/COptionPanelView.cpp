@@ -1,0 +1,136 @@
+#include "COptionPanelView.h"
+
+#include "CMyComboBox.h"
+#include "COptionButton.h"
+#include "Dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QSignalBlocker>
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& items) {
+  if (combo->count() != static_cast<int>(items.size()))
+    return false;
+  for (int i = 0; i < combo->count(); ++i) {
+    const parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
+    if (combo->itemText(i) != FromUtf8(item.text) || combo->itemData(i).toInt() != item.data)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+COptionPanelView::COptionPanelView(QWidget* controls, parts::OptionPanelModel& model,
+                                   QObject* parent)
+    : QObject(parent), m_model(model) {
+  for (int i = 0; i < parts::kOptionListCount; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    m_groups[at] = qobject_cast<QGroupBox*>(platform::FindControl(controls, kFirstGroup + i));
+    m_lists[at] = qobject_cast<QComboBox*>(platform::FindControl(controls, kFirstList + i));
+    if (QComboBox* combo = m_lists[at]) {
+      // Text typed into the edit field is no choice and must not become one.
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      connect(combo, &QComboBox::activated, this,
+              [this, i](int position) { UserPicked(i, position); });
+    }
+  }
+  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    m_checks[at] = qobject_cast<QAbstractButton*>(platform::FindControl(controls, kFirstCheck + i));
+    if (QAbstractButton* box = m_checks[at]) {
+      connect(box, &QAbstractButton::clicked, this,
+              [this, i](bool checked) { UserClicked(i, checked); });
+    }
+  }
+}
+
+void COptionPanelView::SetInsertIspHandler(std::function<void(bool enabled)> handler) {
+  m_insertIsp = std::move(handler);
+}
+
+void COptionPanelView::SetChangedHandler(std::function<void()> handler) {
+  m_changed = std::move(handler);
+}
+
+void COptionPanelView::SetUpForPart(const PartRecord& part) {
+  m_model.SetUpForPart(part);
+  Show();
+}
+
+void COptionPanelView::LanguageChanged() {
+  m_model.SetUpCheckBoxes();
+  Show();
+}
+
+void COptionPanelView::Show() {
+  for (int i = 0; i < parts::kOptionListCount; ++i)
+    ShowList(i);
+  for (int i = 0; i < parts::kOptionCheckCount; ++i)
+    ShowCheck(i);
+  if (m_insertIsp)
+    m_insertIsp(m_model.InsertIspEnabled());
+}
+
+void COptionPanelView::ShowList(int index) {
+  const parts::OptionListSlot& slot = m_model.List(index);
+  if (QGroupBox* group = m_groups[static_cast<std::size_t>(index)])
+    group->setTitle(FromUtf8(slot.caption));
+  QComboBox* combo = m_lists[static_cast<std::size_t>(index)];
+  if (!combo)
+    return;
+  const QSignalBlocker blocker(combo);
+  const std::vector<parts::ChoiceItem>& items = slot.list.Items();
+  // Refilling only on a change keeps an open popup's list intact.
+  if (!SameItems(combo, items)) {
+    combo->clear();
+    for (const parts::ChoiceItem& item : items)
+      combo->addItem(FromUtf8(item.text), item.data);
+  }
+  combo->setCurrentIndex(slot.list.Selected());
+  if (slot.list.Selected() < 0 && combo->isEditable())
+    combo->clearEditText();
+  combo->setEnabled(slot.list.Enabled());
+  combo->setToolTip(QString());
+  if (auto* linked = qobject_cast<CMyComboBox*>(combo)) {
+    linked->optionKey = slot.optionKey;
+    linked->slotIndex = slot.slotIndex;
+  }
+}
+
+void COptionPanelView::ShowCheck(int index) {
+  QAbstractButton* box = m_checks[static_cast<std::size_t>(index)];
+  if (!box)
+    return;
+  const parts::OptionCheckSlot& slot = m_model.Check(index);
+  const QSignalBlocker blocker(box);
+  box->setText(FromUtf8(slot.caption));
+  box->setEnabled(slot.enabled);
+  box->setChecked(slot.checked);
+  box->setToolTip(FromUtf8(slot.tooltip));
+  if (auto* linked = qobject_cast<COptionButton*>(box)) {
+    linked->optionKey = slot.optionKey;
+    linked->slotIndex = slot.slotIndex;
+  }
+}
+
+void COptionPanelView::UserPicked(int list, int position) {
+  m_model.OnListSelection(list, position);
+  Show();
+  if (m_changed)
+    m_changed();
+}
+
+void COptionPanelView::UserClicked(int box, bool checked) {
+  m_model.OnCheckClick(box, checked);
+  Show();
+  if (m_changed)
+    m_changed();
+}
