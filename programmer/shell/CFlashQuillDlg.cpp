@@ -103,6 +103,9 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, Extensions e
   CreateStatusBar();
   ConnectRoutes();
   ConnectRunner();
+  // Coming back from another program shows as an application activation;
+  // the window's own activation also follows the program's modal dialogs.
+  qApp->installEventFilter(this);
   ApplyLanguage();
   StartDeviceSelection();
   AskOffLineSupport();
@@ -460,9 +463,7 @@ void CFlashQuillDlg::OnBusyChanged(bool busy) {
   RefreshControls();
   if (!busy && activationHeld_) {
     activationHeld_ = false;
-    if (isActiveWindow() && extensions_.windowActivated) {
-      extensions_.windowActivated();
-    }
+    extensions_.windowActivated();
   }
 }
 
@@ -523,16 +524,24 @@ void CFlashQuillDlg::contextMenuEvent(QContextMenuEvent* event) {
   event->ignore();
 }
 
-void CFlashQuillDlg::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-      extensions_.windowActivated) {
-    if (state_.Busy) {
-      activationHeld_ = true;
-    } else {
-      extensions_.windowActivated();
-    }
+bool CFlashQuillDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == qApp && event->type() == QEvent::ApplicationStateChange &&
+      static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
+          Qt::ApplicationActive) {
+    OnApplicationActivated();
   }
-  QDialog::changeEvent(event);
+  return QDialog::eventFilter(watched, event);
+}
+
+void CFlashQuillDlg::OnApplicationActivated() {
+  if (!extensions_.windowActivated) {
+    return;
+  }
+  if (state_.Busy) {
+    activationHeld_ = true;
+  } else {
+    extensions_.windowActivated();
+  }
 }
 
 std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std::uintptr_t,

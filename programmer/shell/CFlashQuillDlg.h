@@ -63,8 +63,9 @@ class CFlashQuillDlg : public QDialog {
     std::function<void()> saveBuffer;
     std::function<void(int controlId)> optionListChanged;
     std::function<void(int controlId)> optionCheckClicked;
-    // The window became active (auto reload); held back during an operation
-    // and delivered once it ends.
+    // The user came back to the program from another one (auto reload);
+    // activations between the program's own windows do not count. Held back
+    // during an operation and delivered once it ends.
     std::function<void()> windowActivated;
   };
 
@@ -103,7 +104,7 @@ class CFlashQuillDlg : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class Notice { Clicked, SelectionChanged, TabChanged };
@@ -131,6 +132,7 @@ class CFlashQuillDlg : public QDialog {
   void SyncList(int controlId, const parts::ChoiceList& list);
   void ShowAbout();
   void OnBusyChanged(bool busy);
+  void OnApplicationActivated();
   void FinishHeldClose();
   static std::intptr_t WindowProc(void* self, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam);

@@ -6,6 +6,10 @@
 #include "ShellEnvironment.h"
 #include "VersionNote.h"
 
+#if FQ_FLASH_PAGE
+#include "FlashPageExtension.h"
+#endif
+
 #include <QApplication>
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
@@ -19,7 +23,14 @@ int StartApplication(int argc, char** argv) {
   // Progress messages from the worker thread reach the window through it.
   platform::QtMessageDispatcher dispatcher;
 
+#if FQ_FLASH_PAGE
+  // Declared first: the window's hooks call into it until the window ends.
+  fq::FlashPageExtension flashPage;
+  fq::CFlashQuillDlg window(fq::ShellEnvironment::FromProcess(), flashPage.Hooks());
+  flashPage.Attach(window);
+#else
   fq::CFlashQuillDlg window(fq::ShellEnvironment::FromProcess());
+#endif
   window.exec();
   return 0;
 }

@@ -501,8 +501,8 @@ TEST_F(WindowFixture, ActivationDuringAnOperationIsDeliveredAfterIt) {
   activations = 0;
   int duringOperation = -1;
   QTimer::singleShot(0, [&] {
-    QEvent activated(QEvent::ActivationChange);
-    QApplication::sendEvent(window.get(), &activated);
+    QApplicationStateChangeEvent activated(Qt::ApplicationActive);
+    QApplication::sendEvent(qApp, &activated);
     duringOperation = activations;
     gate.Release();
   });

@@ -1,0 +1,353 @@
+#include "../parts/CatalogueFixture.h"
+#include "CFlashQuillDlg.h"
+#include "CHexEditBase.h"
+#include "CMainFlashDlg.h"
+#include "Dialog.h"
+#include "FakeAdapter.h"
+#include "FlashPageExtension.h"
+#include "MainWindowLayout.h"
+#include "MessageService.h"
+#include "QtMessageDispatcher.h"
+#include "TempDir.h"
+#include "Texts.h"
+#include "VersionNote.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
+
+namespace {
+
+using fq::CFlashQuillDlg;
+using partstest::MakePart;
+namespace id = fq::id;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One Intel HEX data record per 16 bytes from address 0, then the end record.
+std::string IntelHex(const Bytes& bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, bytes.size() - at);
+    unsigned sum = static_cast<unsigned>(count + (at >> 8) + (at & 0xFF));
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02X%04X00", static_cast<unsigned>(count),
+                  static_cast<unsigned>(at));
+    text += field;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[at + i]);
+      text += field;
+      sum += bytes[at + i];
+    }
+    std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += field;
+  }
+  return text + ":00000001FF\r\n";
+}
+
+Bytes Counting(std::size_t length, std::uint8_t first) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(first + i);
+  }
+  return bytes;
+}
+
+QString TextOf(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    return edit->text();
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    return label->text();
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    return button->text();
+  }
+  ADD_FAILURE() << "no text control";
+  return {};
+}
+
+void Click(QWidget* window, int controlId) {
+  auto* button = qobject_cast<QAbstractButton*>(platform::FindControl(window, controlId));
+  ASSERT_NE(button, nullptr) << controlId;
+  button->click();
+}
+
+bool Enabled(QWidget* window, int controlId) {
+  return platform::FindControl(window, controlId)->isEnabled();
+}
+
+Bytes EditorBytes(const CMainFlashDlg& page) {
+  const CHexEditBase* editor = page.hexEditor();
+  return Bytes(editor->data(), editor->data() + editor->dataLength());
+}
+
+void ComeBackFromAnotherProgram() {
+  QApplicationStateChangeEvent active(Qt::ApplicationActive);
+  QApplication::sendEvent(qApp, &active);
+}
+
+// Answers the Select Insert Area choice with the code area, as the user's OK
+// on the dialog's defaults would.
+struct CodeAreaChooser : fq::InsertAreaChooser {
+  std::vector<fq::InsertAreaRequest> requests;
+  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override {
+    requests.push_back(request);
+    fq::InsertAreaChoice choice;
+    choice.fillByte = request.fillByte;
+    choice.fillUnused = request.fillUnused;
+    return choice;
+  }
+};
+
+// The main window with the Flash page, in a scratch folder.
+struct PageWindow {
+  PageWindow(const std::filesystem::path& folder, fq::TargetState& state,
+             fq::InsertAreaChooser& chooser)
+      : extension(state, &chooser) {
+    fq::ShellEnvironment environment;
+    environment.programPath = (folder / "flashquill").string();
+    environment.appName = "flashquill";
+    environment.localeName = "en_US.UTF-8";
+    environment.versionFile = platform::CurrentExecutablePath();
+    window = std::make_unique<CFlashQuillDlg>(environment, extension.Hooks(), state);
+    extension.Attach(*window);
+    window->show();
+  }
+  CMainFlashDlg& Page() const { return *extension.Page(); }
+  QString Field(int controlId) const { return TextOf(Page().control(controlId)); }
+
+  fq::FlashPageExtension extension;  // outlives the window
+  std::unique_ptr<CFlashQuillDlg> window;
+};
+
+struct FlashPageFixture : testing::Test {
+  fqtest::TempDir dir;
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService messageScope{&messages};
+  platform::QtMessageDispatcher dispatcher;
+  fq::FakeAdapter adapter;
+  fq::TargetState state;
+  partstest::Catalogue catalogue;
+  CodeAreaChooser chooser;
+  std::filesystem::path hexFile = dir / "firmware.hex";
+  Bytes code = Counting(16, 0);
+
+  FlashPageFixture() {
+    fq::SetLanguageIndex(fq::kEnglish);
+    PartRecord first = MakePart("KDR1016A", 52);
+    first.chipChecksumSupport = 1;
+    catalogue.Add(first).Add(MakePart("KDR0859", 59));
+    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported = 1;
+    WriteHex(code);
+  }
+  ~FlashPageFixture() override { fq::SetLanguageIndex(fq::kEnglish); }
+
+  void WriteHex(const Bytes& bytes) const {
+    std::ofstream(hexFile, std::ios::binary) << IntelHex(bytes);
+  }
+  void LoadHex(PageWindow& page) {
+    messages.openResults.push_back({true, hexFile.string(), 3});
+    Click(page.window.get(), id::kLoadFile);
+  }
+};
+
+TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
+  PageWindow page(dir.path(), state, chooser);
+  ASSERT_FALSE(Enabled(page.window.get(), id::kOffLineMode));
+  LoadHex(page);
+
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_TRUE(chooser.requests[0].bufferEmpty);
+  EXPECT_EQ(EditorBytes(page.Page()), code);
+  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "16");
+  // 0x00 + 0x01 + ... + 0x0F, and the rest of the 32 KiB flash as 0xFF.
+  EXPECT_EQ(page.Field(CMainFlashDlg::kBufferChecksum), "0078");
+  EXPECT_EQ(page.Field(CMainFlashDlg::kChipChecksum), "7088");
+  EXPECT_FALSE(page.Field(CMainFlashDlg::kModifiedTime).isEmpty());
+  EXPECT_EQ(state.ctx.codeSize, 16u);
+  EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
+  EXPECT_EQ(page.window->AppSettings().values.loadFilePath, hexFile.string());
+  EXPECT_EQ(page.window->AppSettings().values.lastFilterIndex, 3);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FlashPageFixture, OffLineModeFollowsTheLibrarysSupportAfterALoad) {
+  for (const std::int32_t supported : {1, 0}) {
+    SCOPED_TRACE(supported);
+    adapter.offLineSupported = supported;
+    PageWindow page(dir.path(), state, chooser);
+    LoadHex(page);
+    EXPECT_EQ(page.Page().hexEditor()->dataLength(), 16u);
+    EXPECT_EQ(Enabled(page.window.get(), id::kOffLineMode), supported == 1);
+  }
+}
+
+TEST_F(FlashPageFixture, SelectingAnotherPartEmptiesThePage) {
+  struct Case {
+    int partIndex;
+    bool saveChipChecksumShown;
+  };
+  for (const Case& c : {Case{1, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.partIndex);
+    PageWindow page(dir.path(), state, chooser);
+    auto* parts = qobject_cast<QComboBox*>(platform::FindControl(page.window.get(), id::kPartList));
+    parts->setCurrentIndex(1 - c.partIndex);
+    LoadHex(page);
+    Click(&page.Page(), CMainFlashDlg::kAutoReload);
+    ASSERT_EQ(page.Page().hexEditor()->dataLength(), 16u);
+
+    parts->setCurrentIndex(c.partIndex);
+
+    EXPECT_EQ(page.Page().hexEditor()->dataLength(), 0u);
+    for (int field :
+         {CMainFlashDlg::kFilePath, CMainFlashDlg::kFileSize, CMainFlashDlg::kBufferChecksum,
+          CMainFlashDlg::kChipChecksum, CMainFlashDlg::kModifiedTime}) {
+      EXPECT_TRUE(page.Field(field).isEmpty()) << field;
+    }
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kAutoReload))
+                     ->isChecked());
+    EXPECT_FALSE(page.extension.Files()->history().autoReloadEnabled);
+    auto* saveChipChecksum =
+        qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kSaveChipChecksum));
+    EXPECT_EQ(saveChipChecksum->isVisibleTo(&page.Page()), c.saveChipChecksumShown);
+    EXPECT_EQ(saveChipChecksum->isChecked(), c.saveChipChecksumShown);
+    EXPECT_EQ(state.ctx.saveChipChecksum, c.saveChipChecksumShown ? 1 : 0);
+    EXPECT_FALSE(Enabled(page.window.get(), id::kOffLineMode));
+  }
+}
+
+TEST_F(FlashPageFixture, SaveBufferWritesTheBytes) {
+  PageWindow page(dir.path(), state, chooser);
+  code = Counting(40, 0x30);
+  WriteHex(code);
+  LoadHex(page);
+  const std::filesystem::path saved = dir / "saved.bin";
+  messages.saveResults.push_back({true, saved.string(), 1});
+
+  Click(page.window.get(), id::kSaveBuffer);
+
+  ASSERT_EQ(messages.saveRequests.size(), 1u);
+  EXPECT_EQ(ReadFile(saved), std::string(code.begin(), code.end()));
+  EXPECT_EQ(page.window->AppSettings().values.saveBufferPath, saved.string());
+}
+
+TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
+  PageWindow page(dir.path(), state, chooser);
+  struct Caption {
+    int controlId;
+    const char* english;
+    const char* chinese;
+  };
+  const Caption captions[] = {
+      {CMainFlashDlg::kFilePathLabel, "File Path", "档案路径"},
+      {CMainFlashDlg::kFileSizeLabel, "File Size", "文件大小"},
+      {CMainFlashDlg::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+      {CMainFlashDlg::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
+      {CMainFlashDlg::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
+      {CMainFlashDlg::kAutoReload, "Auto Reload", "自动重新加载"},
+      {CMainFlashDlg::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
+      {CMainFlashDlg::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
+  };
+  for (const Caption& caption : captions) {
+    EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
+  }
+  page.window->OnSysCommand(fq::kCommandChinese);
+  for (const Caption& caption : captions) {
+    EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.chinese));
+  }
+  page.window->OnSysCommand(fq::kCommandEnglish);
+  for (const Caption& caption : captions) {
+    EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
+  }
+}
+
+TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
+  PageWindow page(dir.path(), state, chooser);
+  LoadHex(page);
+  const Bytes grown = Counting(32, 0x80);
+  WriteHex(grown);
+
+  // Switched off: coming back changes nothing.
+  ComeBackFromAnotherProgram();
+  EXPECT_EQ(EditorBytes(page.Page()), code);
+
+  Click(&page.Page(), CMainFlashDlg::kAutoReload);
+  // The window's own activation, as after one of the program's dialogs, is
+  // not a return from another program.
+  QEvent windowActivated(QEvent::ActivationChange);
+  QApplication::sendEvent(page.window.get(), &windowActivated);
+  EXPECT_EQ(EditorBytes(page.Page()), code);
+
+  ComeBackFromAnotherProgram();
+  EXPECT_EQ(EditorBytes(page.Page()), grown);
+  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "32");
+  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(state.ctx.codeSize, 32u);
+}
+
+// The window on the simulated adapter of the real library.
+struct SimulatedTargetFixture : testing::Test {
+  fqtest::TempDir dir;
+  fqtest::TempDir targetDir;
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService messageScope{&messages};
+  platform::QtMessageDispatcher dispatcher;
+  fq::TargetState state;
+  CodeAreaChooser chooser;
+
+  SimulatedTargetFixture() {
+    fq::SetLanguageIndex(fq::kEnglish);
+    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
+    setenv("VANTIC_SPEED", "0", 1);
+  }
+  ~SimulatedTargetFixture() override {
+    unsetenv("VANTIC_STATE_DIR");
+    unsetenv("VANTIC_SPEED");
+  }
+};
+
+TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
+  PageWindow page(dir.path(), state, chooser);
+  ASSERT_NE(state.CurrentPart, nullptr);
+  const std::uint32_t flashSize = state.CurrentPart->flashSize;
+  const Bytes code = Counting(100, 0x41);  // a multiple of 4: no padding
+  const std::filesystem::path hexFile = dir / "firmware.hex";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
+  messages.openResults.push_back({true, hexFile.string(), 1});
+  Click(page.window.get(), id::kLoadFile);
+  ASSERT_EQ(EditorBytes(page.Page()), code);
+  const std::uint8_t fill = state.ctx.fillByte;
+
+  Click(page.window.get(), id::kUpdateTarget);
+
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  std::string expected(code.begin(), code.end());
+  expected.append(flashSize - code.size(), static_cast<char>(fill));
+  const std::string flash = ReadFile(targetDir / "flash.bin");
+  EXPECT_EQ(flash.size(), flashSize);
+  EXPECT_TRUE(flash == expected);
+}
+
+}  // namespace
