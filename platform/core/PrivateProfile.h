@@ -1,6 +1,6 @@
 // Private-profile (INI) files with the reading and writing rules of the
 // classic Windows profile functions, which the settings file and the tool
-// catalogue are specified against:
+// catalogue are written for:
 //  - section and key names compare without letter case;
 //  - blanks around section names, key names and values are not part of them;
 //  - a missing file, section or key yields the caller's default;

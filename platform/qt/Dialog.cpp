@@ -124,9 +124,9 @@ QString ControlText(const QWidget* widget) {
   return {};
 }
 
-QWidget* CreateControl(QWidget* parent, const ControlSpec& spec, BaseUnits units) {
+QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units) {
   QWidget* control = nullptr;
-  switch (spec.kind) {
+  switch (def.kind) {
     case ControlKind::PushButton:
       control = new QPushButton(parent);
       break;
@@ -172,17 +172,17 @@ QWidget* CreateControl(QWidget* parent, const ControlSpec& spec, BaseUnits units
       control = new QProgressBar(parent);
       break;
   }
-  SetControlId(control, spec.id);
-  PlaceControl(control, spec.rect, units);
-  if (spec.text != nullptr)
-    SetControlText(control, QString::fromUtf8(spec.text));
+  SetControlId(control, def.id);
+  PlaceControl(control, def.rect, units);
+  if (def.text != nullptr)
+    SetControlText(control, QString::fromUtf8(def.text));
   return control;
 }
 
-void CreateControls(QWidget* parent, const ControlSpec* specs, std::size_t count) {
+void CreateControls(QWidget* parent, const ControlDef* defs, std::size_t count) {
   const BaseUnits units = DialogBaseUnits(parent);
   for (std::size_t i = 0; i < count; ++i)
-    CreateControl(parent, specs[i], units);
+    CreateControl(parent, defs[i], units);
 }
 
 }  // namespace platform

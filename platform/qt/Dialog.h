@@ -55,21 +55,21 @@ enum class ControlKind {
   ProgressBar,
 };
 
-struct ControlSpec {
+struct ControlDef {
   int id = 0;
   ControlKind kind = ControlKind::Label;
   DuRect rect;
   const char* text = nullptr;  // UTF-8 caption, or nullptr
 };
 
-// Creates the control of `spec` as a child of `parent`, placed and with its
+// Creates the control of `def` as a child of `parent`, placed and with its
 // id and caption set.
-QWidget* CreateControl(QWidget* parent, const ControlSpec& spec, BaseUnits units);
+QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units);
 // Creates all controls of a table, in table order (which is the tab order).
-void CreateControls(QWidget* parent, const ControlSpec* specs, std::size_t count);
+void CreateControls(QWidget* parent, const ControlDef* defs, std::size_t count);
 template <std::size_t N>
-void CreateControls(QWidget* parent, const ControlSpec (&specs)[N]) {
-  CreateControls(parent, specs, N);
+void CreateControls(QWidget* parent, const ControlDef (&defs)[N]) {
+  CreateControls(parent, defs, N);
 }
 
 }  // namespace platform

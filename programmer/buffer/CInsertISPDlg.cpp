@@ -14,7 +14,7 @@ namespace {
 using platform::ControlKind;
 
 // Template 134, in tab order.
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {CInsertISPDlg::kDefaultCode,
      ControlKind::RadioButton,
      {10, 10, 124, 8},

@@ -16,7 +16,7 @@ namespace {
 using platform::ControlKind;
 
 struct PageControl {
-  platform::ControlSpec spec;
+  platform::ControlDef def;
   bool tabStop;
 };
 
@@ -84,7 +84,7 @@ void CMainFlashDlg::CreateControls() {
   platform::SetControlId(m_hexEdit, kHexEditor);
   platform::PlaceControl(m_hexEdit, kHexEditorRect, units);
   for (const PageControl& c : kControls) {
-    QWidget* widget = platform::CreateControl(this, c.spec, units);
+    QWidget* widget = platform::CreateControl(this, c.def, units);
     widget->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
       edit->setReadOnly(true);

@@ -13,7 +13,7 @@ namespace {
 using platform::ControlKind;
 
 // Template 138, in tab order. The address field is a CEditEx placed apart.
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {CSelectAreaDlg::kCodeArea, ControlKind::RadioButton, {10, 10, 60, 8}, "AP (Code)"},
     {CSelectAreaDlg::kDataArea, ControlKind::RadioButton, {10, 24, 60, 8}, "IAP (Data)"},
     {CSelectAreaDlg::kAddressLabel, ControlKind::Label, {20, 39, 41, 8}, "Address : 0x"},

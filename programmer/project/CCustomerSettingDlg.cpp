@@ -11,7 +11,7 @@ namespace {
 
 using platform::ControlKind;
 
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {CCustomerSettingDlg::kLabel, ControlKind::Label, {10, 10, 54, 8}, "Customer String"},
     {CCustomerSettingDlg::kEdit, ControlKind::Edit, {67, 8, 120, 12}, nullptr},
     {CCustomerSettingDlg::kOk, ControlKind::DefaultPushButton, {43, 28, 50, 14}, "OK"},

@@ -12,7 +12,7 @@ namespace {
 
 using platform::ControlKind;
 
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {CGenerateFormDlg::kQuestion, ControlKind::Label, {13, 8, 169, 27}, nullptr},
     {CGenerateFormDlg::kToLabel, ControlKind::Label, {15, 40, 36, 8}, "To :"},
     {CGenerateFormDlg::kTo, ControlKind::Edit, {54, 38, 107, 12}, nullptr},

@@ -20,7 +20,7 @@ using D = COffLineModeDlg;
 
 // Template 130 without its three hexadecimal fields and the counter, which
 // are placed apart over their "0x" frames.
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {D::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
     {D::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
     {D::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},

@@ -16,7 +16,7 @@ namespace {
 
 using platform::ControlKind;
 
-const platform::ControlSpec kControls[] = {
+const platform::ControlDef kControls[] = {
     {CVqpViewDlg::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
 };
 constexpr platform::DuRect kPreviewRect{10, 10, 524, 347};

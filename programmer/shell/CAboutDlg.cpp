@@ -26,16 +26,16 @@ void CAboutDlg::CreateControls() {
   const platform::BaseUnits units = platform::DialogBaseUnits(font());
   setFixedSize(platform::DuToPixelsX(kAboutSize.cx, units),
                platform::DuToPixelsY(kAboutSize.cy, units));
-  for (const ControlSpec& spec : AboutControls()) {
+  for (const ControlDef& def : AboutControls()) {
     QWidget* control = nullptr;
-    if (spec.kind == ControlKind::PushButton) {
+    if (def.kind == ControlKind::PushButton) {
       auto* ok = new QPushButton(QStringLiteral("OK"), this);
       ok->setDefault(true);
       connect(ok, &QPushButton::clicked, this, &QDialog::accept);
       control = ok;
-    } else if (spec.kind == ControlKind::Picture) {
+    } else if (def.kind == ControlKind::Picture) {
       auto* icon = new QLabel(this);
-      const platform::PixelRect pixels = platform::DuToPixels(spec.rect, units);
+      const platform::PixelRect pixels = platform::DuToPixels(def.rect, units);
       icon->setPixmap(ProgramIcon().pixmap(qMin(pixels.width, pixels.height)));
       control = icon;
     } else {
@@ -43,8 +43,8 @@ void CAboutDlg::CreateControls() {
       label->setTextFormat(Qt::PlainText);
       control = label;
     }
-    platform::SetControlId(control, spec.id);
-    platform::PlaceControl(control, spec.rect, units);
+    platform::SetControlId(control, def.id);
+    platform::PlaceControl(control, def.rect, units);
   }
 }
 

@@ -172,10 +172,10 @@ void CFlashQuillDlg::CreateControls() {
   const platform::BaseUnits units = platform::DialogBaseUnits(font());
   setFixedSize(platform::DuToPixelsX(kMainWindowSize.cx, units),
                platform::DuToPixelsY(kMainWindowSize.cy, units));
-  for (const ControlSpec& spec : MainWindowControls()) {
-    QWidget* control = CreateControl(spec, units);
-    platform::SetControlId(control, spec.id);
-    control->setVisible(spec.visible);
+  for (const ControlDef& def : MainWindowControls()) {
+    QWidget* control = CreateControl(def, units);
+    platform::SetControlId(control, def.id);
+    control->setVisible(def.visible);
   }
   // The option panel stays empty and unusable until the panel fills it.
   for (int i = 0; i < id::kOptionListCount; ++i) {
@@ -186,10 +186,10 @@ void CFlashQuillDlg::CreateControls() {
   }
 }
 
-QWidget* CFlashQuillDlg::CreateControl(const ControlSpec& spec, const platform::BaseUnits& units) {
-  platform::DuRect rect = spec.rect;
+QWidget* CFlashQuillDlg::CreateControl(const ControlDef& def, const platform::BaseUnits& units) {
+  platform::DuRect rect = def.rect;
   QWidget* control = nullptr;
-  switch (spec.kind) {
+  switch (def.kind) {
     case ControlKind::Picture: {
       banner_ = new QLabel(this);
       const platform::PixelRect pixels = platform::DuToPixels(rect, units);
@@ -215,7 +215,7 @@ QWidget* CFlashQuillDlg::CreateControl(const ControlSpec& spec, const platform::
     case ControlKind::DropDownList:
     case ControlKind::DropDownCombo: {
       auto* combo = new QComboBox(this);
-      combo->setEditable(spec.kind == ControlKind::DropDownCombo);
+      combo->setEditable(def.kind == ControlKind::DropDownCombo);
       combo->setMaxVisibleItems(qMax(1, (rect.cy - kClosedListHeightDu) / 8));
       rect.cy = kClosedListHeightDu;
       control = combo;
@@ -429,14 +429,14 @@ void CFlashQuillDlg::SyncList(int controlId, const parts::ChoiceList& list) {
 }
 
 void CFlashQuillDlg::RefreshControls() {
-  for (const ControlSpec& spec : MainWindowControls()) {
-    switch (spec.kind) {
+  for (const ControlDef& def : MainWindowControls()) {
+    switch (def.kind) {
       case ControlKind::PushButton:
       case ControlKind::DropDownList:
       case ControlKind::DropDownCombo:
       case ControlKind::CheckBox:
-        if (QWidget* control = platform::FindControl(this, spec.id)) {
-          control->setEnabled(gate_.IsEnabled(spec.id));
+        if (QWidget* control = platform::FindControl(this, def.id)) {
+          control->setEnabled(gate_.IsEnabled(def.id));
         }
         break;
       default:

@@ -118,7 +118,7 @@ class CFlashQuillDlg : public QDialog {
 
   void ReadStartUpSettings();
   void CreateControls();
-  QWidget* CreateControl(const ControlSpec& spec, const platform::BaseUnits& units);
+  QWidget* CreateControl(const ControlDef& def, const platform::BaseUnits& units);
   void CreateStatusBar();
   void ConnectRoutes();
   void ConnectRunner();

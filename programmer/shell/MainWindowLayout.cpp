@@ -5,7 +5,7 @@ namespace {
 
 using K = ControlKind;
 
-const ControlSpec kMainControls[] = {
+const ControlDef kMainControls[] = {
     {id::kBanner, K::Picture, {0, 0, 441, 38}},
     {id::kTypeLabel, K::Label, {10, 46, 42, 8}},
     {id::kTypeList, K::DropDownList, {57, 44, 56, 13}},
@@ -55,7 +55,7 @@ const ControlSpec kMainControls[] = {
 };
 
 // The five text lines are stacked beside the icon, with the OK button below.
-const ControlSpec kAboutControls[] = {
+const ControlDef kAboutControls[] = {
     {id::kAboutIcon, K::Picture, {11, 14, 21, 20}},
     {id::kAboutApplication, K::Label, {42, 12, 180, 8}},
     {id::kAboutLibrary, K::Label, {42, 26, 180, 8}},
@@ -67,18 +67,18 @@ const ControlSpec kAboutControls[] = {
 
 }  // namespace
 
-std::span<const ControlSpec> MainWindowControls() {
+std::span<const ControlDef> MainWindowControls() {
   return kMainControls;
 }
 
-std::span<const ControlSpec> AboutControls() {
+std::span<const ControlDef> AboutControls() {
   return kAboutControls;
 }
 
-const ControlSpec* FindControlSpec(std::span<const ControlSpec> controls, int controlId) {
-  for (const ControlSpec& spec : controls) {
-    if (spec.id == controlId) {
-      return &spec;
+const ControlDef* FindControlDef(std::span<const ControlDef> controls, int controlId) {
+  for (const ControlDef& def : controls) {
+    if (def.id == controlId) {
+      return &def;
     }
   }
   return nullptr;

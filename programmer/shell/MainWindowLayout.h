@@ -22,7 +22,7 @@ enum class ControlKind {
   Progress,
 };
 
-struct ControlSpec {
+struct ControlDef {
   int id;
   ControlKind kind;
   platform::DuRect rect;  // drop-down heights include the opened list
@@ -71,12 +71,12 @@ inline constexpr int kAboutMaker = 1001;
 
 // Dialog 102: 441 x 396 dialog units.
 inline constexpr platform::DuRect kMainWindowSize{0, 0, 441, 396};
-std::span<const ControlSpec> MainWindowControls();
+std::span<const ControlDef> MainWindowControls();
 
 // Dialog 100: 229 x 115 dialog units.
 inline constexpr platform::DuRect kAboutSize{0, 0, 229, 115};
-std::span<const ControlSpec> AboutControls();
+std::span<const ControlDef> AboutControls();
 
-const ControlSpec* FindControlSpec(std::span<const ControlSpec> controls, int id);
+const ControlDef* FindControlDef(std::span<const ControlDef> controls, int id);
 
 }  // namespace fq

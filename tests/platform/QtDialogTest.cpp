@@ -98,7 +98,7 @@ TEST(QtDialog, ControlIdsAndTexts) {
 }
 
 TEST(QtDialog, ControlsFromATable) {
-  const ControlSpec table[] = {
+  const ControlDef table[] = {
       {1, ControlKind::DefaultPushButton, {172, 94, 50, 14}, "OK"},
       {1301, ControlKind::CheckBox, {14, 20, 100, 10}, "Erase"},
       {1300, ControlKind::GroupBox, {7, 7, 150, 80}, "Options"},  // after its controls
@@ -110,13 +110,13 @@ TEST(QtDialog, ControlsFromATable) {
   QDialog dialog;
   CreateControls(&dialog, table);
   const BaseUnits units = DialogBaseUnits(dialog.font());
-  for (const ControlSpec& spec : table) {
-    QWidget* control = FindControl(&dialog, spec.id);
-    ASSERT_NE(control, nullptr) << spec.id;
-    const PixelRect r = DuToPixels(spec.rect, units);
-    EXPECT_EQ(control->geometry(), QRect(r.x, r.y, r.width, r.height)) << spec.id;
-    if (spec.text != nullptr) {
-      EXPECT_EQ(ControlText(control), QString::fromUtf8(spec.text));
+  for (const ControlDef& def : table) {
+    QWidget* control = FindControl(&dialog, def.id);
+    ASSERT_NE(control, nullptr) << def.id;
+    const PixelRect r = DuToPixels(def.rect, units);
+    EXPECT_EQ(control->geometry(), QRect(r.x, r.y, r.width, r.height)) << def.id;
+    if (def.text != nullptr) {
+      EXPECT_EQ(ControlText(control), QString::fromUtf8(def.text));
     }
   }
   auto* ok = qobject_cast<QPushButton*>(FindControl(&dialog, 1));

@@ -163,12 +163,12 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
   const platform::BaseUnits units = platform::DialogBaseUnits(window->font());
   EXPECT_EQ(window->width(), platform::DuToPixelsX(441, units));
   EXPECT_EQ(window->height(), platform::DuToPixelsY(396, units));
-  for (const fq::ControlSpec& spec : fq::MainWindowControls()) {
-    SCOPED_TRACE(spec.id);
-    QWidget* control = Control(window.get(), spec.id);
+  for (const fq::ControlDef& def : fq::MainWindowControls()) {
+    SCOPED_TRACE(def.id);
+    QWidget* control = Control(window.get(), def.id);
     ASSERT_NE(control, nullptr);
-    const platform::PixelRect expected = platform::DuToPixels(spec.rect, units);
-    if (spec.kind == fq::ControlKind::Label) {
+    const platform::PixelRect expected = platform::DuToPixels(def.rect, units);
+    if (def.kind == fq::ControlKind::Label) {
       // Labels get one unit of room above and below for descenders.
       EXPECT_EQ(control->x(), expected.x);
       EXPECT_EQ(control->width(), expected.width);
@@ -177,10 +177,10 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
     EXPECT_EQ(control->x(), expected.x);
     EXPECT_EQ(control->y(), expected.y);
     EXPECT_EQ(control->width(), expected.width);
-    if (spec.kind != fq::ControlKind::DropDownList && spec.kind != fq::ControlKind::DropDownCombo) {
+    if (def.kind != fq::ControlKind::DropDownList && def.kind != fq::ControlKind::DropDownCombo) {
       EXPECT_EQ(control->height(), expected.height);
     }
-    EXPECT_EQ(control->isVisible(), spec.visible);
+    EXPECT_EQ(control->isVisible(), def.visible);
   }
   // Read Chip Checksum and the progress bar start hidden.
   EXPECT_FALSE(Control(window.get(), id::kReadChecksum)->isVisible());
