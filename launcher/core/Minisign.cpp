@@ -161,10 +161,12 @@ std::optional<MinisignSignature> ParseSignature(std::string_view text) {
 }
 
 std::string KeyIdText(const std::array<unsigned char, 8>& keyId) {
+  unsigned long long value = 0;
+  for (int i = 7; i >= 0; --i)
+    value = (value << 8) | keyId[i];
   char text[17];
-  for (int i = 0; i < 8; ++i)
-    std::snprintf(text + 2 * i, 3, "%02X", keyId[7 - i]);
-  return std::string(text, 16);
+  std::snprintf(text, sizeof text, "%llX", value);
+  return text;
 }
 
 SignatureCheck VerifySignature(const MinisignSignature& signature,

@@ -53,7 +53,8 @@ std::optional<MinisignPublicKey> ParsePublicKey(std::string_view text);
 // global signature line.
 std::optional<MinisignSignature> ParseSignature(std::string_view text);
 
-// The key id as minisign prints it (16 upper-case hex digits).
+// The key id as minisign prints it: the little-endian number in upper-case
+// hex, without leading zeros.
 std::string KeyIdText(const std::array<unsigned char, 8>& keyId);
 
 // Verifies a signature over `fileHash` (the BLAKE2b-512 of the file).

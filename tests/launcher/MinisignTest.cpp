@@ -49,7 +49,13 @@ TEST_F(MinisignTest, AcceptsTheSignatureOfATrustedKey) {
   ASSERT_TRUE(bare);
   EXPECT_EQ(SignatureCheck::kOk, Verify({*bare}));
   // The key id reads as minisign prints it in the key's comment.
-  EXPECT_NE(std::string::npos, file.find(KeyIdText(bare->keyId)));
+  EXPECT_NE(std::string::npos, file.find("public key " + KeyIdText(bare->keyId) + "\n"));
+}
+
+TEST(MinisignKeyId, PrintsLikeMinisignWithoutLeadingZeros) {
+  EXPECT_EQ("1", KeyIdText({1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ("FF0000000000000A", KeyIdText({0x0A, 0, 0, 0, 0, 0, 0, 0xFF}));
+  EXPECT_EQ("0", KeyIdText({}));
 }
 
 TEST_F(MinisignTest, RefusesAModifiedFile) {
