@@ -116,6 +116,27 @@ bool DeviceSelection::SelectPart() {
   return true;
 }
 
+bool DeviceSelection::SelectListedPart(const PartRecord& part) {
+  const int seriesIndex = series_.FindDataFromEnd(part.seriesId);
+  if (seriesIndex < 0) {
+    return false;
+  }
+  const ChoiceList series = series_;
+  const ChoiceList parts = parts_;
+  series_.Select(seriesIndex);
+  FillPartList();
+  const int partIndex = parts_.FindDataFromEnd(part.partId);
+  if (partIndex >= 0) {
+    parts_.Select(partIndex);
+    if (SelectPart()) {
+      return true;
+    }
+  }
+  series_ = series;
+  parts_ = parts;
+  return false;
+}
+
 const PartRecord* DeviceSelection::FindByName(const std::string& name) const {
   if (!catalogue_) {
     return nullptr;

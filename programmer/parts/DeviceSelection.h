@@ -56,6 +56,11 @@ class DeviceSelection {
   // leaves everything as it was when no item is selected or its part id is
   // not in the catalogue.
   bool SelectPart();
+  // Shows `part` as a project names it: its series in the series list, the
+  // refilled part list with the part selected, then the part selection.
+  // Returns false and leaves the lists and the current part as they were
+  // when the series is not offered or the part is not listed in it.
+  bool SelectListedPart(const PartRecord& part);
 
   const ChoiceList& Types() const { return types_; }
   const ChoiceList& Series() const { return series_; }

@@ -458,6 +458,16 @@ bool CFlashQuillDlg::RunOperation(OperationRunner::Operation operation) {
   return ran;
 }
 
+void CFlashQuillDlg::RunHeldOperation(OperationRunner::Operation operation) {
+  runner_.RunWorkerOperationHeld(operation);
+}
+
+bool CFlashQuillDlg::SelectListedPart(const PartRecord& part) {
+  const bool selected = selection_.SelectListedPart(part);
+  SyncLists();
+  return selected;
+}
+
 void CFlashQuillDlg::OnBusyChanged(bool busy) {
   gate_.SetBusy(busy);
   RefreshControls();
@@ -606,8 +616,12 @@ void CFlashQuillDlg::OnUpdateTarget(int) {
 }
 
 void CFlashQuillDlg::OnOffLineMode(int) {
-  if (!state_.Busy && extensions_.offLineMode) {
+  // The command tells an unsupported library apart from a running
+  // operation itself, so it runs whatever Busy says.
+  if (extensions_.offLineMode) {
     extensions_.offLineMode();
+    // The command held Busy itself; a close asked for meanwhile waited.
+    FinishHeldClose();
   }
 }
 

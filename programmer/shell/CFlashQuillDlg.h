@@ -84,6 +84,13 @@ class CFlashQuillDlg : public QDialog {
   // Runs Update Target or Off-Line Mode on the worker thread; false when
   // another adapter command runs.
   bool RunOperation(OperationRunner::Operation operation);
+  // The same for a command that already holds Busy and clears it itself.
+  void RunHeldOperation(OperationRunner::Operation operation);
+  // Selects `part` in the series and part lists and runs its part
+  // selection; false, with nothing changed, when the lists cannot show it.
+  bool SelectListedPart(const PartRecord& part);
+  const platform::VersionInfo& AppVersion() const { return appVersion_; }
+  const std::string& AppName() const { return environment_.appName; }
 
   // Re-applies the enable rules to every control; call after changing a
   // control's own state through Gate().

@@ -49,6 +49,22 @@ bool OperationRunner::RunWorkerOperation(Operation operation) {
   if (!Enter()) {
     return false;
   }
+  RunWorker(operation);
+  Leave();
+  return true;
+}
+
+void OperationRunner::RunWorkerOperationHeld(Operation operation) {
+  if (window.busyChanged) {
+    window.busyChanged(true);
+  }
+  RunWorker(operation);
+  if (window.busyChanged) {
+    window.busyChanged(false);
+  }
+}
+
+void OperationRunner::RunWorker(Operation operation) {
   {
     TargetContext& ctx = state_.ctx;
     const std::span<const std::uint8_t> code =
@@ -77,8 +93,6 @@ bool OperationRunner::RunWorkerOperation(Operation operation) {
       }
     }
   }
-  Leave();
-  return true;
 }
 
 bool OperationRunner::CheckId() {

@@ -52,11 +52,16 @@ class OperationRunner {
   Window window;
 
   bool RunWorkerOperation(Operation operation);
+  // The same run for a command that set Busy itself (it keeps the record
+  // from changing while its dialog is open) and clears it afterwards; the
+  // window is told of the busy time all the same.
+  void RunWorkerOperationHeld(Operation operation);
   bool CheckId();
   bool ReadChipChecksum();
 
  private:
   bool Enter();
+  void RunWorker(Operation operation);
   void Leave();
   std::string PartName() const;
 

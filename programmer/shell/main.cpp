@@ -9,6 +9,9 @@
 #if FQ_FLASH_PAGE
 #include "FlashPageExtension.h"
 #endif
+#if FQ_JOB_COMMANDS
+#include "JobExtension.h"
+#endif
 
 #include <QApplication>
 
@@ -23,7 +26,14 @@ int StartApplication(int argc, char** argv) {
   // Progress messages from the worker thread reach the window through it.
   platform::QtMessageDispatcher dispatcher;
 
-#if FQ_FLASH_PAGE
+#if FQ_JOB_COMMANDS
+  // Declared first: the window's hooks call into them until the window ends.
+  fq::FlashPageExtension flashPage;
+  fq::JobExtension job(flashPage);
+  fq::CFlashQuillDlg window(fq::ShellEnvironment::FromProcess(), job.Hooks(flashPage.Hooks()));
+  flashPage.Attach(window);
+  job.Attach(window);
+#elif FQ_FLASH_PAGE
   // Declared first: the window's hooks call into it until the window ends.
   fq::FlashPageExtension flashPage;
   fq::CFlashQuillDlg window(fq::ShellEnvironment::FromProcess(), flashPage.Hooks());

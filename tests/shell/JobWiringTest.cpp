@@ -1,0 +1,492 @@
+#include "../project/ProjectFixtures.h"
+#include "Adapter.h"
+#include "CFlashQuillDlg.h"
+#include "CHexEditBase.h"
+#include "CMainFlashDlg.h"
+#include "Dialog.h"
+#include "FakeAdapter.h"
+#include "FlashPageExtension.h"
+#include "JobExtension.h"
+#include "MainWindowLayout.h"
+#include "MessageService.h"
+#include "QtMessageDispatcher.h"
+#include "RecordFields.h"
+#include "TempDir.h"
+#include "Texts.h"
+#include "VersionNote.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
+
+namespace {
+
+using fq::CFlashQuillDlg;
+namespace id = fq::id;
+using Bytes = std::vector<std::uint8_t>;
+
+// One Intel HEX data record per 16 bytes from address 0, then the end record.
+std::string IntelHex(const Bytes& bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, bytes.size() - at);
+    unsigned sum = static_cast<unsigned>(count + (at >> 8) + (at & 0xFF));
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02X%04X00", static_cast<unsigned>(count),
+                  static_cast<unsigned>(at));
+    text += field;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[at + i]);
+      text += field;
+      sum += bytes[at + i];
+    }
+    std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += field;
+  }
+  return text + ":00000001FF\r\n";
+}
+
+Bytes Counting(std::size_t length, std::uint8_t first) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(first + i);
+  }
+  return bytes;
+}
+
+QComboBox* List(QWidget* window, int list) {
+  return qobject_cast<QComboBox*>(platform::FindControl(window, id::kFirstOptionList + list));
+}
+
+QAbstractButton* Check(QWidget* window, int box) {
+  return qobject_cast<QAbstractButton*>(platform::FindControl(window, id::kFirstOptionCheck + box));
+}
+
+QStringList Items(QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) {
+    items << combo->itemText(i);
+  }
+  return items;
+}
+
+// A user's pick in an option list: the list changes and reports activation.
+void Pick(QComboBox* combo, int position) {
+  combo->setCurrentIndex(position);
+  emit combo->activated(position);
+}
+
+void Click(QWidget* window, int controlId) {
+  auto* button = qobject_cast<QAbstractButton*>(platform::FindControl(window, controlId));
+  ASSERT_NE(button, nullptr) << controlId;
+  button->click();
+}
+
+bool Enabled(QWidget* window, int controlId) {
+  return platform::FindControl(window, controlId)->isEnabled();
+}
+
+Bytes EditorBytes(const CMainFlashDlg& page) {
+  const CHexEditBase* editor = page.hexEditor();
+  return Bytes(editor->data(), editor->data() + editor->dataLength());
+}
+
+std::int32_t SlotValue(const TargetContext& ctx, std::int32_t key) {
+  for (const OptionValue& slot : ctx.options) {
+    if (slot.index == -1) {
+      break;
+    }
+    if (slot.key == key) {
+      return slot.value;
+    }
+  }
+  ADD_FAILURE() << "no slot for key " << key;
+  return -1;
+}
+
+struct CodeAreaChooser : fq::InsertAreaChooser {
+  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override {
+    fq::InsertAreaChoice choice;
+    choice.fillByte = request.fillByte;
+    choice.fillUnused = request.fillUnused;
+    return choice;
+  }
+};
+
+// Answers the Insert ISP Code dialog with the part's default code.
+struct DefaultIspChooser : fq::IspCodeChooser {
+  int asked = 0;
+  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override {
+    ++asked;
+    fq::IspCodeChoice choice;
+    choice.fillByte = request.fillByte;
+    choice.fillUnused = request.fillUnused;
+    return choice;
+  }
+};
+
+// Gives a customer string and cancels the request-form question.
+struct ScriptedPrompts : fq::ProjectPrompts {
+  int formQuestions = 0;
+  std::optional<std::string> AskCustomerString() override { return std::string("JOB-7"); }
+  std::optional<fq::RequestFormFields> AskRequestFormFields() override {
+    ++formQuestions;
+    return std::nullopt;
+  }
+  void ShowRequestForm(const TargetContext&, const PartRecord&) override {
+    ADD_FAILURE() << "the form was cancelled";
+  }
+  bool EditOffLineSettings(TargetContext&, std::uint32_t) override { return false; }
+};
+
+// The main window with the Flash page and the job commands.
+struct JobWindow {
+  JobWindow(const std::filesystem::path& folder, fq::TargetState& state,
+            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts)
+      : flashPage(state, &areas), job(flashPage, state, &isp, &prompts) {
+    fq::ShellEnvironment environment;
+    environment.programPath = (folder / "flashquill").string();
+    environment.appName = "flashquill";
+    environment.localeName = "en_US.UTF-8";
+    environment.versionFile = platform::CurrentExecutablePath();
+    window = std::make_unique<CFlashQuillDlg>(environment, job.Hooks(flashPage.Hooks()), state);
+    flashPage.Attach(*window);
+    job.Attach(*window);
+    window->show();
+  }
+  CMainFlashDlg& Page() const { return *flashPage.Page(); }
+  QString Field(int controlId) const {
+    return qobject_cast<QLineEdit*>(Page().control(controlId))->text();
+  }
+
+  fq::FlashPageExtension flashPage;
+  fq::JobExtension job;
+  std::unique_ptr<CFlashQuillDlg> window;
+};
+
+constexpr std::int32_t kIspKey = 1;
+constexpr std::int32_t kIapKey = 2;
+constexpr std::int32_t kBootKey = 3;
+constexpr std::int32_t kWdtKey = 16;
+
+// A 4 KiB part whose IAP sizes compete with its ISP sizes for the flash.
+struct FakePanelFixture : testing::Test {
+  fqtest::TempDir dir;
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService messageScope{&messages};
+  platform::QtMessageDispatcher dispatcher;
+  fq::FakeAdapter adapter;
+  fq::TargetState state;
+  CodeAreaChooser areas;
+  DefaultIspChooser isp;
+  ScriptedPrompts prompts;
+  fqtest::ChoicesBlock ispSizes{"0K,0|1K,400|2K,800"};
+  fqtest::ChoicesBlock iapSizes{"0K,0|1K,400|2K,800|4K,1000"};
+  fqtest::ChoicesBlock bootChoices{"Main Flash,0|Boot Flash,1"};
+  std::vector<PartRecord> catalogue;
+
+  FakePanelFixture() {
+    fq::SetLanguageIndex(fq::kEnglish);
+    PartRecord part = fqtest::MakePart("KDR0404", 52, 14, 4 * 1024);
+    fqtest::AddOption(part, 0, OPTION_LIST, "ISP-memory", kIspKey, 0, ispSizes.handle());
+    fqtest::AddOption(part, 1, OPTION_LIST, "IAP-memory", kIapKey, 0x1000, iapSizes.handle());
+    fqtest::AddOption(part, 2, OPTION_LIST, "BOOT_MS", kBootKey, 0, bootChoices.handle());
+    std::snprintf(fqtest::AddOption(part, 3, OPTION_CHECK, "WDT", kWdtKey, 1).label,
+                  sizeof part.options[3].label, "%s", "Watchdog timer enable|WDT");
+    part.ispOptionIndex = 0;
+    part.iapOptionIndex = 1;
+    catalogue.push_back(part);
+    PartRecord end{};
+    end.listed = -1;
+    catalogue.push_back(end);
+    adapter.partList = catalogue.data();
+    adapter.offLineSupported = 1;
+  }
+  ~FakePanelFixture() override { fq::SetLanguageIndex(fq::kEnglish); }
+};
+
+TEST_F(FakePanelFixture, SelectingAPartFillsTheOptionPanel) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  ASSERT_NE(state.CurrentPart, nullptr);
+
+  auto* ispGroup =
+      qobject_cast<QGroupBox*>(platform::FindControl(window, id::kFirstOptionGroup + 0));
+  auto* iapGroup =
+      qobject_cast<QGroupBox*>(platform::FindControl(window, id::kFirstOptionGroup + 1));
+  EXPECT_EQ(ispGroup->title(), "ISP-memory");
+  EXPECT_EQ(iapGroup->title(), "IAP-memory");
+  EXPECT_EQ(Items(List(window, 0)), QStringList({"0K", "1K", "2K"}));
+  EXPECT_EQ(Items(List(window, 1)), QStringList({"0K", "1K", "2K", "4K"}));
+  EXPECT_EQ(List(window, 0)->currentIndex(), 0);
+  EXPECT_EQ(List(window, 1)->currentIndex(), 3);
+  EXPECT_EQ(Items(List(window, 2)), QStringList({"Main Flash", "Boot Flash"}));
+  EXPECT_TRUE(Enabled(window, id::kFirstOptionList + 0));
+  EXPECT_TRUE(Enabled(window, id::kFirstOptionList + 2));
+  EXPECT_FALSE(Enabled(window, id::kFirstOptionList + 3));
+
+  EXPECT_EQ(Check(window, 0)->text(), "WDT");
+  EXPECT_TRUE(Check(window, 0)->isChecked());
+  EXPECT_TRUE(Enabled(window, id::kFirstOptionCheck + 0));
+  EXPECT_FALSE(Enabled(window, id::kFirstOptionCheck + 1));
+  EXPECT_TRUE(Enabled(window, id::kInsertIsp));
+
+  // A user's click reaches the option slot.
+  Check(window, 0)->click();
+  EXPECT_EQ(SlotValue(state.ctx, kWdtKey), 0);
+}
+
+TEST_F(FakePanelFixture, ChoosingAnIspSizeUpdatesTheIapListAndTheSlots) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+
+  Pick(List(window, 0), 2);
+
+  // 2 KiB of ISP memory leave 2 KiB: the 4 KiB IAP size is gone.
+  EXPECT_EQ(Items(List(window, 1)), QStringList({"0K", "1K", "2K"}));
+  EXPECT_EQ(List(window, 1)->currentIndex(), 2);
+  EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0x800);
+  EXPECT_EQ(SlotValue(state.ctx, kIapKey), 0x800);
+  EXPECT_EQ(List(window, 2)->currentText(), "Boot Flash");
+  EXPECT_EQ(SlotValue(state.ctx, kBootKey), 1);
+
+  Pick(List(window, 0), 0);
+  EXPECT_EQ(Items(List(window, 1)), QStringList({"0K", "1K", "2K", "4K"}));
+  EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0);
+}
+
+TEST_F(FakePanelFixture, OffLineModeAsksTheLibraryEvenWhileBusy) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  job.window->Gate().SetOwnState(id::kOffLineMode, true);
+  job.window->RefreshControls();
+  adapter.offLineSupported = 0;
+  state.Busy = true;
+
+  Click(window, id::kOffLineMode);
+
+  state.Busy = false;
+  job.window->RefreshControls();
+  EXPECT_FALSE(Enabled(window, id::kOffLineMode));
+}
+
+TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  const PartRecord* selected = state.CurrentPart;
+  Pick(List(window, 0), 2);
+  auto* series = qobject_cast<QComboBox*>(platform::FindControl(window, id::kSeriesList));
+  auto* parts = qobject_cast<QComboBox*>(platform::FindControl(window, id::kPartList));
+  const QStringList seriesItems = Items(series);
+  const QStringList partItems = Items(parts);
+
+  const PartRecord otherSeries = fqtest::MakePart("KDR9999", 53, 77, 4096);
+  const PartRecord notListed = fqtest::MakePart("KDR0405", 54, 14, 4096);
+  for (const PartRecord* part : {&otherSeries, &notListed}) {
+    EXPECT_FALSE(job.job.SelectProjectPart(*part));
+    EXPECT_EQ(state.CurrentPart, selected);
+    EXPECT_EQ(Items(series), seriesItems);
+    EXPECT_EQ(Items(parts), partItems);
+    EXPECT_EQ(parts->currentIndex(), 0);
+    EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0x800);
+  }
+  EXPECT_TRUE(job.job.SelectProjectPart(*selected));
+  EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0);
+}
+
+TEST_F(FakePanelFixture, LanguageSwitchRenewsThePanelTexts) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  EXPECT_EQ(Check(window, 0)->toolTip(), "Watchdog timer enable");
+
+  job.window->OnSysCommand(fq::kCommandChinese);
+
+  EXPECT_EQ(Check(window, 0)->toolTip(), "WDT");
+  EXPECT_EQ(Check(window, 0)->text(), "WDT");
+  EXPECT_EQ(qobject_cast<QGroupBox*>(platform::FindControl(window, id::kFirstOptionGroup))->title(),
+            "ISP-memory");
+  EXPECT_TRUE(Enabled(window, id::kFirstOptionCheck + 0));
+  EXPECT_FALSE(Enabled(window, id::kFirstOptionCheck + 1));
+}
+
+TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
+  struct AcceptingPrompts : ScriptedPrompts {
+    bool EditOffLineSettings(TargetContext&, std::uint32_t) override { return true; }
+  } accepting;
+  JobWindow job(dir.path(), state, areas, isp, accepting);
+  QWidget* window = job.window.get();
+  const Bytes code = Counting(32, 0x10);
+  const std::filesystem::path hexFile = dir / "firmware.hex";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
+  messages.openResults.push_back({true, hexFile.string(), 3});
+  Click(window, id::kLoadFile);
+  ASSERT_TRUE(Enabled(window, id::kOffLineMode));
+
+  int runs = 0;
+  bool busyDuringRun = false;
+  bool loadFileUsableDuringRun = true;
+  Bytes seen;
+  adapter.onOffLineMode = [&](TargetContext* ctx) {
+    ++runs;
+    busyDuringRun = state.Busy;
+    loadFileUsableDuringRun = Enabled(window, id::kLoadFile);
+    const auto* bytes = static_cast<const std::uint8_t*>(fq::ResolveBlock(ctx->codeImage));
+    if (bytes != nullptr) {
+      seen.assign(bytes, bytes + ctx->codeSize);
+    }
+    return 0;
+  };
+
+  Click(window, id::kOffLineMode);
+
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(busyDuringRun);
+  EXPECT_FALSE(loadFileUsableDuringRun);
+  EXPECT_EQ(seen, code);
+  EXPECT_FALSE(state.Busy);
+  EXPECT_TRUE(Enabled(window, id::kLoadFile));
+  EXPECT_TRUE(Enabled(window, id::kOffLineMode));
+}
+
+// The window on the simulated adapter of the real library.
+struct SimulatedJobFixture : testing::Test {
+  fqtest::TempDir dir;
+  fqtest::TempDir targetDir;
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService messageScope{&messages};
+  platform::QtMessageDispatcher dispatcher;
+  fq::TargetState state;
+  CodeAreaChooser areas;
+  DefaultIspChooser isp;
+  ScriptedPrompts prompts;
+
+  SimulatedJobFixture() {
+    fq::SetLanguageIndex(fq::kEnglish);
+    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
+    setenv("VANTIC_SPEED", "0", 1);
+  }
+  ~SimulatedJobFixture() override {
+    unsetenv("VANTIC_STATE_DIR");
+    unsetenv("VANTIC_SPEED");
+  }
+};
+
+TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  ASSERT_NE(state.CurrentPart, nullptr);
+  const std::uint32_t flashSize = state.CurrentPart->flashSize;
+  ASSERT_FALSE(Enabled(window, id::kOffLineMode));
+  ASSERT_TRUE(Enabled(window, id::kInsertIsp));
+
+  std::uint8_t* expected = nullptr;
+  std::uint32_t expectedSize = 0;
+  ASSERT_EQ(fq::Adapter().GetISPCodeFromDll(state.ctx.partId, &expected, &expectedSize), 0);
+  ASSERT_GT(expectedSize, 0u);
+  const Bytes code(expected, expected + expectedSize);
+  std::free(expected);
+
+  Click(window, id::kInsertIsp);
+
+  EXPECT_EQ(isp.asked, 1);
+  const std::optional<std::uint32_t> ispMemory = job.job.Options().SelectedIspMemory();
+  ASSERT_TRUE(ispMemory.has_value());
+  ASSERT_GE(*ispMemory, expectedSize);
+  // The smallest ISP memory that holds the code is chosen, in the slot too.
+  EXPECT_EQ(static_cast<std::uint32_t>(SlotValue(state.ctx, kIspKey)), *ispMemory);
+  const int chosen = List(window, 0)->currentIndex();
+  ASSERT_GT(chosen, 0);
+  EXPECT_LT(static_cast<std::uint32_t>(List(window, 0)->itemData(chosen - 1).toInt()),
+            expectedSize);
+  const Bytes buffer = EditorBytes(job.Page());
+  const std::uint32_t address = flashSize - *ispMemory;
+  ASSERT_GE(buffer.size(), address + expectedSize);
+  EXPECT_EQ(Bytes(buffer.begin() + address, buffer.begin() + address + expectedSize), code);
+  EXPECT_EQ(buffer[0], state.ctx.fillByte);
+  EXPECT_TRUE(Enabled(window, id::kOffLineMode));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  ASSERT_NE(state.CurrentPart, nullptr);
+  const PartRecord* saved = state.CurrentPart;
+  auto* parts = qobject_cast<QComboBox*>(platform::FindControl(window, id::kPartList));
+  ASSERT_GE(parts->count(), 2);
+  const QString partName = parts->currentText();
+
+  // Options away from the part's defaults.
+  Pick(List(window, 0), List(window, 0)->count() - 1);
+  Pick(List(window, 1), 1);
+  Check(window, 0)->click();
+
+  const Bytes code = Counting(64, 0x21);
+  const std::filesystem::path hexFile = dir / "firmware.hex";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
+  messages.openResults.push_back({true, hexFile.string(), 3});
+  Click(window, id::kLoadFile);
+  ASSERT_EQ(EditorBytes(job.Page()), code);
+
+  std::vector<std::pair<std::int32_t, std::int32_t>> savedSlots;
+  for (const OptionValue& slot : state.ctx.options) {
+    if (slot.index == -1) {
+      break;
+    }
+    savedSlots.emplace_back(slot.key, slot.value);
+  }
+  ASSERT_FALSE(savedSlots.empty());
+  const QStringList listTexts = {List(window, 0)->currentText(), List(window, 1)->currentText(),
+                                 List(window, 2)->currentText()};
+  const bool checked = Check(window, 0)->isChecked();
+  const QString bufferChecksum = job.Field(CMainFlashDlg::kBufferChecksum);
+  const QString chipChecksum = job.Field(CMainFlashDlg::kChipChecksum);
+  ASSERT_FALSE(bufferChecksum.isEmpty());
+
+  const std::filesystem::path project = dir / "job.vqp";
+  messages.saveResults.push_back({true, project.string(), 1});
+  Click(window, id::kSaveVqp);
+  ASSERT_TRUE(std::filesystem::exists(project));
+  EXPECT_EQ(prompts.formQuestions, 1);
+  EXPECT_EQ(job.window->AppSettings().values.saveVqpPath, project.string());
+
+  parts->setCurrentIndex(1);
+  ASSERT_NE(state.CurrentPart, saved);
+  ASSERT_EQ(EditorBytes(job.Page()).size(), 0u);
+  ASSERT_FALSE(Enabled(window, id::kOffLineMode));
+
+  messages.openResults.push_back({true, project.string(), 1});
+  const std::size_t shownBefore = messages.shown.size();
+  Click(window, id::kLoadFile);
+
+  EXPECT_EQ(messages.shown.size(), shownBefore);
+  EXPECT_EQ(state.CurrentPart, saved);
+  EXPECT_EQ(parts->currentText(), partName);
+  std::vector<std::pair<std::int32_t, std::int32_t>> loaded;
+  for (const OptionValue& slot : state.ctx.options) {
+    if (slot.index == -1) {
+      break;
+    }
+    loaded.emplace_back(slot.key, slot.value);
+  }
+  EXPECT_EQ(loaded, savedSlots);
+  EXPECT_EQ(QStringList({List(window, 0)->currentText(), List(window, 1)->currentText(),
+                         List(window, 2)->currentText()}),
+            listTexts);
+  EXPECT_EQ(Check(window, 0)->isChecked(), checked);
+  EXPECT_EQ(EditorBytes(job.Page()), code);
+  EXPECT_EQ(job.Field(CMainFlashDlg::kBufferChecksum), bufferChecksum);
+  EXPECT_EQ(job.Field(CMainFlashDlg::kChipChecksum), chipChecksum);
+  EXPECT_TRUE(Enabled(window, id::kOffLineMode));
+}
+
+}  // namespace
