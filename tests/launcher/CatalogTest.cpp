@@ -98,7 +98,7 @@ TEST_F(CatalogTest, HoldsNinetyNineLinesOfNinetyNineTools) {
     text += "Line0" + std::to_string(n) + "=L\n";
   text += "[L]\n";
   for (int n = 1; n <= 100; ++n) {
-    char key[16];
+    char key[32];
     std::snprintf(key, sizeof key, "Tools%02d", n);
     text += std::string(key) + "=T" + std::to_string(n) + "\n";
   }

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
@@ -414,6 +415,16 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   EXPECT_EQ(buffer[0], state.ctx.fillByte);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
   EXPECT_TRUE(messages.shown.empty());
+
+  // Programmed, the boot code sits at the top of the target's flash.
+  Click(window, id::kUpdateTarget);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  std::ifstream in(targetDir / "flash.bin", std::ios::binary);
+  const Bytes flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(flash.size(), flashSize);
+  EXPECT_EQ(Bytes(flash.begin() + address, flash.begin() + address + expectedSize), code);
+  EXPECT_EQ(Bytes(flash.begin(), flash.begin() + buffer.size()), buffer);
 }
 
 TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
