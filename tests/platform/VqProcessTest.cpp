@@ -23,6 +23,12 @@ class QueueDispatcher {
     void* arg;
   };
 
+  // Tasks still queued run now: each frees its message, even a dropped one.
+  ~QueueDispatcher() {
+    while (RunOne()) {
+    }
+  }
+
   static void Dispatch(void* self, uint64_t thread, void (*task)(void*), void* arg) {
     auto* d = static_cast<QueueDispatcher*>(self);
     if (d->retired)
@@ -93,7 +99,13 @@ struct RecordingWindow {
 class VqProcessTest : public ::testing::Test {
  protected:
   void SetUp() override { vqInstallDispatcher(&QueueDispatcher::Dispatch, &dispatcher_); }
-  void TearDown() override { vqInstallDispatcher(nullptr, nullptr); }
+  void TearDown() override {
+    // Every queued task must run once: it frees its message even when the
+    // message is dropped.
+    while (dispatcher_.RunOne()) {
+    }
+    vqInstallDispatcher(nullptr, nullptr);
+  }
   QueueDispatcher dispatcher_;
 };
 
@@ -288,6 +300,9 @@ TEST_F(VqProcessTest, QueuedTaskForAWindowGoneBeforeItRunsDropsTheMessage) {
   const vq_handle other = vqRegisterWindow(&RecordingWindow::Proc, &second);
   dispatcher_.PumpUntil(done);
   worker.join();
+  // Unregistering released the sender at once; the task may still be queued.
+  while (dispatcher_.RunOne()) {
+  }
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(first.received.empty());
   EXPECT_TRUE(second.received.empty());
