@@ -43,6 +43,17 @@ inline const char* EndOfFile() {
   return ":00000001FF\r\n";
 }
 
+// The image as data records of 16 bytes from address 0, then the end record.
+inline std::string IntelHex(const std::vector<std::uint8_t>& image) {
+  std::string text;
+  for (std::size_t at = 0; at < image.size(); at += 16) {
+    const std::size_t end = at + 16 < image.size() ? at + 16 : image.size();
+    text += DataRecord(static_cast<unsigned>(at),
+                       std::vector<std::uint8_t>(image.begin() + at, image.begin() + end));
+  }
+  return text + EndOfFile();
+}
+
 inline fq::ByteBlock Block(const std::string& text) {
   return fq::ByteBlock(text.begin(), text.end());
 }

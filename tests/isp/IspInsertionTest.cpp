@@ -1,5 +1,7 @@
 #include "IspInsertion.h"
 
+#include "../buffer/BufferFakes.h"
+#include "../buffer/HexText.h"
 #include "../options/OptionPartBuilder.h"
 #include "CodeBuffer.h"
 #include "FakeAdapter.h"
@@ -27,22 +29,6 @@ using platform::MessageIcon;
 constexpr std::uint32_t kFlash = 4096;
 constexpr int kPartId = 31;
 
-class FakeHost : public fq::CodeBufferHost {
- public:
-  fq::ByteView BufferBytes() const override { return buffer; }
-  void AssignBuffer(fq::ByteView bytes) override {
-    buffer.assign(bytes.begin(), bytes.end());
-    ++assigns;
-  }
-  void ShowFacts(const fq::PageFacts& shown) override { facts.push_back(shown); }
-  void CodeLoaded() override { ++codeLoaded; }
-
-  ByteBlock buffer;
-  std::vector<fq::PageFacts> facts;
-  int assigns = 0;
-  int codeLoaded = 0;
-};
-
 class ScriptedIspChooser : public fq::IspCodeChooser {
  public:
   std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override {
@@ -57,25 +43,6 @@ struct ReportedSystemError {
   std::string caption;
   int code;
 };
-
-// One Intel HEX data record of `data` at `address`.
-std::string HexRecord(std::uint16_t address, const ByteBlock& data) {
-  char field[16];
-  std::string text = ":";
-  unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFFu);
-  std::snprintf(field, sizeof field, "%02X%04X00", static_cast<unsigned>(data.size()),
-                static_cast<unsigned>(address));
-  text += field;
-  for (std::uint8_t byte : data) {
-    std::snprintf(field, sizeof field, "%02X", byte);
-    text += field;
-    sum += byte;
-  }
-  std::snprintf(field, sizeof field, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-  return text + field + "\r\n";
-}
-
-constexpr const char* kHexEnd = ":00000001FF\r\n";
 
 class IspInsert : public ::testing::Test {
  protected:
@@ -115,7 +82,7 @@ class IspInsert : public ::testing::Test {
   const PartRecord* part = nullptr;
   TargetContext ctx{};
   parts::OptionPanelModel options{ctx};
-  FakeHost host;
+  fqtest::FakeBufferHost host;
   ScriptedIspChooser chooser;
   std::string insertIspPath = "/remembered/isp.bin";
   std::vector<ReportedSystemError> systemErrors;
@@ -140,7 +107,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
   };
   for (const Case c : {Case{1000, 0x400, 1000}, Case{1025, 0x800, 1028}}) {
     SCOPED_TRACE(c.fileSize);
-    host = FakeHost();
+    host = fqtest::FakeBufferHost();
     ctx.codeSize = 0;
     const std::string path = WriteFile("isp.bin", ByteBlock(c.fileSize, 0xA5));
     ChooseFile(path, 0x00);
@@ -203,8 +170,8 @@ TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
 
 TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
   // 2049 bytes (2052 once padded), and HEX records that span 0x810 bytes.
-  const std::string spanning =
-      HexRecord(0, ByteBlock(16, 1)) + HexRecord(0x800, ByteBlock(16, 2)) + kHexEnd;
+  const std::string spanning = fqtest::DataRecord(0, ByteBlock(16, 1)) +
+                               fqtest::DataRecord(0x800, ByteBlock(16, 2)) + fqtest::EndOfFile();
   for (const auto& [name, bytes] :
        {std::pair<std::string, std::string>{"big.bin", std::string(2049, 'Z')},
         std::pair<std::string, std::string>{"BIG.HEX", spanning}}) {
@@ -229,10 +196,10 @@ TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
 
 TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
   const ByteBlock data = {1, 2, 3, 4, 5, 6, 7, 8};
-  const std::string text = HexRecord(0, data) + kHexEnd;
+  const std::string text = fqtest::DataRecord(0, data) + fqtest::EndOfFile();
   for (const char* name : {"BOOT.HEX", "boot.hx"}) {
     SCOPED_TRACE(name);
-    host = FakeHost();
+    host = fqtest::FakeBufferHost();
     ctx.codeSize = 0;
     ChooseFile(WriteFile(name, text));
     ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);

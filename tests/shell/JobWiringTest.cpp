@@ -1,3 +1,4 @@
+#include "../buffer/HexText.h"
 #include "../project/ProjectFixtures.h"
 #include "Adapter.h"
 #include "CFlashQuillDlg.h"
@@ -34,35 +35,8 @@ namespace {
 using fq::CFlashQuillDlg;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
-
-// One Intel HEX data record per 16 bytes from address 0, then the end record.
-std::string IntelHex(const Bytes& bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size(); at += 16) {
-    const std::size_t count = std::min<std::size_t>(16, bytes.size() - at);
-    unsigned sum = static_cast<unsigned>(count + (at >> 8) + (at & 0xFF));
-    char field[16];
-    std::snprintf(field, sizeof field, ":%02X%04X00", static_cast<unsigned>(count),
-                  static_cast<unsigned>(at));
-    text += field;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::snprintf(field, sizeof field, "%02X", bytes[at + i]);
-      text += field;
-      sum += bytes[at + i];
-    }
-    std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    text += field;
-  }
-  return text + ":00000001FF\r\n";
-}
-
-Bytes Counting(std::size_t length, std::uint8_t first) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(first + i);
-  }
-  return bytes;
-}
+using fqtest::Counting;
+using fqtest::IntelHex;
 
 QComboBox* List(QWidget* window, int list) {
   return qobject_cast<QComboBox*>(platform::FindControl(window, id::kFirstOptionList + list));

@@ -131,10 +131,10 @@ class CodeCopy {
   uint32_t handle_;
 };
 
-std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed) {
+std::vector<uint8_t> TestCode(std::size_t size, uint8_t first) {
   std::vector<uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
+    bytes[i] = static_cast<uint8_t>(first + i * 7 + i / 251);
   return bytes;
 }
 
@@ -183,7 +183,7 @@ void ExpectProgressProtocol(const std::vector<Message>& messages) {
 }
 
 TEST_F(AdapterTest, UpdateTargetProgramsCodeAndFillAndReadChecksumSumsTheFlash) {
-  CodeCopy code(Pattern(1001, 3));
+  CodeCopy code(TestCode(1001, 3));
   code.Attach(ctx_);
   ctx_.fillByte = 0x5A;  // not the part's default: the job's fill byte counts
   ASSERT_EQ(UpdateTarget(&ctx_), VANTIC_OK);
@@ -204,7 +204,7 @@ TEST_F(AdapterTest, UpdateTargetProgramsCodeAndFillAndReadChecksumSumsTheFlash) 
 }
 
 TEST_F(AdapterTest, ChecksumIgnoresTheRecordsCodeChecksum) {
-  CodeCopy code(Pattern(64, 9));
+  CodeCopy code(TestCode(64, 9));
   code.Attach(ctx_);
   ctx_.codeChecksum = 0x1234;  // stale after an edit in the hex editor
   EXPECT_EQ(UpdateTarget(&ctx_), VANTIC_OK);
@@ -217,7 +217,7 @@ TEST_F(AdapterTest, BlankChipReadsErased) {
 }
 
 TEST_F(AdapterTest, CodeLargerThanTheFlashIsRefusedUntouched) {
-  CodeCopy code(Pattern(part_->flashSize + 4, 1));
+  CodeCopy code(TestCode(part_->flashSize + 4, 1));
   code.Attach(ctx_);
   RecordingWindow window;
   ctx_.notifyWindow = window.Handle();
@@ -227,7 +227,7 @@ TEST_F(AdapterTest, CodeLargerThanTheFlashIsRefusedUntouched) {
 }
 
 TEST_F(AdapterTest, CodeExactlyAsLargeAsTheFlashIsProgrammed) {
-  CodeCopy code(Pattern(part_->flashSize, 1));
+  CodeCopy code(TestCode(part_->flashSize, 1));
   code.Attach(ctx_);
   ASSERT_EQ(UpdateTarget(&ctx_), VANTIC_OK);
   EXPECT_EQ(ReadBytes(StateDir() / "flash.bin"), code.Bytes());
@@ -235,7 +235,7 @@ TEST_F(AdapterTest, CodeExactlyAsLargeAsTheFlashIsProgrammed) {
 
 TEST_F(AdapterTest, ProgressArrivesInOrderOnTheCallingThread) {
   RecordingWindow window;
-  CodeCopy code(Pattern(3000, 5));
+  CodeCopy code(TestCode(3000, 5));
   code.Attach(ctx_);
   ctx_.notifyWindow = window.Handle();
   ASSERT_EQ(UpdateTarget(&ctx_), VANTIC_OK);
@@ -245,7 +245,7 @@ TEST_F(AdapterTest, ProgressArrivesInOrderOnTheCallingThread) {
 TEST_F(AdapterTest, ProgressFromAWorkerThreadReachesTheWindowsThread) {
   PumpedDispatcher dispatcher;
   RecordingWindow window;
-  CodeCopy code(Pattern(3000, 5));
+  CodeCopy code(TestCode(3000, 5));
   code.Attach(ctx_);
   ctx_.notifyWindow = window.Handle();
   setenv("VANTIC_SPEED", "256", 1);  // 16 KiB: a few tenths of a second
@@ -275,7 +275,7 @@ TEST_F(AdapterTest, ProgressFromAWorkerThreadReachesTheWindowsThread) {
 TEST_F(AdapterTest, CallsDuringAnOperationAnswerBusyWithoutBlocking) {
   PumpedDispatcher dispatcher;
   RecordingWindow window;
-  CodeCopy code(Pattern(100, 5));
+  CodeCopy code(TestCode(100, 5));
   code.Attach(ctx_);
   ctx_.notifyWindow = window.Handle();
   std::atomic<bool> done{false};
@@ -304,7 +304,7 @@ TEST_F(AdapterTest, FailureMidwayLeavesTheChipHalfProgrammed) {
   setenv("VANTIC_FAULT", "fail_midway", 1);
   setenv("VANTIC_FAIL_AT", "50", 1);
   RecordingWindow window;
-  CodeCopy code(Pattern(part_->flashSize, 11));
+  CodeCopy code(TestCode(part_->flashSize, 11));
   code.Attach(ctx_);
   ctx_.notifyWindow = window.Handle();
   EXPECT_EQ(UpdateTarget(&ctx_), VANTIC_E_PROGRAM_CODE);
@@ -350,7 +350,7 @@ TEST_F(AdapterTest, CheckIdFollowsTheSimulatedChip) {
 // Programming the code-protection option locks the chip; the next job (which
 // erases the chip first) unlocks it again.
 TEST_F(AdapterTest, CodeProtectionOptionLocksTheChip) {
-  CodeCopy code(Pattern(16, 1));
+  CodeCopy code(TestCode(16, 1));
   code.Attach(ctx_);
   int lock = -1;
   for (int i = 0; i < VANTIC_MAX_OPTIONS && ctx_.options[i].index != -1; ++i) {
@@ -404,7 +404,7 @@ TEST_F(AdapterTest, FaultSettingsGiveTheirResults) {
       {"VANTIC_OFFLINE", "0", 0, 0, 0, 0, VANTIC_E_OFFLINE_UNSUPPORTED, 0},
       {"VANTIC_CHECK_ID_ANSWER", "7", 0, 7, 0, 0, 0, 0},
   };
-  CodeCopy code(Pattern(200, 2));
+  CodeCopy code(TestCode(200, 2));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
     setenv(c.variable, c.value, 1);
@@ -427,7 +427,7 @@ TEST_F(AdapterTest, FaultSettingsGiveTheirResults) {
 // Any function can be told its result: a platform code (EACCES), a library
 // code the program has no text for, or -1. Nothing else happens then.
 TEST_F(AdapterTest, ForcedResultsReachTheCaller) {
-  CodeCopy code(Pattern(200, 2));
+  CodeCopy code(TestCode(200, 2));
   code.Attach(ctx_);
   std::snprintf(ctx_.projectPath, sizeof ctx_.projectPath, "%s", (dir_ / "p.vqp").c_str());
   for (const char* value : {"13", "0x2000000D", "-1"}) {
@@ -504,7 +504,7 @@ TEST_F(AdapterTest, SettingsFileBesideOrNamedIsRead) {
 TEST_F(AdapterTest, StateFolderErrorsAreReportedAsPlatformCodes) {
   vantictest::WriteText(dir_ / "plain-file", "x");
   setenv("VANTIC_STATE_DIR", (dir_ / "plain-file" / "state").c_str(), 1);
-  CodeCopy code(Pattern(10, 1));
+  CodeCopy code(TestCode(10, 1));
   code.Attach(ctx_);
   EXPECT_EQ(UpdateTarget(&ctx_), ENOTDIR);
   EXPECT_EQ(OffLineMode(&ctx_), ENOTDIR);
@@ -529,7 +529,7 @@ TEST_F(AdapterTest, OffLineModeStoresTheJobAndItsSettings) {
   EXPECT_EQ(supported, 0);
   unsetenv("VANTIC_OFFLINE");
 
-  CodeCopy code(Pattern(500, 4));
+  CodeCopy code(TestCode(500, 4));
   code.Attach(ctx_);
   ctx_.maxCounter = 1234;
   ctx_.serialEnabled = 1;
