@@ -9,6 +9,17 @@ if(FQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every library of a fuzzing build gets coverage instrumentation, so the
+# fuzzers see the branches of the code they feed.
+if(FQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "FQ_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_program(FQ_CCACHE ccache)
 if(FQ_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${FQ_CCACHE})

@@ -3,6 +3,7 @@
 #   normal  gcc, optimised, with debug info
 #   asan    gcc with AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang   clang, the toolkit-free libraries only (they must stay portable)
+#   fuzz    clang, the toolkit-free libraries with the fuzzers
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-normal}"
@@ -18,6 +19,9 @@ case "$kind" in
                "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1") ;;
   clang) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF -DFQ_TESTS=OFF
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  fuzz) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF -DFQ_TESTS=OFF -DFQ_FUZZ=ON
+               "-DCMAKE_CXX_FLAGS_DEBUG=-g -O2" "-DCMAKE_C_FLAGS_DEBUG=-g -O2"
+               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake "${args[@]}" >"$root/build/$kind.configure.log" 2>&1 || {

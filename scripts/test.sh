@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, then builds and runs every test
-# in a normal build and in a sanitizer build, and compiles the toolkit-free
-# core with clang. Ends with CTest's summary of the last run.
+# The test command: installs what is missing, builds the fuzzers with clang
+# (which also proves the toolkit-free core portable) and runs each for a short
+# while, then builds and runs every test in a normal build and in a sanitizer
+# build. Ends with CTest's summary of the last run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -30,7 +31,8 @@ run_ctest() {
 }
 
 stage "setup" bash scripts/setup.sh
-stage "clang build (core)" bash scripts/build.sh clang
+stage "fuzz build (clang)" bash scripts/build.sh fuzz
+stage "fuzz runs" run_ctest fuzz
 stage "normal build" bash scripts/build.sh normal
 stage "normal tests" run_ctest normal
 stage "sanitizer build" bash scripts/build.sh asan
@@ -39,6 +41,7 @@ stage "sanitizer tests" run_ctest asan
 echo
 echo "=== stage times"
 printf '%s\n' "${timings[@]}"
+echo "=== fuzz runs: $(grep -E 'tests passed|tests failed' build/fuzz.ctest.log | tail -1)"
 echo "=== normal tests: $(grep -E 'tests passed|tests failed' build/normal.ctest.log | tail -1)"
 echo "=== sanitizer tests (summary below)"
 grep -E '^[0-9]+% tests passed|^Total Test time' build/asan.ctest.log
