@@ -1,0 +1,544 @@
+#include "CliJob.h"
+
+#include "Adapter.h"
+#include "CliTexts.h"
+#include "DeviceTables.h"
+#include "HexEntry.h"
+#include "OffLineSettings.h"
+#include "PartContext.h"
+#include "Paths.h"
+#include "ResultMessages.h"
+#include "SystemError.h"
+#include "Texts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fq::cli {
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i]))
+      return false;
+  }
+  return true;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty())
+      text += separator;
+    text += item;
+  }
+  return text;
+}
+
+std::optional<bool> SwitchValue(const std::string& value) {
+  for (const char* on : {"1", "on", "yes", "true"}) {
+    if (EqualsIgnoringCase(value, on))
+      return true;
+  }
+  for (const char* off : {"0", "off", "no", "false"}) {
+    if (EqualsIgnoringCase(value, off))
+      return false;
+  }
+  return std::nullopt;
+}
+
+std::string StatusText(std::int32_t key) {
+  const TextTable* row = FindByKey(StatusMessages, key);
+  return row != nullptr ? TextFor(*row) : std::string();
+}
+
+// The window's text for a library result, or the command line's own when
+// the window would show none.
+std::string ResultText(std::int32_t code, const std::string& partName) {
+  if (const auto message = ResultMessage(code, partName, ""))
+    return message->text;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
+  return CliText(kTextLibraryResult, {hex});
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it over
+// `path`, so `path` holds either its old contents or all of the new ones.
+int WriteAtomically(const std::string& path, ByteView bytes) {
+  std::string folder(platform::FolderPart(path));
+  std::string pattern = folder + "." + std::string(platform::FileNamePart(path)) + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0)
+    return errno != 0 ? errno : EIO;
+  int error = 0;
+  std::size_t written = 0;
+  while (error == 0 && written < bytes.size()) {
+    const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
+    if (got < 0) {
+      if (errno != EINTR)
+        error = errno != 0 ? errno : EIO;
+      continue;
+    }
+    written += static_cast<std::size_t>(got);
+  }
+  if (error == 0 && fchmod(fd, 0644) != 0)
+    error = errno;
+  if (error == 0 && fsync(fd) != 0)
+    error = errno;
+  if (close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && std::rename(pattern.c_str(), path.c_str()) != 0)
+    error = errno != 0 ? errno : EIO;
+  if (error != 0)
+    unlink(pattern.c_str());
+  return error;
+}
+
+}  // namespace
+
+CliJob::CliJob(TargetState& state, std::function<void(const std::string&)> echo,
+               ConsoleProgress* progress)
+    : state_(state),
+      installedMessages_(&messages_),
+      progress_(progress),
+      selection_(state.ctx),
+      options_(state.ctx),
+      runner_(state) {
+  messages_.echo = std::move(echo);
+  LastAdapterResults().Reset();
+  files_ = std::make_unique<ImageFiles>(
+      state_.ctx, buffer_, areaChooser_,
+      FileSettingsRef{loadFilePath_, saveBufferPath_, lastFilterIndex_});
+  files_->SetOutput([this](const std::string& line) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.pop_back();
+    // The line is padded to a fixed width; the padding carries nothing.
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+      const std::size_t first = text.find_first_not_of(' ', colon + 1);
+      if (first != std::string::npos)
+        text = text.substr(0, colon + 1) + " " + text.substr(first);
+    }
+    outputLines_.push_back(text);
+    if (messages_.echo)
+      messages_.echo(text);
+  });
+  isp_ = std::make_unique<IspInsertion>(state_.ctx, options_, buffer_, ispChooser_, insertIspPath_,
+                                        [](const void* owner, std::string_view caption, int code) {
+                                          fq::ShowSystemError(owner, caption, code);
+                                        });
+  commands_ = std::make_unique<ProjectCommands>(state_, static_cast<ProjectWindow&>(*this),
+                                                static_cast<ProjectPrompts&>(*this), saveVqpPath_);
+  selection_.SetPartSelectedHook([this](const PartRecord& part) { PartSelected(part); });
+
+  runner_.window.notifyWindow = progress_ != nullptr ? progress_->handle() : 0;
+  runner_.window.appName = platform::ApplicationName();
+  runner_.window.codeBuffer = [this] { return buffer_.BufferBytes(); };
+  runner_.window.waitForWorker = [this](const AdapterWorker& worker) {
+    dispatcher_.PumpUntil([&worker] { return worker.Finished(); });
+  };
+}
+
+CliJob::~CliJob() = default;
+
+void CliJob::SetAppVersion(unsigned major, unsigned minor) {
+  commands_->SetAppVersion(major, minor);
+}
+
+void CliJob::LoadCatalogue() {
+  PartRecord* catalogue = nullptr;
+  Adapter().GetPartNoLists(&catalogue);
+  state_.PartList = catalogue;
+  selection_.SetCatalogue(catalogue);
+  // As at the window's start: the cascade runs down to a selected part,
+  // which a project load then switches from.
+  selection_.Start();
+  parts_.clear();
+  if (catalogue == nullptr)
+    return;
+  // The cascade's rule: shown types, their shown series, the listed parts.
+  for (const parts::McuTypeRow* type = parts::McuTypeTable; type->shown != -1; ++type) {
+    if (type->shown != 1)
+      continue;
+    for (const parts::SeriesRow* series = parts::SeriesTable; series->shown != -1; ++series) {
+      if (series->shown != 1 || series->typeId != type->typeId)
+        continue;
+      for (const PartRecord* record = catalogue; record->listed != -1; ++record) {
+        if (record->listed == 1 && record->seriesId == series->seriesId)
+          parts_.push_back({record, parts::PartDisplayName(*record), type->name, series->name});
+      }
+    }
+  }
+}
+
+Status CliJob::SelectPart(const std::string& name) {
+  const ListedPart* wanted = nullptr;
+  std::vector<std::string> names;
+  for (const ListedPart& part : parts_) {
+    names.push_back(part.name);
+    if (part.name == name && wanted == nullptr)
+      wanted = &part;
+  }
+  if (wanted == nullptr)
+    return {kExitUsage, CliText(kTextUnknownPart, {name, Join(names, ", ")})};
+
+  selection_.SetRememberedPart(name);
+  selection_.Start();
+  for (int type = 0; selection_.CurrentPart() != wanted->record && type < selection_.Types().Size();
+       ++type) {
+    selection_.SetRememberedPart(name);
+    selection_.ChooseType(type);
+  }
+  if (selection_.CurrentPart() != wanted->record)
+    return {kExitInternal, CliText(kTextNoPart)};
+  return {};
+}
+
+void CliJob::PartSelected(const PartRecord& part) {
+  state_.CurrentPart = &part;
+  parts::ResetContextForPart(state_.ctx, part);
+  options_.SetPart(&part);
+  options_.SetUpForPart(part);
+  buffer_.Clear();
+  files_->PartSelected(&part);
+}
+
+Status CliJob::ApplyOptions(const std::vector<std::pair<std::string, std::string>>& options) {
+  for (const auto& [name, value] : options) {
+    if (Status status = ApplyOption(name, value); !status.ok())
+      return status;
+  }
+  return {};
+}
+
+Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
+  std::vector<std::string> names;
+  for (int i = 0; i < parts::kOptionListCount; ++i) {
+    const parts::OptionListSlot& slot = options_.List(i);
+    if (slot.optionKey == 0 || !slot.list.Enabled())
+      continue;
+    names.push_back(slot.caption);
+    if (!EqualsIgnoringCase(slot.caption, name))
+      continue;
+    std::vector<std::string> choices;
+    for (int position = 0; position < slot.list.Size(); ++position) {
+      const std::string& text = slot.list.Items()[static_cast<std::size_t>(position)].text;
+      if (EqualsIgnoringCase(text, value)) {
+        options_.OnListSelection(i, position);
+        return {};
+      }
+      choices.push_back(text);
+    }
+    return {kExitUsage, CliText(kTextBadOptionValue, {value, slot.caption, Join(choices, ", ")})};
+  }
+  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+    const parts::OptionCheckSlot& box = options_.Check(i);
+    if (!box.enabled)
+      continue;
+    names.push_back(box.caption);
+    if (!EqualsIgnoringCase(box.caption, name))
+      continue;
+    const std::optional<bool> on = SwitchValue(value);
+    if (!on)
+      return {kExitUsage, CliText(kTextBadOptionValue, {value, box.caption, "0, 1"})};
+    options_.OnCheckClick(i, *on);
+    return {};
+  }
+  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  return {kExitUsage, CliText(kTextUnknownOption, {partName, name, Join(names, ", ")})};
+}
+
+Status CliJob::Failure(int exitCode, std::size_t firstMessage, std::string fallback) const {
+  for (std::size_t i = messages_.shown.size(); i > firstMessage; --i) {
+    const ConsoleMessages::Shown& shown = messages_.shown[i - 1];
+    if (!shown.text.empty()) {
+      std::string text = shown.text;
+      for (char& c : text) {
+        if (c == '\n' || c == '\r')
+          c = ' ';
+      }
+      return {exitCode, text};
+    }
+  }
+  return {exitCode, std::move(fallback)};
+}
+
+Status CliJob::ComposeImage(const CliArgs& args) {
+  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const FillRequest fill{args.fillUnused, args.fill};
+  for (std::size_t i = 0; i < args.files.size(); ++i) {
+    const ImageFileArg& file = args.files[i];
+    const std::string extension = UpperExtension(file.path);
+    if (extension == "VQP")
+      return {kExitUsage, CliText(kTextProjectAsFile, {file.path})};
+    areaChooser_.at = file.at;
+    areaChooser_.keep = args.keep;
+    areaChooser_.partName = partName;
+    // The fill choices belong to the buffer a fresh load starts.
+    areaChooser_.fill = i == 0 ? std::optional<FillRequest>(fill) : std::nullopt;
+    const std::size_t mark = messages_.shown.size();
+    outputLines_.clear();
+    if (files_->LoadImageFile(file.path, extension == "HEX") != 0) {
+      if (!areaChooser_.refusal.empty())
+        return {kExitUsage, areaChooser_.refusal};
+      return Failure(kExitInput, mark, outputLines_.empty() ? file.path : outputLines_.back());
+    }
+  }
+  if (!args.isp)
+    return {};
+  if (!options_.InsertIspEnabled())
+    return {kExitUsage, CliText(kTextNoIspMemory, {partName})};
+  ispChooser_.userDefined = *args.isp != "default";
+  ispChooser_.path = *args.isp;
+  ispChooser_.fill = fill;
+  const std::size_t mark = messages_.shown.size();
+  LastAdapterResults().ispCode.Reset();
+  if (isp_->InsertIspCode() == IspInsertOutcome::Inserted)
+    return {};
+  const std::optional<std::int32_t> library = LastAdapterResults().ispCode.Get();
+  return Failure(library && *library != VANTIC_OK ? kExitAdapter : kExitInput, mark,
+                 CliText(kTextIspNotInserted));
+}
+
+Status CliJob::LoadProject(const std::string& path) {
+  const std::size_t mark = messages_.shown.size();
+  projectShown_ = false;
+  LastAdapterResults().loadVqp.Reset();
+  commands_->LoadProject(path);
+  if (!projectShown_)
+    return Failure(kExitInput, mark, CliText(kTextProjectNotLoaded));
+  // The second stage's result is not looked at by the load itself; a job
+  // from a half-read project must not reach the chip.
+  const std::optional<std::int32_t> stage1 = LastAdapterResults().loadVqp.Get();
+  if (stage1 && *stage1 != VANTIC_OK) {
+    const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+    return {kExitInput, *stage1 == VANTIC_NO_MESSAGE ? CliText(kTextProjectNotLoaded)
+                                                     : ResultText(*stage1, partName)};
+  }
+  return {};
+}
+
+Status CliJob::WriteBuffer(const std::string& path) const {
+  if (const int error = WriteAtomically(path, buffer_.BufferBytes()); error != 0)
+    return {kExitInput, CliText(kTextWriteFailed, {path, platform::SystemErrorText(error)})};
+  return {};
+}
+
+Status CliJob::NeedCode() const {
+  if (buffer_.BufferBytes().empty())
+    return {kExitInput, StatusText(kMsgCodeBufferEmpty)};
+  return {};
+}
+
+Status CliJob::SaveProject(const std::string& path,
+                           const std::optional<std::string>& customerString) {
+  const PartRecord* selected = part();
+  if (selected == nullptr)
+    return {kExitInternal, CliText(kTextNoPart)};
+  const std::string partName = parts::PartDisplayName(*selected);
+  if (!parts::SaveVqpAllowed(selected->partId))
+    return {kExitUsage, CliText(kTextSaveNotAllowed, {partName})};
+  if (customerString && selected->customerStringSupport != 1)
+    return {kExitUsage, CliText(kTextNoCustomerString, {partName})};
+  if (Status status = NeedCode(); !status.ok())
+    return status;
+
+  customerString_ = customerString.value_or(std::string());
+  messages_.savePath = path;
+  projectSaved_ = false;
+  LastAdapterResults().saveVqp.Reset();
+  const std::size_t mark = messages_.shown.size();
+  commands_->SaveVqpCommand();
+  messages_.savePath.reset();
+  if (projectSaved_)
+    return {kExitOk, CliText(kTextProjectSaved)};
+  const std::optional<std::int32_t> result = LastAdapterResults().saveVqp.Get();
+  const bool libraryError = result && IsLibraryError(*result) && *result != VANTIC_NO_MESSAGE;
+  return Failure(libraryError ? kExitAdapter : kExitInput, mark,
+                 result ? ResultText(*result, partName) : CliText(kTextProjectNotLoaded));
+}
+
+Status CliJob::Program() {
+  if (Status status = NeedCode(); !status.ok())
+    return status;
+  const std::size_t mark = messages_.shown.size();
+  LastAdapterResults().updateTarget.Reset();
+  runner_.RunWorkerOperation(OperationRunner::Operation::UpdateTarget);
+  if (progress_ != nullptr)
+    progress_->Finish();
+  const std::optional<std::int32_t> result = LastAdapterResults().updateTarget.Get();
+  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  if (!result)
+    return Failure(kExitInternal, mark, CliText(kTextInternalError, {"UpdateTarget"}));
+  if (*result == VANTIC_OK)
+    return {kExitOk, ResultText(*result, partName)};
+  return {kExitAdapter, ResultText(*result, partName)};
+}
+
+Status CliJob::CheckId() {
+  const std::size_t mark = messages_.shown.size();
+  LastAdapterResults().checkDeviceId.Reset();
+  runner_.CheckId();
+  const std::optional<std::int32_t> result = LastAdapterResults().checkDeviceId.Get();
+  if (!result)
+    return Failure(kExitInternal, mark, CliText(kTextInternalError, {"CheckDeviceID"}));
+  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  if (*result != VANTIC_OK)
+    return {kExitAdapter, ResultText(*result, partName)};
+  const std::int32_t answer = LastAdapterResults().checkIdAnswer.Get().value_or(-1);
+  return {answer == 0 ? kExitOk : kExitAdapter, CheckIdMessage(answer).text};
+}
+
+Status CliJob::ReadChecksum(std::uint16_t& value) {
+  const PartRecord* selected = part();
+  if (selected == nullptr)
+    return {kExitInternal, CliText(kTextNoPart)};
+  const std::string partName = parts::PartDisplayName(*selected);
+  if (!parts::ChipChecksumSupported(*selected))
+    return {kExitUsage, CliText(kTextNoChipChecksum, {partName})};
+  const std::size_t mark = messages_.shown.size();
+  LastAdapterResults().readChecksum.Reset();
+  runner_.ReadChipChecksum();
+  const std::optional<std::int32_t> result = LastAdapterResults().readChecksum.Get();
+  if (!result)
+    return Failure(kExitInternal, mark, CliText(kTextInternalError, {"ReadChecksum"}));
+  if (*result != VANTIC_OK)
+    return {kExitAdapter, ResultText(*result, partName)};
+  value = static_cast<std::uint16_t>(LastAdapterResults().checksumValue.Get().value_or(0));
+  return {kExitOk, ChipChecksumMessage(value).text};
+}
+
+Status CliJob::OffLine(const CliArgs& args) {
+  if (Status status = NeedCode(); !status.ok())
+    return status;
+  offLineArgs_ = &args;
+  offLineRan_ = false;
+  offLineRefusal_.clear();
+  LastAdapterResults().offLineMode.Reset();
+  const std::size_t mark = messages_.shown.size();
+  commands_->OffLineCommand();
+  offLineArgs_ = nullptr;
+  if (progress_ != nullptr)
+    progress_->Finish();
+  if (!offLineRefusal_.empty())
+    return {kExitUsage, offLineRefusal_};
+  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  if (!offLineRan_)
+    return {kExitAdapter, ResultText(VANTIC_E_OFFLINE_UNSUPPORTED, partName)};
+  const std::optional<std::int32_t> result = LastAdapterResults().offLineMode.Get();
+  if (!result)
+    return Failure(kExitInternal, mark, CliText(kTextInternalError, {"OffLineMode"}));
+  if (*result != VANTIC_OK)
+    return {kExitAdapter, ResultText(*result, partName)};
+  return {kExitOk, CliText(kTextOffLineStored)};
+}
+
+bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
+  if (offLineArgs_ == nullptr)
+    return false;
+  const CliArgs& args = *offLineArgs_;
+  OffLineValues values = OffLineValuesFrom(ctx);
+  if (args.serialString || args.serialNumber || args.serialAddress || args.autoIncrement)
+    values.serialEnabled = true;
+  if (args.autoIncrement)
+    values.autoIncrement = true;
+  if (args.serialString)
+    values.serialString = *args.serialString;
+  if (args.serialNumber)
+    values.serialNumber = FormatHexValue(*args.serialNumber);
+  if (args.serialAddress) {
+    // The dialog would clamp or round the address as it is typed; a script
+    // gets told instead of having its number changed.
+    if (*args.serialAddress > maxStart || *args.serialAddress % 4 != 0) {
+      offLineRefusal_ = CliText(kTextSerialAddress, {FormatHexValue(maxStart)});
+      return false;
+    }
+    values.startAddress = FormatHexValue(*args.serialAddress);
+  }
+  StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
+  return true;
+}
+
+void CliJob::RunOffLineOperation() {
+  offLineRan_ = true;
+  runner_.RunWorkerOperationHeld(OperationRunner::Operation::OffLineMode);
+}
+
+std::string CliJob::BufferChecksumText() const {
+  return FormatChecksum(BufferChecksum());
+}
+
+std::uint16_t CliJob::BufferChecksum() const {
+  return buffer_.facts() ? buffer_.facts()->sums.buffer16() : state_.ctx.codeChecksum;
+}
+
+std::uint16_t CliJob::ChipChecksum() const {
+  return buffer_.facts() ? buffer_.facts()->sums.chip16() : state_.ctx.chipChecksum;
+}
+
+bool CliJob::SelectProjectPart(const PartRecord& part) {
+  return selection_.SelectListedPart(part);
+}
+
+void CliJob::ShowLoadedOptions() {
+  // List 1's sizes depend on the ISP size just loaded into list 0's slot.
+  options_.ShowList0Value();
+  options_.FillList1();
+  options_.ShowList1Value();
+  options_.ShowOtherListValues();
+  options_.ShowCheckValues();
+}
+
+void CliJob::ShowProjectFacts(const PageFacts& facts) {
+  buffer_.ShowFacts(facts);
+  projectShown_ = true;
+}
+
+void CliJob::ShowSystemError(int code) {
+  fq::ShowSystemError(nullptr, "", code);
+}
+
+std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
+  // Asked only after the library saved the project; a command line prints
+  // no request form.
+  projectSaved_ = true;
+  return std::nullopt;
+}
+
+std::vector<OptionState> CliJob::Options() const {
+  std::vector<OptionState> states;
+  for (int i = 0; i < parts::kOptionListCount; ++i) {
+    const parts::OptionListSlot& slot = options_.List(i);
+    if (slot.optionKey == 0)
+      continue;
+    OptionState state;
+    state.name = slot.caption;
+    state.isList = true;
+    for (const parts::ChoiceItem& item : slot.list.Items())
+      state.choices.push_back(item.text);
+    const int selected = slot.list.Selected();
+    if (selected >= 0 && selected < slot.list.Size())
+      state.value = slot.list.Items()[static_cast<std::size_t>(selected)].text;
+    states.push_back(std::move(state));
+  }
+  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+    const parts::OptionCheckSlot& box = options_.Check(i);
+    if (!box.enabled)
+      continue;
+    states.push_back({box.caption, false, box.checked ? "1" : "0", {"0", "1"}});
+  }
+  return states;
+}
+
+}  // namespace fq::cli

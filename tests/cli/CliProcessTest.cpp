@@ -1,0 +1,475 @@
+#include "Adapter.h"
+#include "BufferFakes.h"
+#include "CliProcess.h"
+#include "CodeBuffer.h"
+#include "HexText.h"
+#include "ImageFiles.h"
+#include "IspInsertion.h"
+#include "MessageService.h"
+#include "OptionPanelModel.h"
+#include "PartContext.h"
+#include "ProjectCommands.h"
+#include "ProjectFixtures.h"
+#include "TempDir.h"
+#include "TextTable.h"
+#include "Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fqtest::CliResult;
+using fqtest::JsonCheck;
+
+constexpr const char kPart[] = "KDR1016A";  // 16 KiB, fill FF, ISP and IAP memories
+constexpr std::int32_t kIspKey = 1;
+constexpr std::int32_t kWdtKey = 16;
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every case runs the program against a simulated adapter of its own and a
+// home folder of its own; the test process reads the same catalogue.
+class CliProcessTest : public ::testing::Test {
+ protected:
+  CliProcessTest() {
+    std::filesystem::create_directories(dir / "home");
+    WriteFile(dir / "vantic.ini", "[vantic]\n");
+    environment = {"VANTIC_INI=" + (dir / "vantic.ini").string(),
+                   "VANTIC_STATE_DIR=" + (dir / "state").string(),
+                   "VANTIC_SPEED=0",
+                   "VANTIC_BACKEND=simulated",
+                   "VANTIC_FAULT=none",
+                   "VANTIC_TARGET=selected",
+                   "VANTIC_OFFLINE=1",
+                   "VANTIC_CATALOGUE=vantic_parts.txt",
+                   "HOME=" + (dir / "home").string(),
+                   "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string()};
+    // The library in this process reads the same settings.
+    for (const std::string& entry : environment) {
+      if (entry.rfind("VANTIC_", 0) != 0)
+        continue;
+      const std::size_t equals = entry.find('=');
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+  }
+
+  CliResult Run(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> env = extra;
+    for (const std::string& entry : environment) {
+      bool overridden = false;
+      for (const std::string& own : extra)
+        overridden = overridden || own.substr(0, own.find('=')) == entry.substr(0, entry.find('='));
+      if (!overridden)
+        env.push_back(entry);
+    }
+    return fqtest::RunCliProcess(arguments, env, dir.path());
+  }
+
+  // The catalogue record the window would select for `name`.
+  const PartRecord* CataloguePart(const std::string& name) {
+    PartRecord* catalogue = nullptr;
+    fq::Adapter().GetPartNoLists(&catalogue);
+    for (const PartRecord* record = catalogue; record != nullptr && record->listed != -1;
+         ++record) {
+      if (record->listed == 1 && parts::PartDisplayName(*record) == name)
+        return record;
+    }
+    return nullptr;
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+  fqtest::TempDir dir;
+  std::vector<std::string> environment;
+};
+
+// A small application with a gap and an odd length, as Intel HEX.
+std::string GappedHex() {
+  return fqtest::DataRecord(0x0000, fqtest::Counting(16, 0x10)) +
+         fqtest::DataRecord(0x0100, fqtest::Counting(7, 0x80)) + fqtest::EndOfFile();
+}
+
+TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
+  WriteFile(dir / "app.hex", GappedHex());
+  WriteFile(dir / "data.bin", AsText(fqtest::Counting(1001, 3)));
+  struct Case {
+    const char* file;
+    bool isHex;
+    std::vector<std::string> options;
+    fq::InsertAreaChoice choice;  // what a user picks in Select Insert Area
+  };
+  const Case cases[] = {
+      {"app.hex", true, {}, {true, 0, 0xFF, false}},
+      {"app.hex", true, {"--fill-unused", "--fill", "00"}, {true, 0, 0x00, true}},
+      {"data.bin", false, {"--at", "2000"}, {true, 0x2000, 0xFF, false}},
+  };
+  const PartRecord* part = CataloguePart(kPart);
+  ASSERT_NE(part, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> arguments = {"image", "--json", "--part", kPart};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {PathOf(c.file), "-o", PathOf("out.bin")});
+    const CliResult result = Run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    TargetContext ctx{};
+    parts::ResetContextForPart(ctx, *part);
+    fqtest::FakeBufferHost host;
+    fqtest::ScriptedChooser chooser;
+    chooser.answer = c.choice;
+    std::string loadPath, savePath;
+    int filter = 0;
+    fq::ImageFiles files(ctx, host, chooser, {loadPath, savePath, filter});
+    files.PartSelected(part);
+    // Load File as the window runs it: the open dialog picks the file and
+    // its extension chooses the reader.
+    platform::RecordingMessageService dialogs;
+    dialogs.openResults = {{true, PathOf(c.file), 1}};
+    {
+      platform::ScopedMessageService installed(&dialogs);
+      files.LoadFile();
+    }
+    ASSERT_EQ(host.assigns, 1);
+    EXPECT_EQ(files.history().lastLoad.isHex, c.isHex);
+
+    EXPECT_EQ(fqtest::ReadWhole(dir / "out.bin"), AsText(host.buffer));
+    const auto json = JsonCheck::TopLevel(result.out);
+    ASSERT_TRUE(json) << result.out;
+    EXPECT_EQ(json->at("size"), std::to_string(host.buffer.size()));
+    EXPECT_EQ(json->at("bufferChecksum"), fq::FormatChecksum(ctx.codeChecksum));
+    EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
+  }
+}
+
+// The part's default ISP code, as the Insert ISP dialog's OK gives it.
+class DefaultIspChooser : public fq::IspCodeChooser {
+ public:
+  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override {
+    return fq::IspCodeChoice{false, "", request.fillByte, request.fillUnused};
+  }
+};
+
+TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(2000)));
+  const CliResult result = Run({"image", "--json", "--part", kPart, "--isp", "default",
+                                PathOf("app.bin"), "-o", PathOf("out.bin")});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+  const PartRecord* part = CataloguePart(kPart);
+  ASSERT_NE(part, nullptr);
+  TargetContext ctx{};
+  parts::ResetContextForPart(ctx, *part);
+  parts::OptionPanelModel options(ctx);
+  options.SetUpForPart(*part);
+  fqtest::FakeBufferHost host;
+  fqtest::ScriptedChooser area;
+  std::string loadPath, savePath, ispPath;
+  int filter = 0;
+  fq::ImageFiles files(ctx, host, area, {loadPath, savePath, filter});
+  files.PartSelected(part);
+  ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
+  DefaultIspChooser chooser;
+  fq::IspInsertion isp(ctx, options, host, chooser, ispPath,
+                       [](const void*, std::string_view, int) {});
+  ASSERT_EQ(isp.InsertIspCode(), fq::IspInsertOutcome::Inserted);
+
+  EXPECT_EQ(fqtest::ReadWhole(dir / "out.bin"), AsText(host.buffer));
+  const auto json = JsonCheck::TopLevel(result.out);
+  ASSERT_TRUE(json) << result.out;
+  EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
+  const parts::OptionListSlot& ispList = options.List(parts::kIspList);
+  const std::string chosen =
+      ispList.list.Items()[static_cast<std::size_t>(ispList.list.Selected())].text;
+  EXPECT_NE(result.out.find("\"ISP-memory\":\"" + chosen + "\""), std::string::npos) << chosen;
+}
+
+TEST_F(CliProcessTest, KeptFilesMergeIntoOneBuffer) {
+  WriteFile(dir / "app.hex", GappedHex());
+  WriteFile(dir / "data.bin", "DATA");
+  const CliResult result = Run({"image", "--part", kPart, "--keep", PathOf("app.hex"), "--at",
+                                "3000", PathOf("data.bin"), "-o", PathOf("out.bin")});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const std::string bytes = fqtest::ReadWhole(dir / "out.bin");
+  ASSERT_EQ(bytes.size(), 0x3004u);
+  EXPECT_EQ(bytes.substr(0, 16), AsText(fqtest::Counting(16, 0x10)));
+  EXPECT_EQ(bytes.substr(0x3000), "DATA");
+  EXPECT_EQ(result.LastLine(), "OK: Buffer composed");
+}
+
+TEST_F(CliProcessTest, ExitCodesTellWhatFailed) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(1024)));
+  WriteFile(dir / "huge.bin", std::string(20000, 'x'));
+  WriteFile(dir / "empty.bin", "");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int exitCode;
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {{"image", "--part", kPart, PathOf("app.bin")}, {}, 0, "OK: Buffer composed"},
+      {{"check-id", "--part", kPart}, {}, 0, "OK: PASS !"},
+      {{"image"}, {}, 2, "FAILED: --part is required"},
+      {{"burn", "--part", kPart}, {}, 2, "FAILED: Unknown command \"burn\""},
+      {{"image", "--part", "KDR9999", PathOf("app.bin")},
+       {},
+       2,
+       "FAILED: Unknown part \"KDR9999\""},
+      {{"image", "--part", kPart, PathOf("missing.bin")},
+       {},
+       3,
+       "FAILED: Couldn't open source file: No such file or directory"},
+      {{"image", "--part", kPart, PathOf("huge.bin")}, {}, 3, "FAILED: File size is too large !"},
+      {{"image", "--part", kPart, PathOf("empty.bin")}, {}, 3, "FAILED: File size is zero !"},
+      {{"image", "--part", kPart, "--at", "3F00", PathOf("app.bin")},
+       {},
+       3,
+       "FAILED: Address is exceed chip size !"},
+      {{"show-project", PathOf("app.bin")}, {}, 3, "FAILED: VQP is bad format !"},
+      {{"image", "--part", "KDR1024S", "--isp", "default", PathOf("app.bin")},
+       {},
+       2,
+       "FAILED: Part KDR1024S has no ISP memory"},
+      {{"image", "--part", kPart, "--isp", PathOf("huge.bin"), PathOf("app.bin")},
+       {},
+       3,
+       "FAILED: Custom ISP-code size is too large !"},
+      {{"program", "--part", kPart, PathOf("app.bin")},
+       {"VANTIC_FAULT=no_adapter"},
+       4,
+       "FAILED: Carrow is not found !"},
+      {{"program", "--part", kPart, PathOf("app.bin")},
+       {"VANTIC_FAULT=verify_fail"},
+       4,
+       "FAILED: Checksum is not match !"},
+      {{"check-id", "--part", kPart}, {"VANTIC_FAULT=locked"}, 4, "FAILED: IC is Locked!"},
+      {{"program", "--part", kPart, PathOf("app.bin")},
+       {"VANTIC_RESULT_UPDATETARGET=13"},
+       4,
+       "FAILED: Error code = 0x000D Permission denied"},
+      {{"image", "--part", kPart, PathOf("app.bin"), "-o", PathOf("no/such/out.bin")},
+       {},
+       3,
+       "FAILED: Cannot write"},
+      {{"offline", "--part", kPart, PathOf("app.bin")},
+       {"VANTIC_OFFLINE=0"},
+       4,
+       "FAILED: Off-Line mode is not supported !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.lastLine);
+    const CliResult result = Run(c.arguments, c.environment);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    EXPECT_EQ(result.LastLine().rfind(c.lastLine, 0), 0u) << result.LastLine();
+  }
+}
+
+TEST_F(CliProcessTest, OptionValuesAreCheckedAgainstThePartsChoices) {
+  WriteFile(dir / "app.bin", "CODE");
+  CliResult result = Run({"image", "--part", kPart, "--option", "BOOT_MS=ROM", PathOf("app.bin")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.LastLine(),
+            "FAILED: Invalid value \"ROM\" for option BOOT_MS; valid choices: Main Flash, Boot "
+            "Flash");
+
+  result = Run({"image", "--part", kPart, "--option", "WDT=2", PathOf("app.bin")});
+  EXPECT_EQ(result.LastLine(), "FAILED: Invalid value \"2\" for option WDT; valid choices: 0, 1");
+
+  result = Run({"image", "--part", kPart, "--option", "SPEED=1", PathOf("app.bin")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.LastLine(),
+            "FAILED: Part KDR1016A has no option \"SPEED\"; options: ISP-memory, IAP-memory, "
+            "BOOT_MS, WDT, LVR, LOCK");
+
+  result = Run({"image", "--part", kPart, "--option", "boot_ms=boot flash", "--option", "WDT=on",
+                PathOf("app.bin")});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find("option BOOT_MS: Boot Flash\n"), std::string::npos);
+  EXPECT_NE(result.out.find("option WDT: 1\n"), std::string::npos);
+}
+
+TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
+  WriteFile(dir / "app.hex", GappedHex());
+  const std::string project = PathOf("job.vqp");
+  const CliResult image = Run({"image", "--part", kPart, PathOf("app.hex"), "-o", PathOf("a.bin")});
+  ASSERT_EQ(image.exitCode, 0) << image.out;
+  const CliResult saved =
+      Run({"save-project", "--part", kPart, "--option", "ISP-memory=1K", "--option", "WDT=1",
+           PathOf("app.hex"), "-o", project, "--customer-string", "ACME-7"});
+  ASSERT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+  EXPECT_EQ(saved.LastLine(), "OK: Project saved");
+
+  PartRecord* catalogue = nullptr;
+  fq::Adapter().GetPartNoLists(&catalogue);
+  fq::TargetState state;
+  state.PartList = catalogue;
+  state.CurrentPart = catalogue;
+  fqtest::SelectInContext(state.ctx, *catalogue);
+  fqtest::FakeWindow window;
+  window.ctx = &state.ctx;
+  fqtest::FakePrompts prompts;
+  std::string saveVqpPath;
+  fq::ProjectCommands commands(state, window, prompts, saveVqpPath);
+  commands.LoadProject(project);
+
+  ASSERT_NE(window.selectedPart, nullptr);
+  EXPECT_EQ(parts::PartDisplayName(*window.selectedPart), kPart);
+  EXPECT_EQ(AsText(window.assigned), fqtest::ReadWhole(dir / "a.bin"));
+  std::map<std::int32_t, std::int32_t> values;
+  for (const OptionValue& option : state.ctx.options) {
+    if (option.index == -1)
+      break;
+    values[option.key] = option.value;
+  }
+  EXPECT_EQ(values[kIspKey], 0x400);
+  EXPECT_EQ(values[kWdtKey], 1);
+  EXPECT_EQ(fq::ReadRecordBytes(state.ctx.customerString, 0), "ACME-7");
+
+  // The command line reads the project back the same way.
+  const CliResult shown = Run({"show-project", "--json", project});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out;
+  const auto json = JsonCheck::TopLevel(shown.out);
+  ASSERT_TRUE(json) << shown.out;
+  const auto imageJson =
+      JsonCheck::TopLevel(Run({"image", "--json", "--part", kPart, PathOf("app.hex")}).out);
+  ASSERT_TRUE(imageJson);
+  EXPECT_EQ(json->at("part"), kPart);
+  EXPECT_EQ(json->at("size"), imageJson->at("size"));
+  EXPECT_EQ(json->at("bufferChecksum"), imageJson->at("bufferChecksum"));
+  EXPECT_EQ(json->at("chipChecksum"), imageJson->at("chipChecksum"));
+  EXPECT_EQ(json->at("customerString"), "ACME-7");
+  EXPECT_NE(shown.out.find("\"WDT\":\"1\""), std::string::npos);
+  EXPECT_NE(shown.out.find("\"ISP-memory\":\"1K\""), std::string::npos);
+}
+
+TEST_F(CliProcessTest, ProgramLeavesTheImageInTheSimulatedTarget) {
+  const std::vector<std::uint8_t> app = fqtest::Counting(3000, 7);
+  WriteFile(dir / "app.bin", AsText(app));
+  const CliResult result = Run({"program", "--part", kPart, PathOf("app.bin")});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(result.LastLine(), "OK: Update Target ok !");
+  // Progress goes to stderr as lines when it is not a terminal.
+  EXPECT_NE(result.err.find("Verifying Code: 100%"), std::string::npos) << result.err;
+
+  const std::string flash = fqtest::ReadWhole(dir / "state" / "flash.bin");
+  ASSERT_EQ(flash.size(), 16384u);
+  EXPECT_EQ(flash.substr(0, app.size()), AsText(app));
+  EXPECT_EQ(flash.substr(app.size()), std::string(16384 - app.size(), '\xFF'));
+
+  // The programmed project runs the same job.
+  ASSERT_EQ(
+      Run({"save-project", "--part", kPart, PathOf("app.bin"), "-o", PathOf("p.vqp")}).exitCode, 0);
+  std::filesystem::remove(dir / "state" / "flash.bin");
+  ASSERT_EQ(Run({"program", "--project", PathOf("p.vqp")}).exitCode, 0);
+  EXPECT_EQ(fqtest::ReadWhole(dir / "state" / "flash.bin"), flash);
+  const CliResult read = Run({"read-checksum", "--part", kPart, PathOf("app.bin")});
+  EXPECT_EQ(read.exitCode, 0) << read.out;
+  EXPECT_NE(read.out.find("match: yes"), std::string::npos);
+
+  WriteFile(dir / "other.bin", "OTHER CODE");
+  const CliResult differs = Run({"read-checksum", "--part", kPart, PathOf("other.bin")});
+  EXPECT_EQ(differs.exitCode, 4);
+  EXPECT_EQ(differs.LastLine(), "FAILED: Checksum is not match !");
+}
+
+TEST_F(CliProcessTest, JsonOutputIsOneValidObjectInEitherLanguage) {
+  WriteFile(dir / "app.bin", "CODE");
+  CliResult result = Run({"image", "--json", "--part", kPart, PathOf("app.bin")});
+  ASSERT_EQ(result.exitCode, 0);
+  auto json = JsonCheck::TopLevel(result.out);
+  ASSERT_TRUE(json) << result.out;
+  EXPECT_EQ(json->at("ok"), "true");
+  EXPECT_EQ(json->at("exitCode"), "0");
+  EXPECT_EQ(json->at("size"), "4");
+  for (const char* key : {"bufferChecksum", "chipChecksum"}) {
+    const std::string& value = json->at(key);
+    ASSERT_EQ(value.size(), 4u) << key;
+    EXPECT_EQ(value.find_first_not_of("0123456789ABCDEF"), std::string::npos) << value;
+  }
+
+  result = Run({"program", "--json", "--lang", "zh", "--part", kPart, PathOf("app.bin")},
+               {"VANTIC_FAULT=no_adapter"});
+  EXPECT_EQ(result.exitCode, 4);
+  json = JsonCheck::TopLevel(result.out);
+  ASSERT_TRUE(json) << result.out;
+  EXPECT_EQ(json->at("ok"), "false");
+  EXPECT_EQ(json->at("message"), "找不到Carrow !");
+  EXPECT_NE(result.err.find("找不到Carrow !\n"), std::string::npos);
+
+  result = Run({"image", "--lang", "zh", "--part", kPart, PathOf("empty.bin")});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.LastLine().rfind("FAILED: ", 0), 0u);
+
+  // Texts that came from outside are escaped, whatever bytes they hold.
+  const std::string odd = std::string("a\"b\\c\td") + '\x01' + "\xff";
+  result = Run({"image", "--json", "--part", odd, PathOf("app.bin")});
+  EXPECT_EQ(result.exitCode, 2);
+  json = JsonCheck::TopLevel(result.out);
+  ASSERT_TRUE(json) << result.out;
+  EXPECT_EQ(json->at("message").rfind("Unknown part \"a\"b\\c\td\x01\xEF\xBF\xBD\"", 0), 0u);
+}
+
+TEST_F(CliProcessTest, PartsListsWhatTheWindowOffers) {
+  const CliResult result = Run({"parts", "--json"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(JsonCheck::TopLevel(result.out)) << result.out;
+  EXPECT_NE(result.out.find("{\"name\":\"KDR1016A\",\"type\":\"Cortex-M0\",\"series\":\"KDR "
+                            "Series\",\"flashSize\":16384,\"defaultFill\":\"FF\""),
+            std::string::npos);
+  EXPECT_NE(result.out.find("{\"name\":\"BOOT_MS\",\"kind\":\"list\",\"default\":\"Main "
+                            "Flash\",\"choices\":[\"Main Flash\",\"Boot Flash\"]}"),
+            std::string::npos);
+  // A part the catalogue does not list is not offered.
+  EXPECT_EQ(result.out.find("KDR2064X"), std::string::npos);
+  EXPECT_EQ(Run({"image", "--part", "KDR2064X", "x.bin"}).exitCode, 2);
+}
+
+TEST_F(CliProcessTest, OffLineStoresTheSerialSettings) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(64)));
+  CliResult result =
+      Run({"offline", "--part", kPart, PathOf("app.bin"), "--max-counter", "100", "--serial-string",
+           "SN01", "--serial-number", "1A", "--serial-address", "3F00"});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const std::string job = fqtest::ReadWhole(dir / "state" / "offline.txt");
+  for (const char* line : {"max_counter = 100\n", "serial_enabled = 1\n", "serial_string = SN01\n",
+                           "serial_number = 0x0000001A\n", "serial_address = 0x00003F00\n"})
+    EXPECT_NE(job.find(line), std::string::npos) << line << job;
+
+  // An address the adapter cannot use is refused, not rounded.
+  result = Run({"offline", "--part", kPart, PathOf("app.bin"), "--serial-address", "3F02"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.LastLine(),
+            "FAILED: Serial address must be a multiple of 4 no higher than 00003FF0");
+}
+
+TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {
+  const std::filesystem::path beside = std::filesystem::path(FQ_CLI_FOLDER) / "FlashQuill.ini";
+  const bool existed = std::filesystem::exists(beside);
+  const std::string before = existed ? fqtest::ReadWhole(beside) : std::string();
+  WriteFile(dir / "app.bin", "CODE");
+  ASSERT_EQ(Run({"program", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  ASSERT_EQ(
+      Run({"save-project", "--part", kPart, PathOf("app.bin"), "-o", PathOf("p.vqp")}).exitCode, 0);
+  EXPECT_EQ(std::filesystem::exists(beside), existed);
+  if (existed) {
+    EXPECT_EQ(fqtest::ReadWhole(beside), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "home" / ".config" / "FlashQuill"));
+}
+
+}  // namespace
