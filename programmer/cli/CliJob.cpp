@@ -5,6 +5,7 @@
 #include "DeviceTables.h"
 #include "HexEntry.h"
 #include "OffLineSettings.h"
+#include "OptionChoices.h"
 #include "PartContext.h"
 #include "Paths.h"
 #include "ResultMessages.h"
@@ -21,19 +22,7 @@
 namespace fq::cli {
 namespace {
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
-  return true;
-}
+using parts::EqualsIgnoringCase;
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
   std::string text;
