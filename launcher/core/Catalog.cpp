@@ -27,9 +27,11 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// A line or tool name becomes one folder name.
+// A line or tool name becomes one folder name. An empty one would put the
+// tool's folders straight into its line's folder (or the line's into Tools),
+// among the folders of other tools.
 bool IsPlainName(std::string_view name) {
-  if (name == "." || name == "..")
+  if (name.empty() || name == "." || name == "..")
     return false;
   for (char c : name) {
     if (IsSeparator(c) || c == ':' || c == '\0')

@@ -436,8 +436,13 @@ ZipResult ZipArchive::GoTo(std::uint64_t index) {
   if (index >= entryCount_)
     return ZipResult::kBadIndex;
   auto* handle = static_cast<unzFile>(handle_);
+  // The central directory is walked in order, so an entry that cannot be
+  // reached makes every later one unreachable too: the count shrinks to what
+  // is there, and a header that claims far more entries than the archive
+  // holds cannot keep a caller looping over them.
   if (position_ > index || position_ >= entryCount_) {
     if (unzGoToFirstFile(handle) != UNZ_OK) {
+      entryCount_ = 0;
       position_ = entryCount_;
       return ZipResult::kBadArchive;
     }
@@ -445,6 +450,7 @@ ZipResult ZipArchive::GoTo(std::uint64_t index) {
   }
   while (position_ < index) {
     if (unzGoToNextFile(handle) != UNZ_OK) {
+      entryCount_ = position_ + 1;
       position_ = entryCount_;
       return ZipResult::kBadArchive;
     }
@@ -670,8 +676,7 @@ ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
 std::string unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder) {
   archive.SetRoot(versionFolder);
   std::string top;
-  std::uint64_t count = archive.EntryCount();
-  for (std::uint64_t k = 0; k < count; ++k) {
+  for (std::uint64_t k = 0; k < archive.EntryCount(); ++k) {
     ZipEntry entry;
     if (archive.Describe(k, entry) != ZipResult::kOk)
       continue;

@@ -87,6 +87,8 @@ class ZipArchive {
   // The folder every extraction goes below. It is opened once, here, and all
   // later work is relative to that open folder.
   ZipResult SetRoot(const std::filesystem::path& folder);
+  // The count the archive declares, lowered to the entries really there as
+  // soon as walking the central directory finds fewer.
   std::uint64_t EntryCount() const { return entryCount_; }
   ZipResult Describe(std::uint64_t index, ZipEntry& entry);
   // Extracts entry `index` to `name`, a path below the root.

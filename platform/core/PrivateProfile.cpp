@@ -59,8 +59,10 @@ struct Line {
   std::string_view value;  // trimmed value of a key line
 };
 
-Line Classify(std::string_view text) {
-  if (text.substr(0, kBom.size()) == kBom)
+// Only the file's first line can carry the byte-order mark; elsewhere those
+// bytes belong to the name, as the writer wrote them.
+Line Classify(std::string_view text, bool firstLine) {
+  if (firstLine && text.substr(0, kBom.size()) == kBom)
     text.remove_prefix(kBom.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
@@ -205,7 +207,7 @@ PrivateProfile PrivateProfile::Parse(std::string_view text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos)
       end = text.size();
-    const Line line = Classify(text.substr(start, end - start));
+    const Line line = Classify(text.substr(start, end - start), start == 0);
     start = end + 1;
     if (line.kind == Line::Section) {
       auto [it, added] =
@@ -309,7 +311,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   std::size_t keyLine = lines.size();
   std::string_view keyAsWritten;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line line = Classify(lines[i]);
+    const Line line = Classify(lines[i], i == 0);
     if (line.kind == Line::Section) {
       if (sectionFound)
         break;
