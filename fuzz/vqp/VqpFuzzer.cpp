@@ -10,6 +10,7 @@
 //   bit 2  mode 1 only: select the part that a mode 0 load of the same file
 //          names, as the program does between its two stages
 #include "VqpFormat.h"
+#include "VqpRepair.h"
 #include "vantic.h"
 #include "vq_process.h"
 
@@ -32,9 +33,10 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kSizeOffset = 12;
+using vqpfuzz::kRepairBit;
+using vqpfuzz::Repair;
+
 constexpr std::uint8_t kModeBit = 1;
-constexpr std::uint8_t kRepairBit = 2;
 constexpr std::uint8_t kFollowStageZeroBit = 4;
 
 std::string g_folder;
@@ -71,23 +73,6 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-}
-
-void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Makes the sizes and the CRC agree with the bytes, when there is room.
-void Repair(std::vector<std::uint8_t>& bytes) {
-  const std::size_t min = vantic::VqpMinFileSize();
-  if (bytes.size() < min)
-    return;
-  PutU32(bytes, kSizeOffset, static_cast<std::uint32_t>(bytes.size()));
-  PutU32(bytes, min - 8, static_cast<std::uint32_t>(bytes.size() - min));
-  const std::size_t covered = bytes.size() - 4;
-  PutU32(bytes, covered,
-         static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(covered))));
 }
 
 const PartRecord* FindPart(std::int32_t partId) {

@@ -6,6 +6,7 @@
 // Input: one control byte, then the file. Bit 1 of the control byte repairs
 // the header sizes and the CRC-32 first, so the field checks are reached.
 #include "VqpFormat.h"
+#include "VqpRepair.h"
 
 #include <zlib.h>
 
@@ -21,31 +22,13 @@
 
 namespace {
 
-constexpr std::uint8_t kRepairBit = 2;
-constexpr std::size_t kSizeOffset = 12;
+using vqpfuzz::kRepairBit;
+using vqpfuzz::PutCrc;
+using vqpfuzz::Repair;
+
 // The byte after formatTag: header, partId, partName, options, two
 // checksums, four single bytes, fillUnused, appVersion, formatTag.
 constexpr std::size_t kReservedOffset = 16 + 4 + 32 + VANTIC_MAX_OPTIONS * 12 + 4 + 4 + 4 + 2 + 1;
-
-void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void PutCrc(std::vector<std::uint8_t>& bytes) {
-  const std::size_t covered = bytes.size() - 4;
-  PutU32(bytes, covered,
-         static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(covered))));
-}
-
-void Repair(std::vector<std::uint8_t>& bytes) {
-  const std::size_t min = vantic::VqpMinFileSize();
-  if (bytes.size() < min)
-    return;
-  PutU32(bytes, kSizeOffset, static_cast<std::uint32_t>(bytes.size()));
-  PutU32(bytes, min - 8, static_cast<std::uint32_t>(bytes.size() - min));
-  PutCrc(bytes);
-}
 
 // A project with every field set to something no input is likely to hold.
 vantic::Project Sentinel() {
