@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 
 #include "CliTexts.h"
+#include "HexEntry.h"
 #include "OffLineSettings.h"
 #include "TextTable.h"
 
@@ -78,16 +79,6 @@ const OptionRow* FindOption(const std::string& name) {
       return &row;
   }
   return nullptr;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 class Parser {
@@ -302,7 +293,7 @@ std::optional<std::uint32_t> ParseStrictHex(const std::string& text) {
     return std::nullopt;
   std::uint32_t value = 0;
   for (; at < text.size(); ++at) {
-    const int digit = HexDigit(text[at]);
+    const int digit = HexDigitValue(text[at]);
     if (digit < 0)
       return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(digit);

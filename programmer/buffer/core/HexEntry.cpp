@@ -11,7 +11,12 @@ bool IsDecimalDigit(char32_t c) {
 bool IsHexDigit(char32_t c) {
   return IsDecimalDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
 }
-int DigitValue(char c) {
+constexpr char32_t kBackspace = 8;
+constexpr char32_t kFormFeed = 12;
+
+}  // namespace
+
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -20,10 +25,6 @@ int DigitValue(char c) {
     return c - 'A' + 10;
   return -1;
 }
-constexpr char32_t kBackspace = 8;
-constexpr char32_t kFormFeed = 12;
-
-}  // namespace
 
 bool HexEntryAccepts(char32_t c) {
   return IsHexDigit(c) || c == kBackspace || c == kFormFeed;
@@ -49,11 +50,11 @@ std::uint32_t ParseHexValue(std::string_view text) {
   while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
     ++at;
   if (text.size() - at > 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-      DigitValue(text[at + 2]) >= 0)
+      HexDigitValue(text[at + 2]) >= 0)
     at += 2;
   std::uint32_t value = 0;
-  for (; at < text.size() && DigitValue(text[at]) >= 0; ++at)
-    value = value << 4 | static_cast<std::uint32_t>(DigitValue(text[at]));
+  for (; at < text.size() && HexDigitValue(text[at]) >= 0; ++at)
+    value = value << 4 | static_cast<std::uint32_t>(HexDigitValue(text[at]));
   return value;
 }
 
