@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # run-fuzzer.sh replay FUZZER DIR
 #   runs every saved input in DIR once (no files: nothing to do)
-# run-fuzzer.sh fuzz FUZZER SEEDS WORK SECONDS [DICT] [RUNS]
+# run-fuzzer.sh fuzz FUZZER CORPUS WORK SECONDS [DICT] [RUNS]
 #   fuzzes for SECONDS (or RUNS executions, whichever ends first) from a
-#   fresh copy of the seed corpus in WORK; a crash, leak, timeout or
+#   fresh copy of the starting corpus in WORK; a crash, leak, timeout or
 #   sanitizer report leaves its input in WORK/findings and fails.
 set -euo pipefail
 mode="$1" fuzzer="$2"
@@ -21,11 +21,11 @@ case "$mode" in
     exec "$fuzzer" -runs=1 "${inputs[@]}"
     ;;
   fuzz)
-    seeds="$3" work="$4" seconds="$5" dict="${6:-}" runs="${7:--1}"
+    samples="$3" work="$4" seconds="$5" dict="${6:-}" runs="${7:--1}"
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/findings"
-    if [[ -d "$seeds" ]]; then
-      cp -r "$seeds"/. "$work/corpus/"
+    if [[ -d "$samples" ]]; then
+      cp -r "$samples"/. "$work/corpus/"
     fi
     args=(-max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048
           -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/findings/")
@@ -35,7 +35,7 @@ case "$mode" in
     exec "$fuzzer" "${args[@]}" "$work/corpus"
     ;;
   *)
-    echo "usage: run-fuzzer.sh replay FUZZER DIR | fuzz FUZZER SEEDS WORK SECONDS [DICT] [RUNS]" >&2
+    echo "usage: run-fuzzer.sh replay FUZZER DIR | fuzz FUZZER CORPUS WORK SECONDS [DICT] [RUNS]" >&2
     exit 2
     ;;
 esac

@@ -33,7 +33,7 @@ run_one() {
   [[ -f "$root/fuzz/$name/$name.dict" ]] && dict="$root/fuzz/$name/$name.dict"
   local log="$out/logs/$name.log"
   mkdir -p "$out/logs"
-  bash "$root/fuzz/run-fuzzer.sh" fuzz "$out/bin/fuzz_$name" "$out/seeds/$name" \
+  bash "$root/fuzz/run-fuzzer.sh" fuzz "$out/bin/fuzz_$name" "$out/corpus/$name" \
     "$out/work/$name" "$seconds" "$dict" "$runs" >"$log" 2>&1 || true
 }
 

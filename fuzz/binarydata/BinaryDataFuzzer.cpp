@@ -177,7 +177,8 @@ void CheckPaste(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void WriteSeed(const char* folder, const std::string& name, const std::vector<std::uint8_t>& data) {
+void WriteSample(const char* folder, const std::string& name,
+                 const std::vector<std::uint8_t>& data) {
   const std::string path = std::string(folder) + "/" + name;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(data.data(), 1, data.size(), file) != data.size())
@@ -185,7 +186,7 @@ void WriteSeed(const char* folder, const std::string& name, const std::vector<st
   std::fclose(file);
 }
 
-void WriteSeeds(const char* folder) {
+void WriteCorpus(const char* folder) {
   int n = 0;
   const std::uint32_t widths[] = {8, 16, 32};
   for (std::uint32_t length : {1u, 3u, 16u, 17u, 100u, 600u}) {
@@ -198,10 +199,10 @@ void WriteSeeds(const char* folder) {
         hexedit::BuildClipboardPayload(data.data(), first, last, widths[n % 3]);
     std::vector<std::uint8_t> whole = {kDecode};
     whole.insert(whole.end(), payload.block.begin(), payload.block.end());
-    WriteSeed(folder, "block" + std::to_string(n), whole);
+    WriteSample(folder, "block" + std::to_string(n), whole);
     // Cut short: the count field promises more than the block holds.
     whole.resize(whole.size() / 2 + 1);
-    WriteSeed(folder, "short" + std::to_string(n), whole);
+    WriteSample(folder, "short" + std::to_string(n), whole);
 
     std::vector<std::uint8_t> encode = {kEncode,
                                         static_cast<std::uint8_t>(first),
@@ -210,24 +211,24 @@ void WriteSeeds(const char* folder) {
                                         static_cast<std::uint8_t>(last >> 8),
                                         static_cast<std::uint8_t>(widths[n % 3])};
     encode.insert(encode.end(), data.begin(), data.end());
-    WriteSeed(folder, "encode" + std::to_string(n), encode);
+    WriteSample(folder, "encode" + std::to_string(n), encode);
     ++n;
   }
-  WriteSeed(folder, "huge-count", {kDecode, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
-  WriteSeed(folder, "paste-at-caret", {kPaste, 32, 5, 0, 3, 0, 0, 0, 0xAA, 0xBB, 0xCC});
-  WriteSeed(folder, "paste-past-end", {kPaste, 8, 6, 0, 9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  WriteSeed(folder, "paste-selection", {kPaste, 16, 9, 1, 2, 0, 0, 0, 0x11, 0x22});
-  WriteSeed(folder, "paste-locked", {kPaste, 16, 0, 2, 1, 0, 0, 0, 0x11});
-  WriteSeed(folder, "paste-empty", {kPaste, 16, 4, 0, 0, 0, 0, 0});
-  WriteSeed(folder, "paste-short-count", {kPaste, 16, 2, 0, 0xFF, 0xFF, 0, 0, 0x5A});
-  WriteSeed(folder, "three-bytes", {kDecode, 1, 0, 0});
+  WriteSample(folder, "huge-count", {kDecode, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+  WriteSample(folder, "paste-at-caret", {kPaste, 32, 5, 0, 3, 0, 0, 0, 0xAA, 0xBB, 0xCC});
+  WriteSample(folder, "paste-past-end", {kPaste, 8, 6, 0, 9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WriteSample(folder, "paste-selection", {kPaste, 16, 9, 1, 2, 0, 0, 0, 0x11, 0x22});
+  WriteSample(folder, "paste-locked", {kPaste, 16, 0, 2, 1, 0, 0, 0, 0x11});
+  WriteSample(folder, "paste-empty", {kPaste, 16, 4, 0, 0, 0, 0, 0});
+  WriteSample(folder, "paste-short-count", {kPaste, 16, 2, 0, 0xFF, 0xFF, 0, 0, 0x5A});
+  WriteSample(folder, "three-bytes", {kDecode, 1, 0, 0});
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("FQ_FUZZ_SEEDS")) {
-    WriteSeeds(folder);
+  if (const char* folder = std::getenv("FQ_FUZZ_CORPUS")) {
+    WriteCorpus(folder);
     std::exit(0);
   }
   return 0;

@@ -150,9 +150,9 @@ void EmptyRoot() {
   fs::create_directory(g_root);
 }
 
-// ---- Seeds ----------------------------------------------------------------
+// ---- Samples ----------------------------------------------------------------
 
-struct SeedEntry {
+struct SampleEntry {
   std::string name;
   std::string data;
   unsigned long versionMadeBy = 0;  // high byte: host (0 MS-DOS, 3 Unix)
@@ -167,11 +167,11 @@ unsigned long UnixFile(unsigned mode) {
   return static_cast<unsigned long>(mode) << 16;
 }
 
-void WriteSeedZip(const fs::path& file, const std::vector<SeedEntry>& entries) {
+void WriteSampleZip(const fs::path& file, const std::vector<SampleEntry>& entries) {
   zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
   if (zip == nullptr)
     Fail("cannot create", file);
-  for (const SeedEntry& e : entries) {
+  for (const SampleEntry& e : entries) {
     zip_fileinfo info{};
     info.tmz_date.tm_year = 2024;
     info.tmz_date.tm_mon = 4;
@@ -191,15 +191,15 @@ void WriteSeedZip(const fs::path& file, const std::vector<SeedEntry>& entries) {
     Fail("cannot close", file);
 }
 
-void WriteSeeds(const fs::path& folder) {
+void WriteCorpus(const fs::path& folder) {
   const std::string text = "tool data\n";
   const unsigned long folderDos = 16;
   const unsigned long folderUnix = UnixFile(040755) | 16;
-  struct Seed {
+  struct Sample {
     const char* file;
-    std::vector<SeedEntry> entries;
+    std::vector<SampleEntry> entries;
   };
-  const std::vector<Seed> seeds = {
+  const std::vector<Sample> samples = {
       {"traversal",
        {{"tool/", "", kDos, folderDos},
         {"../x", text, kDos},
@@ -238,16 +238,16 @@ void WriteSeeds(const fs::path& folder) {
         {"tool/empty", "", kUnix, UnixFile(0100644)}}},
       {"not-a-plain-top", {{"..", "", kDos, folderDos}, {"x/y", text, kDos}, {":", text, kDos}}},
   };
-  for (const Seed& seed : seeds)
-    WriteSeedZip(folder / (std::string("made-") + seed.file + ".zip"), seed.entries);
-  std::printf("wrote %zu archives to %s\n", seeds.size(), folder.c_str());
+  for (const Sample& sample : samples)
+    WriteSampleZip(folder / (std::string("made-") + sample.file + ".zip"), sample.entries);
+  std::printf("wrote %zu archives to %s\n", samples.size(), folder.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* seeds = std::getenv("FQ_FUZZ_SEEDS"); seeds != nullptr) {
-    WriteSeeds(seeds);
+  if (const char* samples = std::getenv("FQ_FUZZ_CORPUS"); samples != nullptr) {
+    WriteCorpus(samples);
     std::exit(0);
   }
   char folder[] = "/dev/shm/fuzz-unzip-XXXXXX";

@@ -200,10 +200,10 @@ void CheckRefusalAfterLoad(TargetContext& ctx, const std::vector<std::uint8_t>& 
   CheckUnchanged(before, ctx, block);
 }
 
-// ---- Seeds ----------------------------------------------------------------
+// ---- Samples ----------------------------------------------------------------
 
-void SaveSeed(const std::string& folder, const std::string& name, std::uint8_t control,
-              std::span<const std::uint8_t> file) {
+void SaveSample(const std::string& folder, const std::string& name, std::uint8_t control,
+                std::span<const std::uint8_t> file) {
   std::vector<std::uint8_t> bytes;
   bytes.push_back(control);
   bytes.insert(bytes.end(), file.begin(), file.end());
@@ -222,7 +222,7 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
   return bytes;
 }
 
-void WriteSeeds(const std::string& folder) {
+void WriteCorpus(const std::string& folder) {
   PartRecord* list = nullptr;
   GetPartNoLists(&list);
   int count = 0;
@@ -277,24 +277,25 @@ void WriteSeeds(const std::string& folder) {
     }
     const std::vector<std::uint8_t> file = ReadAll(g_project);
     const std::string name = part->name;
-    SaveSeed(folder, name + "-stage0", 0, file);
-    SaveSeed(folder, name + "-stage1", kModeBit | kFollowStageZeroBit, file);
-    SaveSeed(folder, name + "-stage1-other-part", kModeBit, file);
+    SaveSample(folder, name + "-stage0", 0, file);
+    SaveSample(folder, name + "-stage1", kModeBit | kFollowStageZeroBit, file);
+    SaveSample(folder, name + "-stage1-other-part", kModeBit, file);
     // Damaged copies: cut short (header, job, code), and one byte changed
     // with and without the CRC made to agree again.
     const std::size_t cuts[] = {7, 15, 400, file.size() - 5, file.size() - 1};
     for (std::size_t cut : cuts) {
       if (cut < file.size())
-        SaveSeed(folder, name + "-cut" + std::to_string(cut), kModeBit | kFollowStageZeroBit,
-                 std::span(file).first(cut));
+        SaveSample(folder, name + "-cut" + std::to_string(cut), kModeBit | kFollowStageZeroBit,
+                   std::span(file).first(cut));
     }
     std::vector<std::uint8_t> flipped = file;
     const std::size_t at = 16 + static_cast<std::size_t>(count * 97) % 860;
     flipped[at] ^= 0x81;
-    SaveSeed(folder, name + "-flip", kModeBit | kFollowStageZeroBit, flipped);
-    SaveSeed(folder, name + "-flip-repaired", kModeBit | kRepairBit | kFollowStageZeroBit, flipped);
+    SaveSample(folder, name + "-flip", kModeBit | kFollowStageZeroBit, flipped);
+    SaveSample(folder, name + "-flip-repaired", kModeBit | kRepairBit | kFollowStageZeroBit,
+               flipped);
   }
-  std::printf("wrote seeds for %d parts to %s\n", count, folder.c_str());
+  std::printf("wrote samples for %d parts to %s\n", count, folder.c_str());
 }
 
 }  // namespace
@@ -310,8 +311,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(RemoveFolder);
 
   // The library's defaults only: no settings file, state kept in the folder.
-  const char* seeds = std::getenv("FQ_FUZZ_SEEDS");
-  const std::string seedFolder = seeds != nullptr ? seeds : "";
+  const char* samples = std::getenv("FQ_FUZZ_CORPUS");
+  const std::string corpusFolder = samples != nullptr ? samples : "";
   ClearVanticEnvironment();
   setenv("VANTIC_INI", (g_folder + "/no-such.ini").c_str(), 1);
   setenv("VANTIC_STATE_DIR", (g_folder + "/state").c_str(), 1);
@@ -325,8 +326,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "the part catalogue did not load\n");
     std::exit(1);
   }
-  if (!seedFolder.empty()) {
-    WriteSeeds(seedFolder);
+  if (!corpusFolder.empty()) {
+    WriteCorpus(corpusFolder);
     std::exit(0);
   }
   return 0;

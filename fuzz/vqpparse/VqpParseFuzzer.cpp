@@ -72,8 +72,8 @@ void CheckAccepted(const std::vector<std::uint8_t>& file, const vantic::Project&
     std::abort();
 }
 
-void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t control,
-               const std::vector<std::uint8_t>& file) {
+void WriteSample(const std::string& folder, const std::string& name, std::uint8_t control,
+                 const std::vector<std::uint8_t>& file) {
   const std::string path = folder + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr)
@@ -83,7 +83,7 @@ void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t 
   std::fclose(f);
 }
 
-void WriteSeeds(const std::string& folder) {
+void WriteCorpus(const std::string& folder) {
   for (int variant = 0; variant < 4; ++variant) {
     vantic::Project p;
     p.partId = 52 + variant;
@@ -114,21 +114,21 @@ void WriteSeeds(const std::string& folder) {
     p.atpgKey = vantic::AtpgKey(p.randomKey, p.code);
     const std::vector<std::uint8_t> file = vantic::EncodeVqp(p);
     const std::string name = "project" + std::to_string(variant);
-    WriteSeed(folder, name, 0, file);
-    WriteSeed(folder, name + "-cut", 0,
-              std::vector<std::uint8_t>(file.begin(), file.begin() + file.size() / 2));
+    WriteSample(folder, name, 0, file);
+    WriteSample(folder, name + "-cut", 0,
+                std::vector<std::uint8_t>(file.begin(), file.begin() + file.size() / 2));
     std::vector<std::uint8_t> flipped = file;
     flipped[kReservedOffset + 1 + static_cast<std::size_t>(variant) * 150] ^= 0x80;
-    WriteSeed(folder, name + "-flip", 0, flipped);
-    WriteSeed(folder, name + "-flip-repaired", kRepairBit, flipped);
+    WriteSample(folder, name + "-flip", 0, flipped);
+    WriteSample(folder, name + "-flip-repaired", kRepairBit, flipped);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* seeds = std::getenv("FQ_FUZZ_SEEDS"); seeds != nullptr) {
-    WriteSeeds(seeds);
+  if (const char* samples = std::getenv("FQ_FUZZ_CORPUS"); samples != nullptr) {
+    WriteCorpus(samples);
     std::exit(0);
   }
   return 0;

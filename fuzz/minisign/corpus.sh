@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keys and signatures made by minisign, and variants: CR LF lines, no final
 # line end, missing comment lines, broken base64, the legacy algorithm.
-# Seed layout: a mode byte (0 key, 1 signature, 2 key NUL signature NUL
+# Sample layout: a mode byte (0 key, 1 signature, 2 key NUL signature NUL
 # file, 3 base64), then the text.
 set -euo pipefail
 out="$1"
@@ -18,7 +18,7 @@ n=0
 emit() { # mode file...
   local mode="$1"
   shift
-  { printf "\\x$(printf %02x "$mode")"; cat "$@"; } >"$out/seed$((n++))"
+  { printf "\\x$(printf %02x "$mode")"; cat "$@"; } >"$out/sample$((n++))"
 }
 printf '\0' >nul
 emit 0 pub

@@ -2,7 +2,7 @@
 # Tool archives as Info-ZIP makes them (a top folder with nested folders,
 # stored and deflated data, an empty file, a kept symbolic link, a comment),
 # then archives the fuzzer writes itself with hostile names and modes
-# (FQ_FUZZ_SEEDS).
+# (FQ_FUZZ_CORPUS).
 set -euo pipefail
 out="$(cd "$1" && pwd)" fuzzer="$2"
 work="$(mktemp -d)"
@@ -21,4 +21,4 @@ zip -q -X -r -y "$out/infozip-symlink.zip" tool
 zip -q -r "$out/infozip-times.zip" tool/bin tool/empty
 printf 'FlashQuill tool archive\n' | zip -q -X -z "$out/infozip-comment.zip" tool/empty tool/bin/tool
 zip -q -X -D "$out/infozip-no-folders.zip" tool/docs/numbers.txt tool/empty
-FQ_FUZZ_SEEDS="$out" "$fuzzer"
+FQ_FUZZ_CORPUS="$out" "$fuzzer"

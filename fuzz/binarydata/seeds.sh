@@ -1,5 +1,0 @@
-#!/usr/bin/env bash
-# The fuzzer writes its own seeds: blocks made by the clipboard encoder,
-# whole and cut short, and encoder inputs.
-set -euo pipefail
-FQ_FUZZ_SEEDS="$1" "$2"
