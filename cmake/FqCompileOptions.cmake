@@ -1,7 +1,12 @@
-# Warnings are errors for the project's own targets; sanitizers apply to all.
+# Warnings are on for the project's own targets; sanitizers apply to all.
+# They become errors only when our scripts ask for it (FQ_WERROR): a packager's
+# plain configure must not fail on a warning that a newer compiler invents.
 add_library(fq_warnings INTERFACE)
 target_compile_options(fq_warnings INTERFACE
-  -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  -Wall -Wextra -Wno-missing-field-initializers)
+if(FQ_WERROR)
+  target_compile_options(fq_warnings INTERFACE -Werror)
+endif()
 
 if(FQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

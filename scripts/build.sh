@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # build.sh KIND: configures and builds one build tree under build/KIND.
-#   normal  gcc, optimised, with debug info
+#   normal  gcc, the Release optimisation packagers build with, plus debug info
 #   asan    gcc with AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang   clang, the toolkit-free libraries only (they must stay portable)
 #   fuzz    clang, the toolkit-free libraries with the fuzzers
@@ -12,9 +12,10 @@ mkdir -p "$root/build"
 # Paths below the checkout are hashed relative to it, so a fresh clone of the
 # same sources (as CI makes) reuses the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-args=(-G Ninja -S "$root" -B "$dir")
+args=(-G Ninja -S "$root" -B "$dir" -DFQ_WERROR=ON)
 case "$kind" in
-  normal) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  normal) args+=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -g -DNDEBUG"
+                 "-DCMAKE_C_FLAGS_RELEASE=-O3 -g -DNDEBUG") ;;
   asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_SANITIZE=ON -DFQ_BENCH=OFF
                "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1") ;;
   clang) args+=(-DCMAKE_BUILD_TYPE=Debug -DFQ_GUI=OFF -DFQ_BENCH=OFF -DFQ_TESTS=OFF
