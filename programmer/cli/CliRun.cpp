@@ -281,33 +281,13 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
   }
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
-           bool errIsTerminal, unsigned major, unsigned minor) {
-  SetLanguageIndex(kEnglish);
-  const ParsedArgs parsed = ParseArgs(arguments);
-  const CliArgs& args = parsed.args;
-  Report report;
-  if (parsed.error) {
-    report.status = {kExitUsage, parsed.error->message};
-    std::fprintf(err, "%s\n", parsed.error->message.c_str());
-    std::fprintf(err, "%s\n", "See \"flashquill-cli --help\".");
-    Emit(report, args.json, out);
-    return report.status.exitCode;
-  }
-  if (args.help) {
-    std::fputs(CommandHelp(args.command).c_str(), out);
-    return kExitOk;
-  }
-  if (args.command == Command::None) {
-    std::fputs(ProgramHelp().c_str(), err);
-    report.status = {kExitUsage, CliText(kTextRequired, {"COMMAND"})};
-    Emit(report, args.json, out);
-    return report.status.exitCode;
-  }
-
+// The report of one command. A failure that escapes the job replaces
+// whatever the command had gathered, so a half-filled report is never shown
+// as that command's result.
+Report RunJob(const CliArgs& args, std::FILE* err, bool errIsTerminal, unsigned major,
+              unsigned minor) {
   try {
+    Report report;
     ConsoleProgress progress(err, errIsTerminal);
     CliJob job(
         Target(),
@@ -320,10 +300,42 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
         &progress);
     job.SetAppVersion(major, minor);
     RunCommand(job, args, report);
+    return report;
   } catch (const std::exception& failure) {
-    report = Report{};
-    report.status = {kExitInternal, CliText(kTextInternalError, {failure.what()})};
+    Report failed;
+    failed.status = {kExitInternal, CliText(kTextInternalError, {failure.what()})};
+    return failed;
   }
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+           bool errIsTerminal, unsigned major, unsigned minor) {
+  SetLanguageIndex(kEnglish);
+  const ParsedArgs parsed = ParseArgs(arguments);
+  const CliArgs& args = parsed.args;
+  if (parsed.error) {
+    Report report;
+    report.status = {kExitUsage, parsed.error->message};
+    std::fprintf(err, "%s\n", parsed.error->message.c_str());
+    std::fprintf(err, "%s\n", "See \"flashquill-cli --help\".");
+    Emit(report, args.json, out);
+    return report.status.exitCode;
+  }
+  if (args.help) {
+    std::fputs(CommandHelp(args.command).c_str(), out);
+    return kExitOk;
+  }
+  if (args.command == Command::None) {
+    std::fputs(ProgramHelp().c_str(), err);
+    Report report;
+    report.status = {kExitUsage, CliText(kTextRequired, {"COMMAND"})};
+    Emit(report, args.json, out);
+    return report.status.exitCode;
+  }
+
+  const Report report = RunJob(args, err, errIsTerminal, major, minor);
   Emit(report, args.json, out);
   return report.status.exitCode;
 }

@@ -23,8 +23,13 @@ int RunTool(const std::string& command) {
   return std::system((command + " 2>&1").c_str());
 }
 
+// Built by appending: GCC 12 at -O3 misreads `"'" + temporary + "'"` as an
+// overlapping copy (-Wrestrict).
 std::string Quoted(const std::filesystem::path& path) {
-  return "'" + path.string() + "'";
+  std::string quoted(1, '\'');
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
 }
 
 class ToolchainImageTest : public ::testing::Test {

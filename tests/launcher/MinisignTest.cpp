@@ -75,8 +75,10 @@ TEST_F(MinisignTest, RefusesAMissingSignature) {
 
 TEST_F(MinisignTest, RefusesACorruptedTrustedComment) {
   std::string sig = ReadFile(dir_ / "tool.minisig");
-  std::size_t at = sig.find("\ntrusted comment: ") + 18;
-  sig.insert(at, "x");
+  const std::string label = "\ntrusted comment: ";
+  const std::size_t found = sig.find(label);
+  ASSERT_NE(found, std::string::npos);
+  sig.insert(found + label.size(), 1, 'x');
   WriteFile(dir_ / "tool.minisig", sig);
   EXPECT_EQ(SignatureCheck::kBadTrustedComment, Verify({Key("pub")}));
 }

@@ -19,6 +19,14 @@ using parts::OptionPanelModel;
 constexpr const char* kIspChoices = "0K,0|1K,400|2K,800";
 constexpr const char* kIapChoices = "0K,0|1K,400|2K,800|4K,1000";
 
+// "L5" and the like, appended rather than concatenated: GCC 12 at -O3 misreads
+// `"L" + std::to_string(i)` inside a loop as an overlapping copy (-Wrestrict).
+std::string Numbered(const char* prefix, int number) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  return name;
+}
+
 class OptionPanel : public ::testing::Test {
  protected:
   void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
@@ -234,7 +242,7 @@ TEST_F(OptionPanel, TooltipFollowsTheLanguageAndKeepsTheCheckState) {
 TEST_F(OptionPanel, OptionsBeyondTheControlsKeepTheirSlotsAndDefaults) {
   PartBuilder lists;
   for (int i = 0; i < 7; ++i)
-    lists.List("L" + std::to_string(i), "A,0|B,1|C,2", 2, 100 + i);
+    lists.List(Numbered("L", i), "A,0|B,1|C,2", 2, 100 + i);
   Select(lists.Build());
   EXPECT_EQ(model.List(5).caption, "L5");
   for (int i = 0; i < parts::kOptionListCount; ++i)
@@ -245,7 +253,7 @@ TEST_F(OptionPanel, OptionsBeyondTheControlsKeepTheirSlotsAndDefaults) {
 
   PartBuilder checks;
   for (int i = 0; i < 16; ++i)
-    checks.Check("C" + std::to_string(i), 1, 200 + i);
+    checks.Check(Numbered("C", i), 1, 200 + i);
   Select(checks.Build());
   EXPECT_EQ(model.Check(13).caption, "C13");
   for (int i = 0; i < parts::kOptionCheckCount; ++i)
