@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds the fuzzers with clang
-# (which also proves the toolkit-free core portable) and runs each for a short
-# while, then builds and runs every test in a normal build and in a sanitizer
-# build. Ends with CTest's summary of the last run.
+# The test command: installs what is missing, checks the formatting, builds
+# the fuzzers with clang (which also proves the toolkit-free core portable) and
+# runs each for a short while, then builds and runs every test in a normal
+# build and in a sanitizer build. Ends with CTest's summary of the last run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,6 +11,12 @@ mkdir -p build
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# No test reads or writes the user's own settings, data or state.
+scratch="$root/build/xdg"
+rm -rf "$scratch"
+mkdir -p "$scratch/config" "$scratch/data" "$scratch/state"
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export XDG_STATE_HOME="$scratch/state"
 
 timings=()
 stage() {
@@ -31,6 +37,7 @@ run_ctest() {
 }
 
 stage "setup" bash scripts/setup.sh
+stage "format" bash scripts/check-format.sh
 stage "fuzz build (clang)" bash scripts/build.sh fuzz
 stage "fuzz runs" run_ctest fuzz
 stage "normal build" bash scripts/build.sh normal

@@ -104,17 +104,17 @@ typedef struct OptionEntry {
 /* One part of the catalogue (3364 bytes). The catalogue ends with a record
  * whose `listed` is -1. Owned by the library for the whole run. */
 typedef struct PartRecord {
-  int32_t listed;     /* 1 listed, -1 end of catalogue, other values not listed */
-  char name[32];      /* part name */
-  uint16_t seriesId;  /* offset 36 */
+  int32_t listed;    /* 1 listed, -1 end of catalogue, other values not listed */
+  char name[32];     /* part name */
+  uint16_t seriesId; /* offset 36 */
   uint8_t reserved38[2];
-  int32_t partId;     /* offset 40 */
-  uint32_t flashSize; /* offset 44: code flash size in bytes */
-  int32_t unitSize;   /* offset 48: 512 prints sizes with one decimal on the form */
+  int32_t partId;      /* offset 40 */
+  uint32_t flashSize;  /* offset 44: code flash size in bytes */
+  int32_t unitSize;    /* offset 48: 512 prints sizes with one decimal on the form */
   uint8_t defaultFill; /* offset 52: 0x00 or 0xFF */
   uint8_t reserved53[15];
-  int32_t ispOptionIndex; /* offset 68: index of "ISP-memory" in options, or -1 */
-  int32_t iapOptionIndex; /* offset 72: index of "IAP-memory" in options, or -1 */
+  int32_t ispOptionIndex;        /* offset 68: index of "ISP-memory" in options, or -1 */
+  int32_t iapOptionIndex;        /* offset 72: index of "IAP-memory" in options, or -1 */
   uint8_t customerStringSupport; /* offset 76 */
   uint8_t reserved77[3];
   OptionEntry options[VANTIC_MAX_OPTIONS]; /* offset 80 */
@@ -124,44 +124,44 @@ typedef struct PartRecord {
 
 /* The one job record shared between the program and the library (1936 bytes). */
 typedef struct TargetContext {
-  int32_t partId;                        /* 0x000 */
-  char partName[32];                     /* 0x004 */
+  int32_t partId;                          /* 0x000 */
+  char partName[32];                       /* 0x004 */
   OptionValue options[VANTIC_MAX_OPTIONS]; /* 0x024 */
-  uint32_t codeImage;                    /* 0x114: block handle of the code */
-  uint32_t codeImage2;                   /* 0x118: always 0 from the program */
-  char projectPath[260];                 /* 0x11C */
-  char formTo[260];                      /* 0x220 */
-  char formFrom[260];                    /* 0x324 */
-  char formPartNo[260];                  /* 0x428 */
-  char codeFileName[260];                /* 0x52C */
-  uint32_t codeSize;                     /* 0x630 */
-  uint16_t codeChecksum;                 /* 0x634 */
-  uint16_t chipChecksum;                 /* 0x636 */
-  char ispFileName[260];                 /* 0x638 */
-  uint8_t customerId;                    /* 0x73C */
-  uint8_t customerString[16];            /* 0x73D: zero-padded, not NUL-terminated */
-  uint8_t formatTag;                     /* 0x74D: 31 before every save */
-  uint8_t ispState;                      /* 0x74E: 0xFF none, 0 default, 1 user file */
+  uint32_t codeImage;                      /* 0x114: block handle of the code */
+  uint32_t codeImage2;                     /* 0x118: always 0 from the program */
+  char projectPath[260];                   /* 0x11C */
+  char formTo[260];                        /* 0x220 */
+  char formFrom[260];                      /* 0x324 */
+  char formPartNo[260];                    /* 0x428 */
+  char codeFileName[260];                  /* 0x52C */
+  uint32_t codeSize;                       /* 0x630 */
+  uint16_t codeChecksum;                   /* 0x634 */
+  uint16_t chipChecksum;                   /* 0x636 */
+  char ispFileName[260];                   /* 0x638 */
+  uint8_t customerId;                      /* 0x73C */
+  uint8_t customerString[16];              /* 0x73D: zero-padded, not NUL-terminated */
+  uint8_t formatTag;                       /* 0x74D: 31 before every save */
+  uint8_t ispState;                        /* 0x74E: 0xFF none, 0 default, 1 user file */
   uint8_t reserved74F[3];
-  uint16_t appVersion;                   /* 0x752: major * 256 + minor */
-  uint8_t saveTime[6];                   /* 0x754: year-2000, month, day, h, m, s */
+  uint16_t appVersion; /* 0x752: major * 256 + minor */
+  uint8_t saveTime[6]; /* 0x754: year-2000, month, day, h, m, s */
   uint8_t reserved75A[2];
-  uint32_t randomKey;                    /* 0x75C */
-  uint16_t atpgKey;                      /* 0x760 */
-  uint8_t saveChipChecksum;              /* 0x762 */
+  uint32_t randomKey;       /* 0x75C */
+  uint16_t atpgKey;         /* 0x760 */
+  uint8_t saveChipChecksum; /* 0x762 */
   uint8_t reserved763;
-  uint8_t serialEnabled;                 /* 0x764 */
-  uint8_t serialAutoIncrement;           /* 0x765 */
+  uint8_t serialEnabled;       /* 0x764 */
+  uint8_t serialAutoIncrement; /* 0x765 */
   uint8_t reserved766[2];
-  uint32_t serialAddress;                /* 0x768 */
-  uint8_t serialString[12];              /* 0x76C: 0xFF-padded, no NUL */
-  uint32_t serialNumber;                 /* 0x778 */
+  uint32_t serialAddress;   /* 0x768 */
+  uint8_t serialString[12]; /* 0x76C: 0xFF-padded, no NUL */
+  uint32_t serialNumber;    /* 0x778 */
   uint8_t reserved77C[2];
-  uint16_t maxCounter;                   /* 0x77E */
+  uint16_t maxCounter; /* 0x77E */
   uint8_t reserved780[4];
-  uint32_t notifyWindow;                 /* 0x784: window handle, 0 none */
-  int32_t fillUnused;                    /* 0x788 */
-  uint8_t fillByte;                      /* 0x78C */
+  uint32_t notifyWindow; /* 0x784: window handle, 0 none */
+  int32_t fillUnused;    /* 0x788 */
+  uint8_t fillByte;      /* 0x78C */
   uint8_t reserved78D[3];
 } TargetContext;
 
