@@ -44,6 +44,7 @@ stage "normal build" bash scripts/build.sh normal
 stage "normal tests" run_ctest normal
 stage "sanitizer build" bash scripts/build.sh asan
 stage "sanitizer tests" run_ctest asan
+stage "package" bash scripts/check-package.sh
 
 echo
 echo "=== stage times"

@@ -215,7 +215,8 @@ void CToolHarborDlg::buildWindowMenu() {
 }
 
 StartupResult CToolHarborDlg::start() {
-  const StartupResult result = runStartup(*this, options_.exeFolder, options_.catalogUrl, catalog_);
+  const StartupResult result =
+      runStartup(*this, options_.dataFolder, options_.catalogUrl, catalog_);
   if (result != StartupResult::kLoaded)
     return result;
   setWindowTitle(ToQt(catalogCaption(catalog_)));
@@ -238,7 +239,7 @@ void CToolHarborDlg::systemCommand(int command) {
       break;
     }
     case kCommandHelp:
-      options_.openDocument(options_.exeFolder / kHelpFileName);
+      options_.openDocument(options_.shippedFolder / kHelpFileName);
       break;
     default:
       break;
@@ -247,7 +248,7 @@ void CToolHarborDlg::systemCommand(int command) {
 
 bool CToolHarborDlg::catalogFileExists() const {
   std::error_code ec;
-  return std::filesystem::exists(options_.exeFolder / kCatalogFileName, ec);
+  return std::filesystem::exists(options_.dataFolder / kCatalogFileName, ec);
 }
 
 void CToolHarborDlg::queueRefresh() {
@@ -430,9 +431,9 @@ void CToolHarborDlg::showTool(bool toolChanged) {
     return;
   }
   // The record stays valid: the catalogue is never reloaded.
-  ensureToolFolders(options_.exeFolder, *tool);
+  ensureToolFolders(options_.dataFolder, *tool);
   const std::vector<std::string> entries =
-      buildVersionList(listInstalledVersions(options_.exeFolder, *tool), *tool);
+      buildVersionList(listInstalledVersions(options_.dataFolder, *tool), *tool);
   {
     const QSignalBlocker blocker(versionList_);
     const std::string previous = versionList_->currentText().toStdString();
@@ -445,7 +446,7 @@ void CToolHarborDlg::showTool(bool toolChanged) {
   }
   onVersionChanged();
 
-  const PicturePaths paths = picturePaths(options_.exeFolder, *tool);
+  const PicturePaths paths = picturePaths(options_.dataFolder, *tool);
   // Copies: a download inside showPicture runs a nested event loop.
   const std::string description = tool->description;
   const std::string image = tool->image;
@@ -472,7 +473,7 @@ void CToolHarborDlg::onVersionChanged() {
   ButtonStates states;
   if (tool != nullptr && versionList_->currentIndex() >= 0) {
     states =
-        versionButtonStates(options_.exeFolder, *tool, versionList_->currentText().toStdString());
+        versionButtonStates(options_.dataFolder, *tool, versionList_->currentText().toStdString());
   }
   downloadButton_->setEnabled(states.download);
   executeButton_->setEnabled(states.execute);
@@ -486,7 +487,7 @@ void CToolHarborDlg::onDownload() {
     return;
   const ToolRecord record = *tool;
   const std::string entry = versionList_->currentText().toStdString();
-  if (installToolVersion(*this, options_.exeFolder, record, entry) == InstallOutcome::kInstalled) {
+  if (installToolVersion(*this, options_.dataFolder, record, entry) == InstallOutcome::kInstalled) {
     onVersionChanged();
   }
 }
@@ -498,7 +499,7 @@ void CToolHarborDlg::onExecute() {
   if (tool == nullptr || versionList_->currentIndex() < 0)
     return;
   const LaunchResult result = launchTool(
-      options_.exeFolder, *tool, versionList_->currentText().toStdString(), options_.trustedKeys);
+      options_.dataFolder, *tool, versionList_->currentText().toStdString(), options_.trustedKeys);
   // A program whose publisher signature fails is not started; the user is
   // told why on the status line.
   if (result.outcome == LaunchOutcome::kRefused) {

@@ -48,7 +48,8 @@ using DownloadFn = std::function<bool(const std::string& url, const std::filesys
 using OpenDocumentFn = std::function<void(const std::filesystem::path& file)>;
 
 struct LauncherOptions {
-  std::filesystem::path exeFolder;  // holds the catalogue file and the Tools folder
+  std::filesystem::path dataFolder;     // holds the catalogue file and the Tools folder
+  std::filesystem::path shippedFolder;  // holds the help file
   std::string catalogUrl;
   std::vector<MinisignPublicKey> trustedKeys;
   DownloadFn download;

@@ -4,9 +4,9 @@
 
 namespace toolharbor::app {
 
-StartupResult runStartup(LauncherHost& host, const std::filesystem::path& exeFolder,
+StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog) {
-  const std::filesystem::path file = exeFolder / kCatalogFileName;
+  const std::filesystem::path file = dataFolder / kCatalogFileName;
   host.SetProgress(0);
   host.SetStatus("");
   const bool downloaded = host.Download(catalogUrl, file);
@@ -35,8 +35,8 @@ std::string catalogCaption(const ToolCatalog& catalog) {
   return "ToolHarbor v" + catalog.version() + " Vaveradad";
 }
 
-PicturePaths picturePaths(const std::filesystem::path& exeFolder, const ToolRecord& tool) {
-  const std::filesystem::path folder = toolFolder(exeFolder, tool);
+PicturePaths picturePaths(const std::filesystem::path& dataFolder, const ToolRecord& tool) {
+  const std::filesystem::path folder = toolFolder(dataFolder, tool);
   return {folder / ("Desc_" + tool.name + ".bmp"), folder / (tool.name + ".bmp")};
 }
 
@@ -53,14 +53,14 @@ PictureFetch fetchPictureFile(LauncherHost& host, const std::string& url,
   return ok ? PictureFetch::kDownloaded : PictureFetch::kDownloadFailed;
 }
 
-ButtonStates versionButtonStates(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+ButtonStates versionButtonStates(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                  std::string_view versionEntry) {
   if (!isUsable(tool))
     return {};
   const std::string folder = versionFolderOf(versionEntry);
   if (!isPlainFolderName(folder))
     return {};
-  if (programExists(exeFolder, tool, folder))
+  if (programExists(dataFolder, tool, folder))
     return {false, true};
   return {folder == versionLabel(tool), false};
 }

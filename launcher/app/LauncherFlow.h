@@ -31,9 +31,9 @@ enum class StartupResult {
   kLoaded,
 };
 
-// Downloads the catalogue into `exeFolder`, falling back to the file of an
+// Downloads the catalogue into `dataFolder`, falling back to the file of an
 // earlier run, and reads it into `catalog`.
-StartupResult runStartup(LauncherHost& host, const std::filesystem::path& exeFolder,
+StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog);
 
 // "ToolHarbor v<version> Vaveradad", the caption once a catalogue is read.
@@ -43,7 +43,7 @@ struct PicturePaths {
   std::filesystem::path description;  // Desc_<name>.bmp in the tool folder
   std::filesystem::path image;        // <name>.bmp in the tool folder
 };
-PicturePaths picturePaths(const std::filesystem::path& exeFolder, const ToolRecord& tool);
+PicturePaths picturePaths(const std::filesystem::path& dataFolder, const ToolRecord& tool);
 
 enum class PictureFetch { kPresent, kDownloaded, kDownloadFailed };
 
@@ -60,7 +60,7 @@ struct ButtonStates {
 
 // Execute while the entry's program exists; otherwise Download for the
 // catalogue's own version only. Both off for a tool that is not usable.
-ButtonStates versionButtonStates(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+ButtonStates versionButtonStates(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                  std::string_view versionEntry);
 
 // The entry to select after a list was rebuilt: the previous index when it

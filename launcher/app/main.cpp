@@ -4,7 +4,7 @@
 #include "Cli.h"
 #include "Download.h"
 #include "MessageService.h"
-#include "Paths.h"
+#include "Places.h"
 #include "QtMessageService.h"
 #include "Settings.h"
 
@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
   platform::QtMessageService messages;
   platform::SetMessageService(&messages);
 
-  const std::filesystem::path exeFolder = platform::ProgramFolder();
-  toolharbor::Settings settings =
-      toolharbor::loadSettings(exeFolder / toolharbor::kSettingsFileName);
+  const toolharbor::LauncherPlaces places = toolharbor::launcherPlacesOfProcess();
+  toolharbor::Settings settings = toolharbor::loadSettings(places.settingsFile);
   std::vector<std::string> args;
   const QStringList arguments = QCoreApplication::arguments();
   for (qsizetype k = 1; k < arguments.size(); ++k)
@@ -49,7 +48,8 @@ int main(int argc, char** argv) {
 
   const toolharbor::Downloader downloader(toolharbor::DownloadOptions{settings.caFile});
   toolharbor::app::LauncherOptions options;
-  options.exeFolder = exeFolder;
+  options.dataFolder = places.dataFolder;
+  options.shippedFolder = places.shippedFolder;
   options.catalogUrl = settings.catalogUrl;
   options.trustedKeys = std::move(trusted);
   options.download = [&downloader](const std::string& url, const std::filesystem::path& file,

@@ -3,7 +3,6 @@
 #include "Catalog.h"
 #include "Download.h"
 #include "Install.h"
-#include "Paths.h"
 #include "Settings.h"
 
 #include <iostream>
@@ -80,12 +79,13 @@ bool IsCliRequest(int argc, char** argv) {
 
 int RunCli(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunCliIn(platform::ProgramFolder(), args, std::cout, std::cerr);
+  return RunCliIn(launcherPlacesOfProcess(), args, std::cout, std::cerr);
 }
 
-int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::string>& args,
-             std::ostream& out, std::ostream& err) {
-  Settings settings = loadSettings(exeFolder / kSettingsFileName);
+int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err) {
+  const std::filesystem::path& dataFolder = places.dataFolder;
+  Settings settings = loadSettings(places.settingsFile);
   std::vector<std::string> rest;
   std::string error;
   if (!applyCommandLine(settings, args, rest, error)) {
@@ -113,7 +113,7 @@ int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::stri
   DownloadOptions options;
   options.caFile = settings.caFile;
   Downloader downloader(options);
-  const std::filesystem::path catalogFile = exeFolder / "tools_version.ini";
+  const std::filesystem::path catalogFile = dataFolder / "tools_version.ini";
   if (!downloader.Download(settings.catalogUrl, catalogFile, {}, &error)) {
     std::error_code ec;
     if (!std::filesystem::exists(catalogFile, ec)) {
@@ -136,7 +136,7 @@ int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::stri
         out << "  " << tool.name << ':';
         if (isUsable(tool)) {
           for (const std::string& entry :
-               buildVersionList(listInstalledVersions(exeFolder, tool), tool)) {
+               buildVersionList(listInstalledVersions(dataFolder, tool), tool)) {
             out << ' ' << entry;
           }
         } else {
@@ -160,7 +160,7 @@ int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::stri
   const std::string folder = where.size() == 3 ? where[2] : versionLabel(*tool);
 
   if (command == "--install") {
-    if (programExists(exeFolder, *tool, folder)) {
+    if (programExists(dataFolder, *tool, folder)) {
       out << folder << " is already installed\n";
       return kCliOk;
     }
@@ -168,10 +168,10 @@ int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::stri
       err << "only the catalogue's version " << versionLabel(*tool) << " can be installed\n";
       return kCliFailed;
     }
-    ensureToolFolders(exeFolder, *tool);
+    ensureToolFolders(dataFolder, *tool);
     ConsoleHost host(downloader, err);
-    InstallOutcome outcome = installToolVersion(host, exeFolder, *tool, folder);
-    if (outcome == InstallOutcome::kInstalled && programExists(exeFolder, *tool, folder)) {
+    InstallOutcome outcome = installToolVersion(host, dataFolder, *tool, folder);
+    if (outcome == InstallOutcome::kInstalled && programExists(dataFolder, *tool, folder)) {
       out << "installed " << where[0] << '/' << where[1] << '/' << folder << '\n';
       return kCliOk;
     }
@@ -184,7 +184,7 @@ int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::stri
   std::vector<MinisignPublicKey> keys = trustedPublicKeys(settings, &keyError);
   if (!keyError.empty())
     err << keyError << '\n';
-  LaunchResult launched = launchTool(exeFolder, *tool, folder, keys);
+  LaunchResult launched = launchTool(dataFolder, *tool, folder, keys);
   switch (launched.outcome) {
     case LaunchOutcome::kStarted:
       return kCliOk;

@@ -8,6 +8,8 @@
 // the file of an earlier run.
 #pragma once
 
+#include "Places.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -23,12 +25,12 @@ inline constexpr int kCliUsage = 2;
 // Whether the arguments ask for the command line rather than the window.
 bool IsCliRequest(int argc, char** argv);
 
-// Runs the command line with the launcher's folder as the program's folder.
+// Runs the command line in the running program's places (Places.h).
 int RunCli(int argc, char** argv);
 
-// The same with an explicit launcher folder and streams; `args` excludes
-// the program name.
-int RunCliIn(const std::filesystem::path& exeFolder, const std::vector<std::string>& args,
-             std::ostream& out, std::ostream& err);
+// The same with explicit places and streams; `args` excludes the program
+// name.
+int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err);
 
 }  // namespace toolharbor

@@ -120,29 +120,29 @@ bool isPlainFolderName(std::string_view name) {
   return true;
 }
 
-std::filesystem::path toolFolder(const std::filesystem::path& exeFolder, const ToolRecord& tool) {
-  return exeFolder / "Tools" / tool.line / tool.name;
+std::filesystem::path toolFolder(const std::filesystem::path& dataFolder, const ToolRecord& tool) {
+  return dataFolder / "Tools" / tool.line / tool.name;
 }
 
-std::filesystem::path programPath(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+std::filesystem::path programPath(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                   std::string_view versionFolder) {
-  std::filesystem::path path = toolFolder(exeFolder, tool) / std::string(versionFolder);
+  std::filesystem::path path = toolFolder(dataFolder, tool) / std::string(versionFolder);
   for (const std::string& part : platform::SplitForeignPath(tool.exeName))
     path /= part;
   return path;
 }
 
-bool programExists(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+bool programExists(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                    std::string_view versionFolder) {
   if (!isUsable(tool) || !isPlainFolderName(versionFolder))
     return false;
-  return IsRegularFile(programPath(exeFolder, tool, versionFolder));
+  return IsRegularFile(programPath(dataFolder, tool, versionFolder));
 }
 
-bool ensureToolFolders(const std::filesystem::path& exeFolder, const ToolRecord& tool) {
+bool ensureToolFolders(const std::filesystem::path& dataFolder, const ToolRecord& tool) {
   if (!isUsable(tool))
     return false;
-  std::filesystem::path path = exeFolder / "Tools";
+  std::filesystem::path path = dataFolder / "Tools";
   ::mkdir(path.c_str(), 0755);
   path /= tool.line;
   ::mkdir(path.c_str(), 0755);
@@ -151,12 +151,12 @@ bool ensureToolFolders(const std::filesystem::path& exeFolder, const ToolRecord&
   return true;
 }
 
-std::vector<std::string> listInstalledVersions(const std::filesystem::path& exeFolder,
+std::vector<std::string> listInstalledVersions(const std::filesystem::path& dataFolder,
                                                const ToolRecord& tool) {
   std::vector<std::string> versions;
   if (!isUsable(tool))
     return versions;
-  std::filesystem::path folder = toolFolder(exeFolder, tool);
+  std::filesystem::path folder = toolFolder(dataFolder, tool);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir)
     return versions;
@@ -168,20 +168,20 @@ std::vector<std::string> listInstalledVersions(const std::filesystem::path& exeF
     if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
       continue;
     }
-    if (programExists(exeFolder, tool, name))
+    if (programExists(dataFolder, tool, name))
       versions.push_back(name);
   }
   ::closedir(dir);
   return versions;
 }
 
-InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path& exeFolder,
+InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path& dataFolder,
                                   const ToolRecord& tool, std::string_view versionEntry,
                                   const DeleteFileFn& deleteFile) {
   const std::string folder = versionFolderOf(versionEntry);
   if (!isUsable(tool) || !isPlainFolderName(folder))
     return InstallOutcome::kNothing;
-  const std::filesystem::path versionFolder = toolFolder(exeFolder, tool) / folder;
+  const std::filesystem::path versionFolder = toolFolder(dataFolder, tool) / folder;
   std::error_code ec;
   std::filesystem::create_directories(versionFolder, ec);
 
@@ -215,14 +215,14 @@ InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path
   return InstallOutcome::kInstalled;
 }
 
-LaunchResult launchTool(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+LaunchResult launchTool(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                         std::string_view versionEntry,
                         const std::vector<MinisignPublicKey>& trusted) {
   LaunchResult result;
   const std::string folder = versionFolderOf(versionEntry);
   if (!isUsable(tool) || !isPlainFolderName(folder))
     return result;
-  const std::filesystem::path program = programPath(exeFolder, tool, folder);
+  const std::filesystem::path program = programPath(dataFolder, tool, folder);
 
   int fd = ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};

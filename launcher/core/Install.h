@@ -1,7 +1,7 @@
 // Installing and starting tool versions, free of any window toolkit. The
 // window and the command line drive the same flows through InstallHost.
 //
-// Tools folder layout below the launcher's folder:
+// Tools folder layout below the launcher's data folder (Places.h):
 //   Tools/<line>/<tool>/<version folder>/<exeName>
 // Nothing is created, downloaded, unpacked or started for a tool that is not
 // usable, nor for a version folder name that is not one plain folder name.
@@ -40,23 +40,23 @@ bool DownloadWithProgress(const Downloader& downloader, InstallHost& host, const
 // NUL.
 bool isPlainFolderName(std::string_view name);
 
-// <exeFolder>/Tools/<line>/<name>
-std::filesystem::path toolFolder(const std::filesystem::path& exeFolder, const ToolRecord& tool);
+// <dataFolder>/Tools/<line>/<name>
+std::filesystem::path toolFolder(const std::filesystem::path& dataFolder, const ToolRecord& tool);
 // The tool's program in a version folder; exeName's "\" and "/" both
 // separate.
-std::filesystem::path programPath(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+std::filesystem::path programPath(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                   std::string_view versionFolder);
 // Whether the program of that version is present (a regular file).
-bool programExists(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+bool programExists(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                    std::string_view versionFolder);
 
 // Creates Tools, Tools/<line> and the tool folder where missing. Failures
 // are ignored; false for a tool that is not usable.
-bool ensureToolFolders(const std::filesystem::path& exeFolder, const ToolRecord& tool);
+bool ensureToolFolders(const std::filesystem::path& dataFolder, const ToolRecord& tool);
 
 // The tool folder's subfolders that hold the tool's program, in the order
 // the file system lists them. Symbolic links are not listed.
-std::vector<std::string> listInstalledVersions(const std::filesystem::path& exeFolder,
+std::vector<std::string> listInstalledVersions(const std::filesystem::path& dataFolder,
                                                const ToolRecord& tool);
 
 enum class InstallOutcome {
@@ -69,7 +69,7 @@ enum class InstallOutcome {
 // The Download button: downloads the tool's archive into the version folder
 // named by `versionEntry`, unpacks it there lifting its top folder, and
 // removes the archive and the top folder.
-InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path& exeFolder,
+InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path& dataFolder,
                                   const ToolRecord& tool, std::string_view versionEntry,
                                   const DeleteFileFn& deleteFile = DeleteFileDefault);
 
@@ -93,7 +93,7 @@ struct LaunchResult {
 // session). Anything that is not an executable regular file is handed to
 // xdg-open. Remaining race: a process that may write the file can still
 // change it between the check and the start, and xdg-open opens by path.
-LaunchResult launchTool(const std::filesystem::path& exeFolder, const ToolRecord& tool,
+LaunchResult launchTool(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                         std::string_view versionEntry,
                         const std::vector<MinisignPublicKey>& trusted);
 

@@ -1,6 +1,6 @@
-// The launcher's read-only settings: the file "toolharbor.ini" beside the
-// program, each value overridable on the command line. The launcher never
-// writes this file.
+// The launcher's read-only settings: the file "toolharbor.ini" (beside the
+// program in a portable tree, see Places.h), each value overridable on the
+// command line. The launcher never writes this file.
 //
 //   [ToolHarbor]
 //   CatalogUrl=https://tools.example.invalid/files/Download/Tools/tools_version.ini

@@ -264,8 +264,11 @@ void CFlashQuillDlg::CreateStatusBar() {
   statusBar_->addWidget(statusPanes_[0]);
   statusBar_->addWidget(statusPanes_[1], 1);
 
-  libraryFile_ = settings_.ProgramFolder().empty() ? std::string()
-                                                   : settings_.ProgramFolder() + kLibraryFileName;
+  if (!environment_.libraryFile.empty()) {
+    libraryFile_ = environment_.libraryFile;
+  } else if (!settings_.ProgramFolder().empty()) {
+    libraryFile_ = settings_.ProgramFolder() + kLibraryFileName;
+  }
   VersionNumbers library{};
   if (!libraryFile_.empty() && ReadLibraryVersion(libraryFile_, library) == 0) {
     statusPanes_[1]->setText(FromUtf8(LibraryVersionText(library)));

@@ -5,6 +5,7 @@
 #include "CMainFlashDlg.h"
 #include "DialogProjectPrompts.h"
 #include "PartContext.h"
+#include "ProgramTree.h"
 #include "ResultMessages.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ void JobExtension::Attach(CFlashQuillDlg& window) {
 
   commands_ = std::make_unique<ProjectCommands>(state_, *this, *prompts_, values.saveVqpPath);
   commands_->SetOwner(&window);
-  commands_->SetProgramFolder(window.AppSettings().ProgramFolder());
+  commands_->SetProgramFolder(platform::FirstSaveFolder(window.AppSettings().ProgramFolder()));
   commands_->SetAppVersion(window.AppVersion().numbers[0], window.AppVersion().numbers[1]);
   if (!window.AppName().empty()) {
     commands_->SetAppName(window.AppName());

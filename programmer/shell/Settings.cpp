@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "CodePage.h"
+#include "Paths.h"
 #include "PrivateProfile.h"
 
 #include <cstdio>
@@ -84,6 +85,18 @@ std::string CutToChars(std::string_view text, std::size_t maxUnits) {
   return platform::Utf16ToUtf8(wide);
 }
 
+std::string SettingsFolderFor(std::string_view programFolder, bool portable,
+                              const platform::UserEnvironment& user) {
+  if (portable) {
+    return std::string(programFolder);
+  }
+  const std::string config = platform::UserConfigHome(user);
+  if (config.empty()) {
+    return {};
+  }
+  return platform::JoinPath(config, "FlashQuill/");
+}
+
 void Settings::LocateSettings(std::string_view programPath, std::string_view localeName) {
   language_ = 0;
   programFolder_.clear();
@@ -94,10 +107,19 @@ void Settings::LocateSettings(std::string_view programPath, std::string_view loc
   const std::size_t slash = programPath.rfind('/');
   if (slash != std::string_view::npos) {
     programFolder_ = std::string(programPath.substr(0, slash + 1));
-    std::string path = programFolder_ + kFileName;
+    const bool portable = platform::IsPortableTree(programFolder_);
+    const std::string folder =
+        SettingsFolderFor(programFolder_, portable, platform::UserEnvironment::FromProcess());
+    std::string path = folder.empty() ? std::string() : folder + kFileName;
     // A settings path that does not fit would name another file.
-    if (Utf16Length(path) <= kMaxChars) {
+    if (!path.empty() && Utf16Length(path) <= kMaxChars) {
       settingsPath_ = std::move(path);
+      if (!portable) {
+        // A folder that cannot be made shows as failed writes, which are
+        // silent.
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+      }
     }
   }
   if (settingsPath_.empty()) {
@@ -162,14 +184,11 @@ void Settings::WriteLanguage(int languageIndex) const {
 }
 
 std::filesystem::path Settings::UserProfilePath(const std::array<std::uint16_t, 4>& version) {
-  std::filesystem::path base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-    base = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".config";
-  } else {
+  const std::string config = platform::UserConfigHome(platform::UserEnvironment::FromProcess());
+  if (config.empty()) {
     return {};
   }
+  const std::filesystem::path base = config;
   char folder[64];
   std::snprintf(folder, sizeof folder, "v%d.%d.%d.%d", version[0], version[1], version[2],
                 version[3]);

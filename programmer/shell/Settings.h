@@ -1,7 +1,9 @@
 // FlashQuill's settings: the program folder, the settings file
-// "FlashQuill.ini" beside the program (section "SETTING"), the language
-// choice and the remembered paths, part and file filter, with the rules for
-// when each value is read and written:
+// "FlashQuill.ini" (section "SETTING"), the language choice and the
+// remembered paths, part and file filter, with the rules for when each value
+// is read and written:
+//  - the file sits beside the program in a portable tree; an installed
+//    program keeps it in $XDG_CONFIG_HOME/FlashQuill/ (SettingsFolderFor);
 //  - "LanguageID" is derived from the user's locale when absent and written
 //    at once; WriteLanguage() rewrites it on every language change;
 //  - the paths, "PartNo" and "LastFilterIndex" are read once (Load) and
@@ -12,6 +14,8 @@
 //  - failed writes are silent: the program runs on with the values it has.
 // Also reads the per-user profile value "IspPath", which nothing writes.
 #pragma once
+
+#include "ProgramTree.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +30,13 @@ namespace fq {
 int DefaultLanguageForLocale(std::string_view localeName);
 // The locale that picks the language of messages: LC_ALL, LC_MESSAGES, LANG.
 std::string UserLocaleName();
+
+// The folder that holds "FlashQuill.ini", ending with "/": the program
+// folder of a portable tree (platform::IsPortableTree), else "FlashQuill/" in
+// the user's configuration folder. Empty when there is none, which means no
+// settings file.
+std::string SettingsFolderFor(std::string_view programFolder, bool portable,
+                              const platform::UserEnvironment& user);
 
 // Values are UTF-8 and hold at most 259 characters (UTF-16 units), like the
 // classic 260-character buffers.
@@ -47,7 +58,8 @@ class Settings {
   // Works out the program folder and the settings file from the running
   // program's full path and picks the language (reading "LanguageID", or
   // deriving it from `localeName` and writing it when absent). An empty path
-  // means the query failed.
+  // means the query failed. Outside a portable tree the settings folder is
+  // created when missing.
   void LocateSettings(std::string_view programPath, std::string_view localeName);
   // Reads the remembered values when the settings file exists.
   void LoadSettings();

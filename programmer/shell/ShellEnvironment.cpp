@@ -1,8 +1,10 @@
 #include "ShellEnvironment.h"
 
 #include "Paths.h"
+#include "ProgramTree.h"
 #include "Settings.h"
 #include "VersionInfo.h"
+#include "VersionTexts.h"
 
 namespace fq {
 
@@ -12,6 +14,9 @@ ShellEnvironment ShellEnvironment::FromProcess() {
   environment.programPath = environment.versionFile.string();
   environment.appName = platform::ApplicationName();
   environment.localeName = UserLocaleName();
+  // Installed, the library is not beside the program; the loader knows
+  // where it found it.
+  environment.libraryFile = platform::LoadedLibraryPath(kLibraryFileName);
   return environment;
 }
 

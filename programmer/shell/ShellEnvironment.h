@@ -1,6 +1,7 @@
 // What FlashQuill learns about its surroundings at start-up: its own file,
-// its name and the user's locale. The program takes them from the process;
-// tests hand in their own, so the main window can run from a scratch folder.
+// its name, the user's locale and the adapter library it runs with. The
+// program takes them from the process; tests hand in their own, so the main
+// window can run from a scratch folder.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,9 @@ struct ShellEnvironment {
   std::string localeName;
   // The file whose version note is the program's own version.
   std::filesystem::path versionFile;
+  // The adapter library the loader opened, for its version; empty: the
+  // library file in the program folder.
+  std::string libraryFile;
 
   static ShellEnvironment FromProcess();
 };

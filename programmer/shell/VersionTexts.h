@@ -16,7 +16,7 @@ namespace fq {
 
 using VersionNumbers = std::array<std::uint16_t, 4>;  // major, minor, build, revision
 
-// The adapter library's file in the program folder.
+// The adapter library's file name: beside the program in a portable tree.
 inline constexpr const char kLibraryFileName[] = "libvantic.so";
 
 // The version note of `file` into `out`; 0, or the platform error code with

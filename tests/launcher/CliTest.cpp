@@ -69,7 +69,7 @@ class CliTest : public ::testing::Test {
   int Cli(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
-    return RunCliIn(app_.path(), args, out_, err_);
+    return RunCliIn(portablePlaces(app_.path()), args, out_, err_);
   }
   void ServeSignedTool(const std::string& script) {
     fs::path staging = staging_ / "Top/bin";

@@ -125,9 +125,9 @@ void WriteFile(const std::filesystem::path& file, const std::string& data) {
   out << data;
 }
 
-void InstallProgram(const std::filesystem::path& exeFolder, const std::string& line,
+void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version) {
-  WriteFile(exeFolder / "Tools" / line / tool / version / "bin" / (tool + ".sh"),
+  WriteFile(dataFolder / "Tools" / line / tool / version / "bin" / (tool + ".sh"),
             "#!/bin/sh\nexit 0\n");
 }
 
@@ -176,7 +176,8 @@ void LauncherFixture::ServeSample() {
 
 toolharbor::app::StartupResult LauncherFixture::Start() {
   toolharbor::app::LauncherOptions options;
-  options.exeFolder = dir_.path();
+  options.dataFolder = dir_.path();
+  options.shippedFolder = dir_.path();
   options.catalogUrl = kCatalogUrl;
   options.download = server.Function();
   options.openDocument = [this](const std::filesystem::path& file) { opened.push_back(file); };

@@ -64,7 +64,7 @@ std::string SolidPng(int width, int height, QColor colour);
 
 void WriteFile(const std::filesystem::path& file, const std::string& data);
 // Makes the program of a version present on disk.
-void InstallProgram(const std::filesystem::path& exeFolder, const std::string& line,
+void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version);
 
 struct ZipItem {

@@ -216,6 +216,23 @@ TEST_F(WindowFixture, LibraryVersionBesideTheProgramFillsStatusPaneOne) {
             QString("DLL Version : %1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
 }
 
+// Installed, the library sits in another folder and the loader names it.
+TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
+  const std::filesystem::path elsewhere = dir / "lib" / "flashquill";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(std::filesystem::path(FQ_BINARY_DIR) / "bin" / "libvantic.so",
+                             elsewhere / "libvantic.so");
+  platform::VersionInfo library;
+  ASSERT_EQ(platform::ReadVersionInfo(elsewhere / "libvantic.so", library), 0);
+  fq::ShellEnvironment environment = Environment();
+  environment.libraryFile = (elsewhere / "libvantic.so").string();
+  CFlashQuillDlg window(environment, {}, state);
+  const auto& v = library.numbers;
+  EXPECT_EQ(window.StatusText(1),
+            QString("DLL Version : %1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
+  EXPECT_FALSE(std::filesystem::exists(dir / "libvantic.so"));
+}
+
 TEST_F(WindowFixture, LanguageSwitchRenewsEveryCaptionAndTooltipAtOnce) {
   auto window = Open();
   const auto expectTexts = [&](int language) {

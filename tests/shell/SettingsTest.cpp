@@ -1,4 +1,5 @@
 #include "PrivateProfile.h"
+#include "ScopedEnv.h"
 #include "Settings.h"
 #include "TempDir.h"
 
@@ -197,6 +198,7 @@ TEST(Settings, ProgramPathThatIsTooLongOrUnknownUsesNoSettingsFile) {
   const std::string deepFolder(250 - f.dir.path().string().size() - 2, 'q');
   const std::string program = (f.dir / deepFolder / "f").string();
   ASSERT_EQ(program.size(), 251u);
+  std::filesystem::create_directory(f.dir / deepFolder);
   Settings noRoom;
   noRoom.LocateSettings(program, "zh_CN");
   EXPECT_EQ(noRoom.SettingsPath(), "");
@@ -204,7 +206,75 @@ TEST(Settings, ProgramPathThatIsTooLongOrUnknownUsesNoSettingsFile) {
 
   tooLong.WriteLanguage(1);
   tooLong.SaveSettings();
+  std::filesystem::remove(f.dir / deepFolder);
   EXPECT_TRUE(std::filesystem::is_empty(f.dir.path()));
+}
+
+TEST(Settings, SettingsFolderIsBesideAPortableProgramElseInTheUserConfiguration) {
+  struct Case {
+    bool portable;
+    const char* home;
+    const char* xdgConfigHome;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {true, "/home/u", "/cfg", "/opt/fq/bin/"},
+      {true, "", "", "/opt/fq/bin/"},
+      {false, "/home/u", "", "/home/u/.config/FlashQuill/"},
+      {false, "/home/u/", "", "/home/u/.config/FlashQuill/"},
+      {false, "/home/u", "/cfg", "/cfg/FlashQuill/"},
+      {false, "/home/u", "/cfg/", "/cfg/FlashQuill/"},
+      {false, "", "/cfg", "/cfg/FlashQuill/"},
+      // A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask.
+      {false, "/home/u", "cfg", "/home/u/.config/FlashQuill/"},
+      {false, "", "cfg", ""},
+      {false, "", "", ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.portable ? "portable" : "installed") + " HOME=" + test.home +
+                 " XDG_CONFIG_HOME=" + test.xdgConfigHome);
+    platform::UserEnvironment user;
+    user.home = test.home;
+    user.xdgConfigHome = test.xdgConfigHome;
+    user.xdgDataHome = "/data";
+    EXPECT_EQ(fq::SettingsFolderFor("/opt/fq/bin/", test.portable, user), test.folder);
+  }
+}
+
+// The program of an installed tree, and one whose folder is not writable:
+// the settings go to $XDG_CONFIG_HOME/FlashQuill, which is made on the way,
+// and nothing is written beside the program.
+TEST(Settings, InstalledProgramKeepsItsSettingsInTheUserConfiguration) {
+  fqtest::TempDir tree;
+  fqtest::TempDir config;
+  std::filesystem::create_directories(tree / "bin");
+  std::filesystem::create_directories(
+      platform::InstalledFilesFolder((tree / "bin").string() + "/"));
+  fqtest::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
+  const std::filesystem::path ini = config.path() / "FlashQuill" / "FlashQuill.ini";
+  const std::string programs[] = {
+      (tree / "bin").string() + "/flashquill",
+      (tree / "missing").string() + "/flashquill",  // a folder nobody may write in
+  };
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    std::filesystem::remove_all(config.path() / "FlashQuill");
+    Settings first;
+    first.LocateSettings(program, "zh_CN.UTF-8");
+    EXPECT_EQ(first.ProgramFolder(), program.substr(0, program.rfind('/') + 1));
+    EXPECT_EQ(first.SettingsPath(), ini.string());
+    EXPECT_EQ(first.LanguageIndex(), 1);
+    EXPECT_EQ(Stored(ini, "LanguageID"), "1");
+    first.values.partNo = "KDR1016A";
+    first.SaveSettings();
+
+    Settings next;
+    next.LocateSettings(program, "en_US");
+    next.LoadSettings();
+    EXPECT_EQ(next.LanguageIndex(), 1);
+    EXPECT_EQ(next.values.partNo, "KDR1016A");
+    EXPECT_TRUE(std::filesystem::is_empty(tree / "bin"));
+  }
 }
 
 TEST(Settings, ValuesAreCutTo259Characters) {

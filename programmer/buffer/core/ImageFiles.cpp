@@ -11,6 +11,7 @@
 #include "IntelHex.h"
 #include "MessageService.h"
 #include "Paths.h"
+#include "ProgramTree.h"
 #include "SystemError.h"
 #include "Texts.h"
 
@@ -296,7 +297,7 @@ void ImageFiles::SaveBuffer(const std::tm& localNow) {
       saved = saved.substr(0, slash + 1) + name;
     initial = saved;
   } else {
-    initial = platform::ProgramFolder() + name;
+    initial = platform::FirstSaveFolder(platform::ProgramFolder()) + name;
   }
 
   platform::FileDialogRequest request;

@@ -5,6 +5,7 @@
 #include "LoadProject.h"
 #include "MessageService.h"
 #include "Paths.h"
+#include "ProgramTree.h"
 #include "RecordFields.h"
 #include "SaveProject.h"
 #include "SystemError.h"
@@ -37,7 +38,7 @@ ProjectCommands::ProjectCommands(TargetState& state, ProjectWindow& window, Proj
       window_(window),
       prompts_(prompts),
       saveVqpPath_(saveVqpPath),
-      programFolder_(platform::ProgramFolder()),
+      programFolder_(platform::FirstSaveFolder(platform::ProgramFolder())),
       clock_(LocalNow),
       appName_(platform::ApplicationName()) {}
 

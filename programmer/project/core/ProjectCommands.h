@@ -37,7 +37,8 @@ class ProjectCommands {
 
   // The owner window of message boxes and the save dialog.
   void SetOwner(const void* owner) { owner_ = owner; }
-  // The program's folder, ending with "/": where the first save starts.
+  // Where the first save starts, ending with "/" (platform::FirstSaveFolder:
+  // the program's folder in a portable tree).
   void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
   // The program's version, stored as major * 256 + minor with each save.
   void SetAppVersion(unsigned major, unsigned minor);
