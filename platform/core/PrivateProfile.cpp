@@ -1,12 +1,12 @@
 #include "PrivateProfile.h"
 
 #include "CodePage.h"
+#include "ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -133,59 +133,6 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string& out) {
   return ReadResult::Ok;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// Replaces `file` by `contents` in one step: the data goes to a new file in
-// the same folder, which is then renamed over it, so a reader sees either
-// the old or the new file and a failed write leaves the old one intact.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view contents) {
-  static std::atomic<unsigned> sequence{0};
-  std::filesystem::path target = file;
-  std::error_code error;
-  if (std::filesystem::is_symlink(target, error)) {
-    target = std::filesystem::weakly_canonical(target, error);
-    if (error)
-      return false;
-  }
-  struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      return false;
-  }
-  if (fd < 0)
-    return false;
-  bool ok = WriteAll(fd, contents);
-  if (ok && exists)
-    ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-  if (ok)
-    ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0)
-    ok = false;
-  if (ok)
-    ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok)
-    ::unlink(temp.c_str());
-  return ok;
-}
-
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -301,7 +248,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   if (ReadWholeFile(file, text) == ReadResult::Failed)
     return false;
   const std::vector<std::string_view> lines = SplitLines(text);
-  std::string eol = "\n";
+  std::string_view eol = "\n";
   if (!lines.empty() && lines.front().size() >= 2 &&
       lines.front().substr(lines.front().size() - 2) == "\r\n")
     eol = "\r\n";
@@ -366,7 +313,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(value).append(eol);
   }
-  return ReplaceFile(file, out);
+  return ReplaceFile(file, out) == 0;
 }
 
 }  // namespace platform

@@ -8,14 +8,11 @@
 #include "OptionChoices.h"
 #include "PartContext.h"
 #include "Paths.h"
+#include "ReplaceFile.h"
 #include "ResultMessages.h"
 #include "SystemError.h"
 #include "Texts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,38 +56,6 @@ std::string ResultText(std::int32_t code, const std::string& partName) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
   return CliText(kTextLibraryResult, {hex});
-}
-
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`, so `path` holds either its old contents or all of the new ones.
-int WriteAtomically(const std::string& path, ByteView bytes) {
-  std::string folder(platform::FolderPart(path));
-  std::string pattern = folder + "." + std::string(platform::FileNamePart(path)) + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return errno != 0 ? errno : EIO;
-  int error = 0;
-  std::size_t written = 0;
-  while (error == 0 && written < bytes.size()) {
-    const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
-    if (got < 0) {
-      if (errno != EINTR)
-        error = errno != 0 ? errno : EIO;
-      continue;
-    }
-    written += static_cast<std::size_t>(got);
-  }
-  if (error == 0 && fchmod(fd, 0644) != 0)
-    error = errno;
-  if (error == 0 && fsync(fd) != 0)
-    error = errno;
-  if (close(fd) != 0 && error == 0)
-    error = errno;
-  if (error == 0 && std::rename(pattern.c_str(), path.c_str()) != 0)
-    error = errno != 0 ? errno : EIO;
-  if (error != 0)
-    unlink(pattern.c_str());
-  return error;
 }
 
 }  // namespace
@@ -319,7 +284,7 @@ Status CliJob::LoadProject(const std::string& path) {
 }
 
 Status CliJob::WriteBuffer(const std::string& path) const {
-  if (const int error = WriteAtomically(path, buffer_.BufferBytes()); error != 0)
+  if (const int error = platform::ReplaceFile(path, buffer_.BufferBytes()); error != 0)
     return {kExitInput, CliText(kTextWriteFailed, {path, platform::SystemErrorText(error)})};
   return {};
 }
