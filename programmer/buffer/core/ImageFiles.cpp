@@ -11,6 +11,7 @@
 #include "IntelHex.h"
 #include "MessageService.h"
 #include "Paths.h"
+#include "ReplaceFile.h"
 #include "SystemError.h"
 #include "Texts.h"
 
@@ -309,10 +310,10 @@ void ImageFiles::SaveBuffer(const std::tm& localNow) {
   if (!chosen.accepted)
     return;
 
-  if (FilePtr file{std::fopen(chosen.path.c_str(), "wb")}) {
-    std::fwrite(copy.data(), 1, copy.size(), file.get());
-  }
   saved = chosen.path;
+  const int error = platform::ReplaceFile(chosen.path, copy);
+  if (error != 0 && reportSystemError_)
+    reportSystemError_(owner_, "", error);
 }
 
 void ImageFiles::AutoReload(bool adapterBusy) {
