@@ -1,5 +1,6 @@
 #include "Download.h"
 
+#include "AsciiText.h"
 #include "ReplaceFile.h"
 
 #include <curl/curl.h>
@@ -14,20 +15,6 @@
 namespace toolharbor {
 
 namespace {
-
-bool HasSchemePrefix(const std::string& url, const char* prefix) {
-  std::size_t i = 0;
-  for (; prefix[i] != '\0'; ++i) {
-    if (i >= url.size())
-      return false;
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
-}
 
 struct Transfer {
   platform::FileSink* sink = nullptr;
@@ -85,8 +72,8 @@ Downloader::Downloader(DownloadOptions options) : options_(std::move(options)) {
 
 bool Downloader::Download(const std::string& url, const std::filesystem::path& file,
                           const ProgressFn& progress, std::string* error) const {
-  const bool https = HasSchemePrefix(url, "https://");
-  if (!https && !HasSchemePrefix(url, "http://")) {
+  const bool https = platform::StartsWithIgnoringAsciiCase(url, "https://");
+  if (!https && !platform::StartsWithIgnoringAsciiCase(url, "http://")) {
     SetError(error, "only https and http addresses are fetched");
     return false;
   }

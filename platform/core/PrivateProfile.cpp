@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "ReplaceFile.h"
 
@@ -16,40 +17,21 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+// Names and values lose blanks, tabs and the other white space around them,
+// except line feeds, which end lines.
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view TrimBlanks(std::string_view text) {
+  return Trim(text, kBlanks);
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Letter case is ignored for A-Z only, as the classic profile rules do.
 std::string FoldedName(std::string_view name) {
-  name = Trim(name);
-  std::string folded(name.size(), '\0');
-  for (std::size_t i = 0; i < name.size(); ++i)
-    folded[i] = Fold(name[i]);
-  return folded;
+  return AsciiToLower(TrimBlanks(name));
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i]))
-      return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(TrimBlanks(a), TrimBlanks(b));
 }
 
 // What one line of a profile file is.
@@ -66,7 +48,7 @@ Line Classify(std::string_view text, bool firstLine) {
     text.remove_prefix(kBom.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
-  text = Trim(text);
+  text = TrimBlanks(text);
   Line line;
   if (text.empty() || text.front() == ';')
     return line;
@@ -75,17 +57,17 @@ Line Classify(std::string_view text, bool firstLine) {
     if (close == std::string_view::npos)
       return line;
     line.kind = Line::Section;
-    line.name = Trim(text.substr(1, close - 1));
+    line.name = TrimBlanks(text.substr(1, close - 1));
     return line;
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos)
     return line;
-  line.name = Trim(text.substr(0, equals));
+  line.name = TrimBlanks(text.substr(0, equals));
   if (line.name.empty())
     return line;
   line.kind = Line::Key;
-  line.value = Trim(text.substr(equals + 1));
+  line.value = TrimBlanks(text.substr(equals + 1));
   return line;
 }
 
@@ -235,9 +217,9 @@ int GetProfileInt(const std::filesystem::path& file, std::string_view section, s
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  value = Trim(value);
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  value = TrimBlanks(value);
   // Names and values that the reader could not give back are refused.
   if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
       HasLineBreak(value) || key.find('=') != std::string_view::npos || key.front() == '[' ||
@@ -270,7 +252,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     }
     if (!sectionFound)
       continue;
-    if (lines[i].find_first_not_of(" \t\r\n\v\f") != std::string_view::npos)
+    if (!Trim(lines[i]).empty())
       lastOfSection = i;
     if (line.kind == Line::Key && SameName(line.name, key)) {
       keyLine = i;

@@ -1,6 +1,7 @@
 #include "CliJob.h"
 
 #include "Adapter.h"
+#include "AsciiText.h"
 #include "CliTexts.h"
 #include "DeviceTables.h"
 #include "HexEntry.h"
@@ -19,7 +20,7 @@
 namespace fq::cli {
 namespace {
 
-using parts::EqualsIgnoringCase;
+using platform::EqualsIgnoringAsciiCase;
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
   std::string text;
@@ -33,11 +34,11 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 
 std::optional<bool> SwitchValue(const std::string& value) {
   for (const char* on : {"1", "on", "yes", "true"}) {
-    if (EqualsIgnoringCase(value, on))
+    if (EqualsIgnoringAsciiCase(value, on))
       return true;
   }
   for (const char* off : {"0", "off", "no", "false"}) {
-    if (EqualsIgnoringCase(value, off))
+    if (EqualsIgnoringAsciiCase(value, off))
       return false;
   }
   return std::nullopt;
@@ -183,12 +184,12 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     if (slot.optionKey == 0 || !slot.list.Enabled())
       continue;
     names.push_back(slot.caption);
-    if (!EqualsIgnoringCase(slot.caption, name))
+    if (!EqualsIgnoringAsciiCase(slot.caption, name))
       continue;
     std::vector<std::string> choices;
     for (int position = 0; position < slot.list.Size(); ++position) {
       const std::string& text = slot.list.Items()[static_cast<std::size_t>(position)].text;
-      if (EqualsIgnoringCase(text, value)) {
+      if (EqualsIgnoringAsciiCase(text, value)) {
         options_.OnListSelection(i, position);
         return {};
       }
@@ -201,7 +202,7 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     if (!box.enabled)
       continue;
     names.push_back(box.caption);
-    if (!EqualsIgnoringCase(box.caption, name))
+    if (!EqualsIgnoringAsciiCase(box.caption, name))
       continue;
     const std::optional<bool> on = SwitchValue(value);
     if (!on)

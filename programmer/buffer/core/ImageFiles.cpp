@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "IntelHex.h"
 #include "MessageService.h"
@@ -118,11 +119,7 @@ std::string UpperExtension(const std::string& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos)
     return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return extension;
+  return platform::AsciiToUpper(name.substr(dot + 1));
 }
 
 std::string FormatFileTime(const std::tm& local) {
