@@ -1,9 +1,9 @@
 #include "Download.h"
 
+#include "AsciiText.h"
+#include "ReplaceFile.h"
+
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,23 +16,8 @@ namespace toolharbor {
 
 namespace {
 
-bool HasSchemePrefix(const std::string& url, const char* prefix) {
-  std::size_t i = 0;
-  for (; prefix[i] != '\0'; ++i) {
-    if (i >= url.size())
-      return false;
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
-}
-
 struct Transfer {
-  int fd = -1;
-  bool writeFailed = false;
+  platform::FileSink* sink = nullptr;
   const ProgressFn* progress = nullptr;
   const std::string* url = nullptr;
   curl_off_t lastNow = -1;
@@ -41,19 +26,9 @@ struct Transfer {
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  size_t bytes = size * count;
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t written = ::write(transfer->fd, data + done, bytes - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      transfer->writeFailed = true;
-      return 0;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return bytes;
+  const size_t bytes = size * count;
+  // Any count other than `bytes` makes the transfer fail with a write error.
+  return transfer->sink->Write(data, bytes) == 0 ? bytes : 0;
 }
 
 int ReportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -97,69 +72,65 @@ Downloader::Downloader(DownloadOptions options) : options_(std::move(options)) {
 
 bool Downloader::Download(const std::string& url, const std::filesystem::path& file,
                           const ProgressFn& progress, std::string* error) const {
-  const bool https = HasSchemePrefix(url, "https://");
-  if (!https && !HasSchemePrefix(url, "http://")) {
+  const bool https = platform::StartsWithIgnoringAsciiCase(url, "https://");
+  if (!https && !platform::StartsWithIgnoringAsciiCase(url, "http://")) {
     SetError(error, "only https and http addresses are fetched");
     return false;
   }
   InitCurlOnce();
 
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty())
-    folder = ".";
-  std::string temp = (folder / (file.filename().string() + ".partXXXXXX")).string();
   Transfer transfer;
-  transfer.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (transfer.fd < 0) {
-    SetError(error, "cannot create a temporary file beside " + file.string());
-    return false;
-  }
   transfer.progress = &progress;
   transfer.url = &url;
-
-  CURL* curl = curl_easy_init();
   char curlError[CURL_ERROR_SIZE] = {};
   CURLcode code = CURLE_FAILED_INIT;
-  if (curl) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    // Once on https, a redirect must not drop the certificate check.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "https,http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty())
-      curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-  }
-
-  bool ok = code == CURLE_OK && !transfer.writeFailed;
-  ok = ok && ::fchmod(transfer.fd, 0644) == 0 && ::fsync(transfer.fd) == 0;
-  ok = ::close(transfer.fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), file.c_str()) != 0)
-    ok = false;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    if (transfer.writeFailed) {
-      SetError(error, "cannot write " + file.string());
-    } else if (code != CURLE_OK) {
-      SetError(error, curlError[0] ? curlError : curl_easy_strerror(code));
-    } else {
-      SetError(error, "cannot replace " + file.string());
+  bool started = false;
+  bool writeFailed = false;
+  // The body streams into the replacement file, which takes the place of
+  // `file` only after a complete transfer.
+  const int replaced = platform::ReplaceFile(file, [&](platform::FileSink& sink) {
+    started = true;
+    transfer.sink = &sink;
+    CURL* curl = curl_easy_init();
+    if (curl) {
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+      // Once on https, a redirect must not drop the certificate check.
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "https,http");
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (!options_.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      code = curl_easy_perform(curl);
+      curl_easy_cleanup(curl);
     }
+    writeFailed = sink.error() != 0;
+    return code == CURLE_OK ? 0 : EIO;
+  });
+
+  if (replaced == 0)
+    return true;
+  if (!started) {
+    SetError(error, "cannot create a temporary file beside " + file.string());
+  } else if (writeFailed) {
+    SetError(error, "cannot write " + file.string());
+  } else if (code != CURLE_OK) {
+    SetError(error, curlError[0] ? curlError : curl_easy_strerror(code));
+  } else {
+    SetError(error, "cannot replace " + file.string());
   }
-  return ok;
+  return false;
 }
 
 }  // namespace toolharbor

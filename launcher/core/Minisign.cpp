@@ -1,5 +1,7 @@
 #include "Minisign.h"
 
+#include "AsciiText.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -29,13 +31,10 @@ int Base64Value(char c) {
   return -1;
 }
 
+// Blanks and tabs around a line are not part of it, nor is the carriage
+// return of a CRLF line end.
 std::string_view TrimLine(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-    line.remove_suffix(1);
-  }
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-    line.remove_prefix(1);
-  return line;
+  return platform::TrimStart(platform::TrimEnd(line, " \t\r"), " \t");
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {

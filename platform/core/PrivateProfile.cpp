@@ -1,12 +1,13 @@
 #include "PrivateProfile.h"
 
+#include "AsciiText.h"
 #include "CodePage.h"
+#include "ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,40 +17,21 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+// Names and values lose blanks, tabs and the other white space around them,
+// except line feeds, which end lines.
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view TrimBlanks(std::string_view text) {
+  return Trim(text, kBlanks);
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Letter case is ignored for A-Z only, as the classic profile rules do.
 std::string FoldedName(std::string_view name) {
-  name = Trim(name);
-  std::string folded(name.size(), '\0');
-  for (std::size_t i = 0; i < name.size(); ++i)
-    folded[i] = Fold(name[i]);
-  return folded;
+  return AsciiToLower(TrimBlanks(name));
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i]))
-      return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(TrimBlanks(a), TrimBlanks(b));
 }
 
 // What one line of a profile file is.
@@ -66,7 +48,7 @@ Line Classify(std::string_view text, bool firstLine) {
     text.remove_prefix(kBom.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
-  text = Trim(text);
+  text = TrimBlanks(text);
   Line line;
   if (text.empty() || text.front() == ';')
     return line;
@@ -75,17 +57,17 @@ Line Classify(std::string_view text, bool firstLine) {
     if (close == std::string_view::npos)
       return line;
     line.kind = Line::Section;
-    line.name = Trim(text.substr(1, close - 1));
+    line.name = TrimBlanks(text.substr(1, close - 1));
     return line;
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos)
     return line;
-  line.name = Trim(text.substr(0, equals));
+  line.name = TrimBlanks(text.substr(0, equals));
   if (line.name.empty())
     return line;
   line.kind = Line::Key;
-  line.value = Trim(text.substr(equals + 1));
+  line.value = TrimBlanks(text.substr(equals + 1));
   return line;
 }
 
@@ -131,59 +113,6 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string& out) {
   }
   ::close(fd);
   return ReadResult::Ok;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// Replaces `file` by `contents` in one step: the data goes to a new file in
-// the same folder, which is then renamed over it, so a reader sees either
-// the old or the new file and a failed write leaves the old one intact.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view contents) {
-  static std::atomic<unsigned> sequence{0};
-  std::filesystem::path target = file;
-  std::error_code error;
-  if (std::filesystem::is_symlink(target, error)) {
-    target = std::filesystem::weakly_canonical(target, error);
-    if (error)
-      return false;
-  }
-  struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      return false;
-  }
-  if (fd < 0)
-    return false;
-  bool ok = WriteAll(fd, contents);
-  if (ok && exists)
-    ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-  if (ok)
-    ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0)
-    ok = false;
-  if (ok)
-    ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok)
-    ::unlink(temp.c_str());
-  return ok;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -288,9 +217,9 @@ int GetProfileInt(const std::filesystem::path& file, std::string_view section, s
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  value = Trim(value);
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  value = TrimBlanks(value);
   // Names and values that the reader could not give back are refused.
   if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
       HasLineBreak(value) || key.find('=') != std::string_view::npos || key.front() == '[' ||
@@ -301,7 +230,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   if (ReadWholeFile(file, text) == ReadResult::Failed)
     return false;
   const std::vector<std::string_view> lines = SplitLines(text);
-  std::string eol = "\n";
+  std::string_view eol = "\n";
   if (!lines.empty() && lines.front().size() >= 2 &&
       lines.front().substr(lines.front().size() - 2) == "\r\n")
     eol = "\r\n";
@@ -323,7 +252,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     }
     if (!sectionFound)
       continue;
-    if (lines[i].find_first_not_of(" \t\r\n\v\f") != std::string_view::npos)
+    if (!Trim(lines[i]).empty())
       lastOfSection = i;
     if (line.kind == Line::Key && SameName(line.name, key)) {
       keyLine = i;
@@ -366,7 +295,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(value).append(eol);
   }
-  return ReplaceFile(file, out);
+  return ReplaceFile(file, out) == 0;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "CliJob.h"
 
 #include "Adapter.h"
+#include "AsciiText.h"
 #include "CliTexts.h"
 #include "DeviceTables.h"
 #include "HexEntry.h"
@@ -8,21 +9,18 @@
 #include "OptionChoices.h"
 #include "PartContext.h"
 #include "Paths.h"
+#include "ReplaceFile.h"
 #include "ResultMessages.h"
 #include "SystemError.h"
 #include "Texts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 namespace fq::cli {
 namespace {
 
-using parts::EqualsIgnoringCase;
+using platform::EqualsIgnoringAsciiCase;
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
   std::string text;
@@ -36,11 +34,11 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 
 std::optional<bool> SwitchValue(const std::string& value) {
   for (const char* on : {"1", "on", "yes", "true"}) {
-    if (EqualsIgnoringCase(value, on))
+    if (EqualsIgnoringAsciiCase(value, on))
       return true;
   }
   for (const char* off : {"0", "off", "no", "false"}) {
-    if (EqualsIgnoringCase(value, off))
+    if (EqualsIgnoringAsciiCase(value, off))
       return false;
   }
   return std::nullopt;
@@ -59,38 +57,6 @@ std::string ResultText(std::int32_t code, const std::string& partName) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
   return CliText(kTextLibraryResult, {hex});
-}
-
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`, so `path` holds either its old contents or all of the new ones.
-int WriteAtomically(const std::string& path, ByteView bytes) {
-  std::string folder(platform::FolderPart(path));
-  std::string pattern = folder + "." + std::string(platform::FileNamePart(path)) + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return errno != 0 ? errno : EIO;
-  int error = 0;
-  std::size_t written = 0;
-  while (error == 0 && written < bytes.size()) {
-    const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
-    if (got < 0) {
-      if (errno != EINTR)
-        error = errno != 0 ? errno : EIO;
-      continue;
-    }
-    written += static_cast<std::size_t>(got);
-  }
-  if (error == 0 && fchmod(fd, 0644) != 0)
-    error = errno;
-  if (error == 0 && fsync(fd) != 0)
-    error = errno;
-  if (close(fd) != 0 && error == 0)
-    error = errno;
-  if (error == 0 && std::rename(pattern.c_str(), path.c_str()) != 0)
-    error = errno != 0 ? errno : EIO;
-  if (error != 0)
-    unlink(pattern.c_str());
-  return error;
 }
 
 }  // namespace
@@ -218,12 +184,12 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     if (slot.optionKey == 0 || !slot.list.Enabled())
       continue;
     names.push_back(slot.caption);
-    if (!EqualsIgnoringCase(slot.caption, name))
+    if (!EqualsIgnoringAsciiCase(slot.caption, name))
       continue;
     std::vector<std::string> choices;
     for (int position = 0; position < slot.list.Size(); ++position) {
       const std::string& text = slot.list.Items()[static_cast<std::size_t>(position)].text;
-      if (EqualsIgnoringCase(text, value)) {
+      if (EqualsIgnoringAsciiCase(text, value)) {
         options_.OnListSelection(i, position);
         return {};
       }
@@ -236,7 +202,7 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     if (!box.enabled)
       continue;
     names.push_back(box.caption);
-    if (!EqualsIgnoringCase(box.caption, name))
+    if (!EqualsIgnoringAsciiCase(box.caption, name))
       continue;
     const std::optional<bool> on = SwitchValue(value);
     if (!on)
@@ -319,7 +285,7 @@ Status CliJob::LoadProject(const std::string& path) {
 }
 
 Status CliJob::WriteBuffer(const std::string& path) const {
-  if (const int error = WriteAtomically(path, buffer_.BufferBytes()); error != 0)
+  if (const int error = platform::ReplaceFile(path, buffer_.BufferBytes()); error != 0)
     return {kExitInput, CliText(kTextWriteFailed, {path, platform::SystemErrorText(error)})};
   return {};
 }

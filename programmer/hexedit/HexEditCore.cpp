@@ -1,5 +1,7 @@
 #include "HexEditCore.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -385,10 +387,7 @@ bool HexEditCore::TypeHexDigit(uint32_t character, bool shift) {
   if (character >= 256 || !HasBytes() || editLock_) {
     return false;
   }
-  uint32_t c = character;
-  if (c >= 'A' && c <= 'Z') {
-    c = c - 'A' + 'a';
-  }
+  const char c = platform::AsciiToLower(static_cast<char>(character));
   uint8_t value = 0;
   if (c >= 'a' && c <= 'f') {
     value = static_cast<uint8_t>(c - 'a' + 10);

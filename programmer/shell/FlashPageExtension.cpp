@@ -4,6 +4,7 @@
 #include "CHexEditBase.h"
 #include "CSelectAreaDlg.h"
 #include "Dialog.h"
+#include "ResultMessages.h"
 
 namespace fq {
 
@@ -54,6 +55,9 @@ void FlashPageExtension::Attach(CFlashQuillDlg& window) {
       state_.ctx, *page_, *chooser_,
       FileSettingsRef{values.loadFilePath, values.saveBufferPath, values.lastFilterIndex});
   files_->SetOwner(&window);
+  files_->SetSystemErrorReporter([](const void* owner, std::string_view caption, int code) {
+    fq::ShowSystemError(owner, caption, code);
+  });
 
   // The window keeps Off-Line Mode off when the library cannot do it; new
   // code must not turn it on then.

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "Paths.h"
 #include "PrivateProfile.h"
@@ -30,15 +31,11 @@ std::size_t Utf16Length(std::string_view text) {
   return platform::Utf8ToUtf16(text).size();
 }
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 int DefaultLanguageForLocale(std::string_view name) {
   name = name.substr(0, name.find_first_of(".@"));
-  if (name.size() < 2 || AsciiLower(name[0]) != 'z' || AsciiLower(name[1]) != 'h') {
+  if (!platform::StartsWithIgnoringAsciiCase(name, "zh")) {
     return 0;
   }
   // The territory is the last part: "zh_CN", "zh-CN", "zh_Hans_CN".
@@ -60,15 +57,7 @@ std::string UserLocaleName() {
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return platform::EqualsIgnoringAsciiCase(a, b);
 }
 
 std::string CutToChars(std::string_view text, std::size_t maxUnits) {

@@ -10,6 +10,7 @@
 
 #include "BufferFakes.h"
 #include "CodePage.h"
+#include "FileSizeLimit.h"
 #include "HexText.h"
 #include "MessageService.h"
 #include "Paths.h"
@@ -47,6 +48,10 @@ class ImageFilesTest : public ::testing::Test {
     part_.defaultFill = 0xFF;
     SelectPart();
     files_.SetOutput([this](const std::string& line) { output_.push_back(line); });
+    files_.SetOwner(&owner_);
+    files_.SetSystemErrorReporter([this](const void* owner, std::string_view caption, int code) {
+      systemErrors_.push_back({owner, std::string(caption), code});
+    });
   }
 
   // What part selection does to the context and the commands.
@@ -78,6 +83,13 @@ class ImageFilesTest : public ::testing::Test {
   std::string savePath_;
   int filterIndex_ = 0;
   ImageFiles files_;
+  struct SystemError {
+    const void* owner;
+    std::string caption;
+    int code;
+  };
+  std::vector<SystemError> systemErrors_;
+  const int owner_ = 0;
   std::vector<std::string> output_;
 };
 
@@ -453,12 +465,39 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
   files_.SaveBuffer(now);
   EXPECT_EQ(ReadFile(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
   EXPECT_EQ(savePath_, Path("out.bin"));
+  EXPECT_TRUE(systemErrors_.empty());
+}
 
-  // A file that cannot be written is not reported; the path is remembered.
+// A write that fails is reported with the system's error code and leaves the
+// file that was there, whole; the chosen path is remembered all the same.
+TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
+  const std::tm now{};
+  const ByteBlock previous = {'o', 'l', 'd'};
+  WriteFile(dir_ / "old.bin", previous);
+  host_.buffer = Counting(64 * 1024, 0);
+
   messages_.saveResults = {{true, Path("no/such/dir/x.bin"), 1}};
   files_.SaveBuffer(now);
-  EXPECT_TRUE(messages_.shown.empty());
+  ASSERT_EQ(systemErrors_.size(), 1u);
+  EXPECT_EQ(systemErrors_[0].caption, "");
+  EXPECT_EQ(systemErrors_[0].code, ENOENT);
+  EXPECT_EQ(systemErrors_[0].owner, &owner_);
   EXPECT_EQ(savePath_, Path("no/such/dir/x.bin"));
+
+  {
+    // The disk fills up after the first 4 KiB.
+    fqtest::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.active());
+    messages_.saveResults = {{true, Path("old.bin"), 1}};
+    files_.SaveBuffer(now);
+  }
+  ASSERT_EQ(systemErrors_.size(), 2u);
+  EXPECT_EQ(systemErrors_[1].code, EFBIG);
+  EXPECT_EQ(ReadFile(dir_ / "old.bin"), previous);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(savePath_, Path("old.bin"));
 }
 
 }  // namespace

@@ -303,6 +303,36 @@ TEST_F(CliProcessTest, OptionValuesAreCheckedAgainstThePartsChoices) {
   EXPECT_NE(result.out.find("option WDT: 1\n"), std::string::npos);
 }
 
+// An output file reached through a symbolic link is replaced where the link
+// points, keeping its mode; the link stays, and a long name is no obstacle.
+TEST_F(CliProcessTest, OutputFilesAreReplacedWhereTheyLive) {
+  WriteFile(dir / "app.bin", "CODE");
+  std::filesystem::create_directory(dir / "out");
+  WriteFile(dir / "out" / "image.bin", "old");
+  std::filesystem::permissions(dir / "out" / "image.bin", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("out/image.bin", dir / "link.bin");
+  const std::string longName = std::string(246, 'o') + ".bin";
+
+  for (const std::string& output :
+       {PathOf("plain.bin"), PathOf("link.bin"), PathOf("out/" + longName)}) {
+    const CliResult result = Run({"image", "--part", kPart, PathOf("app.bin"), "-o", output});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bin"));
+  std::ifstream plain(dir / "plain.bin", std::ios::binary);
+  const std::string expected(std::istreambuf_iterator<char>(plain), {});
+  ASSERT_FALSE(expected.empty());
+  for (const std::filesystem::path& written : {dir / "out" / "image.bin", dir / "out" / longName}) {
+    std::ifstream in(written, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected) << written;
+  }
+  EXPECT_EQ(std::filesystem::status(dir / "out" / "image.bin").permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
 TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   WriteFile(dir / "app.hex", GappedHex());
   const std::string project = PathOf("job.vqp");

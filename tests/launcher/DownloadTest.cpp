@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "LauncherTestSupport.h"
 #include "TempDir.h"
 
@@ -94,6 +95,19 @@ TEST_F(DownloadTest, AnHttpErrorIsAFailureAndLeavesAnEarlierFileAlone) {
   EXPECT_FALSE(Fetch("/absent", dir_ / "a.ini"));
   EXPECT_EQ("earlier run", ReadFile(dir_ / "a.ini"));
   EXPECT_EQ((std::vector<std::string>{"a.ini"}), thtest::ListTree(dir_.path()));
+}
+
+TEST_F(DownloadTest, AFailedWriteStopsTheTransferAndLeavesAnEarlierFileAlone) {
+  WriteFile(dir_ / "big.bin", "earlier run");
+  {
+    // The disk fills up in the middle of the body.
+    fqtest::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.active());
+    EXPECT_FALSE(Fetch("/big.bin", dir_ / "big.bin"));
+  }
+  EXPECT_EQ("cannot write " + (dir_ / "big.bin").string(), error_);
+  EXPECT_EQ("earlier run", ReadFile(dir_ / "big.bin"));
+  EXPECT_EQ((std::vector<std::string>{"big.bin"}), thtest::ListTree(dir_.path()));
 }
 
 TEST_F(DownloadTest, RefusesACertificateTheSystemDoesNotTrust) {

@@ -5,10 +5,12 @@
 #include "CMainFlashDlg.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
+#include "FileSizeLimit.h"
 #include "FlashPageExtension.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
+#include "SystemError.h"
 #include "TempDir.h"
 #include "Texts.h"
 #include "VersionNote.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
@@ -224,6 +227,46 @@ TEST_F(FlashPageFixture, SaveBufferWritesTheBytes) {
   ASSERT_EQ(messages.saveRequests.size(), 1u);
   EXPECT_EQ(ReadFile(saved), std::string(code.begin(), code.end()));
   EXPECT_EQ(page.window->AppSettings().values.saveBufferPath, saved.string());
+}
+
+// The window reports a failed Save Buffer as it reports every system error,
+// and the file that was there stays whole.
+TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
+  PageWindow page(dir.path(), state, chooser);
+  code = Counting(40, 0x30);
+  WriteHex(code);
+  LoadHex(page);
+  const std::filesystem::path saved = dir / "saved.bin";
+  std::ofstream(saved, std::ios::binary) << "previous";
+
+  const struct {
+    std::filesystem::path path;
+    int error;
+    rlim_t sizeLimit;  // RLIM_INFINITY: as the test runs
+  } cases[] = {
+      {dir / "no" / "folder" / "x.bin", ENOENT, RLIM_INFINITY},
+      // The disk fills up before the buffer is written.
+      {saved, EFBIG, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    messages.shown.clear();
+    messages.saveResults.push_back({true, c.path.string(), 1});
+    std::optional<fqtest::FileSizeLimit> limit;
+    if (c.sizeLimit != RLIM_INFINITY) {
+      ASSERT_TRUE(limit.emplace(c.sizeLimit).active());
+    }
+    Click(page.window.get(), id::kSaveBuffer);
+    limit.reset();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    char head[32];
+    std::snprintf(head, sizeof head, "Error code = 0x%04X\n", static_cast<unsigned>(c.error));
+    EXPECT_EQ(messages.shown[0].text, head + platform::SystemErrorText(c.error));
+    EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
+  }
+  EXPECT_EQ(ReadFile(saved), "previous");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {

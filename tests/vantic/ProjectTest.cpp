@@ -271,6 +271,49 @@ TEST_F(ProjectTest, AnUnwritableFolderGivesAccessDeniedAndKeepsTheOldFile) {
   EXPECT_EQ(ReadBytes(path), old);
 }
 
+// The record holds at most 259 bytes of path, so a file name of the longest
+// legal length is given relative to the working folder.
+TEST_F(ProjectTest, ALongFileNameSavesAndLoads) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const std::string name = std::string(246, 'p') + ".vqp";
+  TargetContext ctx = Job(name);
+  const int saved = SaveVQP(&ctx);
+  TargetContext loaded = Job("");
+  SetPath(loaded, name);
+  const int read = LoadVQP(&loaded, 1);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(saved, VANTIC_OK);
+  EXPECT_EQ(read, VANTIC_OK);
+  EXPECT_EQ(loaded.randomKey, ctx.randomKey);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{name});
+}
+
+// Saving over a symbolic link replaces the project it points to; the link
+// stays.
+TEST_F(ProjectTest, SavingThroughASymbolicLinkKeepsTheLink) {
+  std::filesystem::create_directory(dir_ / "jobs");
+  const std::filesystem::path real = dir_ / "jobs" / "job.vqp";
+  TargetContext ctx = Job(real);
+  ASSERT_EQ(SaveVQP(&ctx), VANTIC_OK);
+  const std::vector<uint8_t> first = ReadBytes(real);
+  std::filesystem::create_symlink("jobs/job.vqp", dir_ / "link.vqp");
+
+  SetPath(ctx, dir_ / "link.vqp");
+  ctx.codeChecksum = 0x1234;
+  ASSERT_EQ(SaveVQP(&ctx), VANTIC_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.vqp"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir_ / "link.vqp"), "jobs/job.vqp");
+  EXPECT_NE(ReadBytes(real), first);
+  TargetContext loaded = Job("");
+  SetPath(loaded, real);
+  ASSERT_EQ(LoadVQP(&loaded, 1), VANTIC_OK);
+  EXPECT_EQ(loaded.codeChecksum, 0x1234);
+}
+
 // A save that is refused leaves an existing project and the record alone.
 TEST_F(ProjectTest, ARefusedSaveKeepsTheExistingFile) {
   std::filesystem::path path = dir_ / "job.vqp";

@@ -1,6 +1,7 @@
 #include "CatalogueText.h"
 
-#include <cctype>
+#include "AsciiText.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -9,22 +10,8 @@ namespace vantic {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using platform::AsciiToLower;
+using platform::Trim;
 
 // Collects the first error with its line; later errors are not reported.
 class Parser {
@@ -52,7 +39,7 @@ class Parser {
       Fail(line, "expected \"key = value\" or a [part] / [option] header");
       return;
     }
-    std::string key = Lower(Trim(text.substr(0, eq)));
+    std::string key = AsciiToLower(Trim(text.substr(0, eq)));
     std::string_view value = Trim(text.substr(eq + 1));
     if (option_ != nullptr) {
       OptionKey(line, key, value);
@@ -73,7 +60,7 @@ class Parser {
     }
     std::string_view inner = Trim(text.substr(1, text.size() - 2));
     std::size_t space = inner.find_first_of(" \t");
-    std::string kind = Lower(inner.substr(0, space));
+    std::string kind = AsciiToLower(inner.substr(0, space));
     std::string_view name =
         space == std::string_view::npos ? std::string_view() : Trim(inner.substr(space));
     if (kind == "part") {
@@ -142,7 +129,7 @@ class Parser {
   }
 
   bool Bool(int line, const std::string& key, std::string_view value, bool& out) {
-    std::string lower = Lower(value);
+    std::string lower = AsciiToLower(value);
     if (lower == "yes" || lower == "1" || lower == "true") {
       out = true;
     } else if (lower == "no" || lower == "0" || lower == "false") {
@@ -208,7 +195,7 @@ class Parser {
     std::int64_t n = 0;
     OptionDescription& o = *option_;
     if (key == "kind") {
-      std::string lower = Lower(value);
+      std::string lower = AsciiToLower(value);
       if (lower == "check") {
         o.kind = 128;
       } else if (lower == "list") {
@@ -302,7 +289,7 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
   std::int64_t value = 0;
   std::size_t digits = 0;
   for (; pos < t.size(); ++pos, ++digits) {
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[pos])));
+    char c = AsciiToLower(t[pos]);
     int d;
     if (c >= '0' && c <= '9') {
       d = c - '0';

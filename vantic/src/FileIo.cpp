@@ -9,57 +9,6 @@
 
 namespace vantic {
 
-namespace {
-
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
-
-int WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-  if (path.empty())
-    return ENOENT;
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  // mkostemp creates the file for its owner only; a project or state file is
-  // an ordinary file, and a replaced one keeps its permissions.
-  struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  int result = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  if (result == 0)
-    result = WriteAll(fd, static_cast<const std::uint8_t*>(data), size);
-  if (result == 0 && ::fsync(fd) != 0)
-    result = errno;
-  if (::close(fd) != 0 && result == 0)
-    result = errno;
-  if (result == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-    result = errno;
-  if (result != 0) {
-    ::unlink(temp.c_str());
-    return result;
-  }
-  std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
-}
-
 int ReadRegularFile(const std::string& path, std::size_t maxSize, std::vector<std::uint8_t>& out) {
   out.clear();
   if (path.empty())

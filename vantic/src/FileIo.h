@@ -8,11 +8,6 @@
 
 namespace vantic {
 
-// Writes `data` to a temporary file beside `path`, flushes it and renames it
-// over `path`, so `path` holds either its old or its new content, never a
-// part. Returns 0 or an errno value; no temporary file is left behind.
-int WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
-
 // Reads a whole regular file of at most `maxSize` bytes. Returns 0, an errno
 // value, or EFBIG when the file is larger (then `out` is empty).
 // A path that names no regular file gives EISDIR for a folder, else EINVAL;

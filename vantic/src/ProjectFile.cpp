@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FileIo.h"
+#include "ReplaceFile.h"
 #include "VqpFormat.h"
 #include "vq_process.h"
 
@@ -127,7 +128,7 @@ std::int32_t SaveProject(const Settings& settings, Catalogue& catalogue, TargetC
   p.customerId = settings.customerId;
 
   std::vector<std::uint8_t> bytes = EncodeVqp(p);
-  if (int err = WriteFileAtomically(path, bytes.data(), bytes.size()); err != 0)
+  if (int err = platform::ReplaceFile(path, bytes); err != 0)
     return err;
 
   std::memcpy(ctx.saveTime, p.saveTime.data(), sizeof ctx.saveTime);

@@ -15,6 +15,7 @@
 
 #include "FileIo.h"
 #include "PrivateProfile.h"
+#include "ReplaceFile.h"
 #include "vq_process.h"
 
 namespace vantic {
@@ -157,12 +158,11 @@ int SaveChip(const Settings& s, const PartRecord& part, const PartDescription* d
   }
   if (int err = MakeFolders(s.stateDir); err != 0)
     return err;
-  if (int err = WriteFileAtomically(StatePath(s, kFlashFile), chip.flash.data(), chip.flash.size());
-      err != 0) {
+  if (int err = platform::ReplaceFile(StatePath(s, kFlashFile), chip.flash); err != 0) {
     return err;
   }
   std::string t = text.str();
-  return WriteFileAtomically(StatePath(s, kTargetFile), t.data(), t.size());
+  return platform::ReplaceFile(StatePath(s, kTargetFile), t);
 }
 
 bool ProtectsChip(const PartDescription* description, const TargetContext& job) {
@@ -466,11 +466,10 @@ std::int32_t SimOffLineMode(const Settings& s, Catalogue& catalogue, const Targe
   std::lock_guard<std::mutex> lock(StateMutex());
   if (int err = MakeFolders(s.stateDir); err != 0)
     return err;
-  if (int err = WriteFileAtomically(StatePath(s, kOfflineImageFile), image.data(), image.size());
-      err != 0) {
+  if (int err = platform::ReplaceFile(StatePath(s, kOfflineImageFile), image); err != 0) {
     return err;
   }
-  return WriteFileAtomically(StatePath(s, kOfflineJobFile), t.data(), t.size());
+  return platform::ReplaceFile(StatePath(s, kOfflineJobFile), t);
 }
 
 }  // namespace vantic

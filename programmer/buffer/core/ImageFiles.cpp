@@ -7,11 +7,13 @@
 #include <memory>
 #include <new>
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "IntelHex.h"
 #include "MessageService.h"
 #include "Paths.h"
 #include "ProgramTree.h"
+#include "ReplaceFile.h"
 #include "SystemError.h"
 #include "Texts.h"
 
@@ -118,11 +120,7 @@ std::string UpperExtension(const std::string& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos)
     return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return extension;
+  return platform::AsciiToUpper(name.substr(dot + 1));
 }
 
 std::string FormatFileTime(const std::tm& local) {
@@ -310,10 +308,10 @@ void ImageFiles::SaveBuffer(const std::tm& localNow) {
   if (!chosen.accepted)
     return;
 
-  if (FilePtr file{std::fopen(chosen.path.c_str(), "wb")}) {
-    std::fwrite(copy.data(), 1, copy.size(), file.get());
-  }
   saved = chosen.path;
+  const int error = platform::ReplaceFile(chosen.path, copy);
+  if (error != 0 && reportSystemError_)
+    reportSystemError_(owner_, "", error);
 }
 
 void ImageFiles::AutoReload(bool adapterBusy) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CodeBuffer.h"
 #include "vantic.h"
@@ -100,6 +101,11 @@ class InsertAreaChooser {
   virtual std::optional<InsertAreaChoice> Choose(const InsertAreaRequest& request) = 0;
 };
 
+// Reports a platform error code to the user with the given caption: in
+// FlashQuill "Error code = 0x%04X" and the system's text.
+using SystemErrorReporter =
+    std::function<void(const void* owner, std::string_view caption, int code)>;
+
 // The remembered settings the commands read and update, owned by the caller.
 struct FileSettingsRef {
   std::string& loadFilePath;
@@ -110,7 +116,8 @@ struct FileSettingsRef {
 // The commands over one code buffer, one target context and one selected
 // part. A failed or cancelled command leaves the buffer, the page and the
 // context's code fields as they were; a file that cannot be read is written
-// to the output line only.
+// to the output line only. Save Buffer replaces its file whole or not at all
+// and reports a failed write through the system error reporter.
 class ImageFiles {
  public:
   ImageFiles(TargetContext& ctx, CodeBufferHost& host, InsertAreaChooser& chooser,
@@ -121,6 +128,9 @@ class ImageFiles {
   // Project files chosen in Load File go here.
   void SetProjectLoader(std::function<void(const std::string& path)> loader) {
     projectLoader_ = std::move(loader);
+  }
+  void SetSystemErrorReporter(SystemErrorReporter report) {
+    reportSystemError_ = std::move(report);
   }
   // Receives the lines meant for standard output (default: stdout).
   void SetOutput(std::function<void(const std::string& line)> output) {
@@ -162,6 +172,7 @@ class ImageFiles {
   LoadHistory history_;
   std::function<void(const std::string&)> projectLoader_;
   std::function<void(const std::string&)> output_;
+  SystemErrorReporter reportSystemError_;
 };
 
 // Helpers of the commands, shared with the page and tests.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Adapter.h"
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "MessageService.h"
 #include "Paths.h"
@@ -24,22 +25,10 @@ struct LibraryBlock {
   ~LibraryBlock() { std::free(data); }
 };
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool HasHexSuffix(std::string_view path) {
-  constexpr std::string_view kSuffix = ".hex";
-  if (path.size() < kSuffix.size())
-    return false;
-  const std::string_view end = path.substr(path.size() - kSuffix.size());
-  for (std::size_t i = 0; i < kSuffix.size(); ++i) {
-    if (LowerAscii(end[i]) != kSuffix[i])
-      return false;
-  }
-  return true;
+  return platform::EndsWithIgnoringAsciiCase(path, ".hex");
 }
 
 IspInsertion::IspInsertion(TargetContext& ctx, parts::OptionPanelModel& options,

@@ -67,9 +67,6 @@ enum class IspInsertOutcome {
   Inserted
 };
 
-// Reports a platform error code to the user with the given caption.
-using SystemErrorReporter =
-    std::function<void(const void* owner, std::string_view caption, int code)>;
 // Builds the new buffer; replaceable so that an allocation failure can be
 // provoked.
 using BufferComposer =

@@ -35,8 +35,4 @@ std::uint32_t ParseUnsigned(std::string_view text, int base);
 // system text and returned as UTF-8.
 std::vector<OptionChoice> ParseChoices(std::string_view text, int base);
 
-// Option names and choice texts compare without regard to ASCII letter case,
-// as the catalogue spells them either way.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace parts

@@ -1,5 +1,6 @@
 #include "OptionPanelModel.h"
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "OptionChoices.h"
 #include "TextTable.h"
@@ -15,10 +16,6 @@ constexpr std::string_view kIspMemoryName = "ISP-memory";
 constexpr std::string_view kIapMemoryName = "IAP-memory";
 constexpr std::string_view kBootOptionName = "BOOT_MS";
 constexpr std::string_view kBootFlashChoice = "Boot Flash";
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
-}
 
 // 8-bit system text as valid UTF-8.
 std::string AnsiToUtf8(std::string_view ansi) {
@@ -271,15 +268,16 @@ void OptionPanelModel::OnListSelection(int list, int position) {
 }
 
 void OptionPanelModel::SwitchBootToFlash() {
+  // The catalogue spells option names and choices in either letter case.
   for (OptionListSlot& slot : lists_) {
-    if (!EqualsIgnoringCase(slot.caption, kBootOptionName))
+    if (!platform::EqualsIgnoringAsciiCase(slot.caption, kBootOptionName))
       continue;
     // The search starts after the first item and wraps around to it.
     const int count = slot.list.Size();
     for (int step = 1; step <= count; ++step) {
       const int position = step % count;
-      if (StartsWithIgnoringCase(slot.list.Items()[static_cast<std::size_t>(position)].text,
-                                 kBootFlashChoice)) {
+      if (platform::StartsWithIgnoringAsciiCase(
+              slot.list.Items()[static_cast<std::size_t>(position)].text, kBootFlashChoice)) {
         slot.list.Select(position);
         break;
       }
