@@ -26,6 +26,22 @@ BaseUnits BaseUnitsFromFont(int widthOf52Letters, int fontHeight) {
   return BaseUnits{(widthOf52Letters / 26 + 1) / 2, fontHeight};
 }
 
+std::optional<int> TypoMetricsFontHeight(std::span<const std::uint8_t> os2Table, int unitsPerEm,
+                                         int pixelsPerEm) {
+  // Offsets of the fields in every version of the table.
+  constexpr std::size_t kFsSelection = 62;
+  constexpr std::size_t kWinAscent = 74;
+  constexpr std::size_t kWinDescent = 76;
+  constexpr unsigned kUseTypoMetrics = 1u << 7;
+  if (os2Table.size() < kWinDescent + 2 || unitsPerEm <= 0 || pixelsPerEm <= 0)
+    return std::nullopt;
+  auto field = [&](std::size_t at) { return (os2Table[at] << 8) | os2Table[at + 1]; };
+  if ((field(kFsSelection) & kUseTypoMetrics) == 0)
+    return std::nullopt;
+  return MulDiv(field(kWinAscent), pixelsPerEm, unitsPerEm) +
+         MulDiv(field(kWinDescent), pixelsPerEm, unitsPerEm);
+}
+
 PixelRect DuToPixels(const DuRect& rect, BaseUnits units) {
   return PixelRect{DuToPixelsX(rect.x, units), DuToPixelsY(rect.y, units),
                    DuToPixelsX(rect.cx, units), DuToPixelsY(rect.cy, units)};

@@ -3,6 +3,10 @@
 // vertical unit an eighth of its height, rounded the way MulDiv rounds.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 namespace platform {
 
 struct BaseUnits {
@@ -33,6 +37,16 @@ int MulDiv(int number, int numerator, int denominator);
 // Base units from a font's measures: `widthOf52Letters` is the width of the
 // text "A".."Z" "a".."z" in pixels; the width is (widthOf52Letters / 26 + 1) / 2.
 BaseUnits BaseUnitsFromFont(int widthOf52Letters, int fontHeight);
+
+// The character height template dialogs give a TrueType font whose OS/2
+// table (`os2Table`, big-endian as stored) asks for typographic line metrics
+// (fsSelection bit 7): the Windows ascent and descent (usWinAscent,
+// usWinDescent) at `pixelsPerEm`, each rounded as MulDiv rounds. Toolkits
+// that honour the bit draw such a font shorter than the templates were laid
+// out for. nullopt when the table does not ask for it, is too short to hold
+// the fields, or the sizes are not positive: the toolkit's height holds then.
+std::optional<int> TypoMetricsFontHeight(std::span<const std::uint8_t> os2Table, int unitsPerEm,
+                                         int pixelsPerEm);
 
 inline int DuToPixelsX(int x, BaseUnits units) {
   return MulDiv(x, units.width, 4);

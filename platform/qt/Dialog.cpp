@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,9 +14,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstdint>
 #include <deque>
 
 namespace platform {
@@ -24,12 +27,24 @@ namespace {
 const char kControlId[] = "controlId";
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+// The height of the face that draws the letters, as template dialogs take
+// it; Qt's own height where the two agree.
+int FontHeight(const QFont& font, const QFontMetrics& metrics) {
+  const QRawFont face = QRawFont::fromFont(font, QFontDatabase::Latin);
+  const QByteArray os2 = face.fontTable("OS/2");
+  const auto height =
+      TypoMetricsFontHeight(std::span(reinterpret_cast<const std::uint8_t*>(os2.constData()),
+                                      static_cast<std::size_t>(os2.size())),
+                            face.unitsPerEm(), qRound(face.pixelSize()));
+  return height.value_or(metrics.height());
+}
+
 }  // namespace
 
 BaseUnits DialogBaseUnits(const QFont& font) {
   const QFontMetrics metrics(font);
   return BaseUnitsFromFont(metrics.horizontalAdvance(QString::fromLatin1(kLetters)),
-                           metrics.height());
+                           FontHeight(font, metrics));
 }
 
 BaseUnits DialogBaseUnits(const QWidget* widget) {

@@ -14,7 +14,8 @@ class QWidget;
 namespace platform {
 
 // Base units of `font`, computed as for template dialogs: the average width
-// of the 52 letters A-Z a-z, (width / 26 + 1) / 2, and the font's height.
+// of the 52 letters A-Z a-z, (width / 26 + 1) / 2, and the font's height
+// (from its Windows line metrics when it asks for typographic ones).
 BaseUnits DialogBaseUnits(const QFont& font);
 // Base units of the dialog font of `widget`: the font of its window.
 BaseUnits DialogBaseUnits(const QWidget* widget);

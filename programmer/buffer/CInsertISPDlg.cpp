@@ -2,6 +2,7 @@
 
 #include "ApplyTextTable.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "MessageService.h"
 #include "Texts.h"
 
@@ -42,6 +43,7 @@ constexpr int kDialogHeight = 105;
 
 CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
     : QDialog(parent), m_initialPath(request.initialPath) {
+  setFont(platform::DialogFont());
   m_choice.fillByte = request.fillByte;
   m_choice.fillUnused = request.fillUnused;
   CreateControls();

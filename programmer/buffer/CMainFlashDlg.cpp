@@ -4,10 +4,10 @@
 #include "CHexEditBase.h"
 #include "CodeBuffer.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "Texts.h"
 
 #include <QCheckBox>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -66,7 +66,7 @@ constexpr std::uint32_t kBlack = 0x00000000;
 }  // namespace
 
 CMainFlashDlg::CMainFlashDlg(TargetContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFont(platform::DialogFont());
   CreateControls();
   SetUpHexEditor();
   ConnectHandlers();

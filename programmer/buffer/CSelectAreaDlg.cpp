@@ -3,6 +3,7 @@
 #include "ApplyTextTable.h"
 #include "CEditEx.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "Texts.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@ constexpr int kDialogHeight = 117;
 
 CSelectAreaDlg::CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent)
     : QDialog(parent), m_model(request) {
+  setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::SelectAreaTitle,
                      m_model.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);

@@ -1,5 +1,6 @@
 #include "CHexEditBase.h"
 
+#include "Fonts.h"
 #include "HexRowText.h"
 
 #include <QAction>
@@ -7,8 +8,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -191,7 +190,7 @@ CHexEditBase::CHexEditBase(QWidget* parent)
   viewport()->setAutoFillBackground(false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setCursor(Qt::IBeamCursor);
-  AdoptFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  AdoptFont(platform::FixedPitchFont());
 
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           &CHexEditBase::OnVerticalAction);
@@ -269,7 +268,7 @@ void CHexEditBase::AdoptFont(const QFont& font) {
 }
 
 bool CHexEditBase::SetHexFont(const QFont& font, bool redraw) {
-  const bool accepted = QFontInfo(font).fixedPitch();
+  const bool accepted = platform::IsFixedPitch(font);
   if (accepted) {
     AdoptFont(font);
   }

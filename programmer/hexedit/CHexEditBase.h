@@ -62,7 +62,9 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   const uint8_t* data() const { return m_core.data(); }
   uint32_t dataLength() const { return m_core.length(); }
 
-  // Accepts only fixed-pitch fonts; true when the font was taken.
+  // Accepts only fixed-pitch fonts, by the font's own word or by equal
+  // advances (platform::IsFixedPitch); true when the font was taken. The
+  // default is platform::FixedPitchFont().
   bool SetHexFont(const QFont& font, bool redraw);
   const QFont& hexFont() const { return m_font; }
 

@@ -2,6 +2,7 @@
 
 #include "ApplyTextTable.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "Texts.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@ const platform::ControlDef kControls[] = {
 }  // namespace
 
 CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
+  setFont(platform::DialogFont());
   platform::SizeDialog(this, 199, 49);
   platform::CreateControls(this, kControls);
   fq::ApplyTextTable(this, fq::CustomerStringTitle, fq::CustomerStringTexts);

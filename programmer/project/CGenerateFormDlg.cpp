@@ -2,6 +2,7 @@
 
 #include "ApplyTextTable.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "Texts.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@ const platform::ControlDef kControls[] = {
 }  // namespace
 
 CGenerateFormDlg::CGenerateFormDlg(QWidget* parent) : QDialog(parent) {
+  setFont(platform::DialogFont());
   platform::SizeDialog(this, 195, 106);
   platform::CreateControls(this, kControls);
   fq::ApplyTextTable(this, fq::RequestQuestionTitle, fq::RequestQuestionTexts);

@@ -4,6 +4,7 @@
 #include "CEditEx.h"
 #include "CTCEdit.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "MessageService.h"
 #include "OffLineSettings.h"
 #include "Texts.h"
@@ -48,6 +49,7 @@ QString FromUtf8(const std::string& text) {
 
 COffLineModeDlg::COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_maxStart(maxStart), m_maxCounter(ctx.maxCounter) {
+  setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::OffLineTitle, fq::OffLineTexts);
 

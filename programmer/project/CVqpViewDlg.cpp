@@ -2,6 +2,7 @@
 
 #include "ApplyTextTable.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "Texts.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,7 @@ void CPreView::paintEvent(QPaintEvent*) {
 
 CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_part(part) {
+  setFont(platform::DialogFont());
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
   platform::CreateControls(this, kControls);
   m_preview = new CPreView(ctx, part, this);

@@ -3,6 +3,7 @@
 #include "Adapter.h"
 #include "Banner.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "MainWindowLayout.h"
 #include "Texts.h"
 
@@ -15,9 +16,7 @@ namespace fq {
 
 CAboutDlg::CAboutDlg(const Facts& facts, QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  if (parent != nullptr) {
-    setFont(parent->font());
-  }
+  setFont(platform::DialogFont());
   CreateControls();
   FillTexts(facts);
 }

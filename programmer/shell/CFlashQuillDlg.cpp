@@ -5,6 +5,7 @@
 #include "Banner.h"
 #include "CAboutDlg.h"
 #include "Dialog.h"
+#include "Fonts.h"
 #include "PartContext.h"
 #include "Texts.h"
 #include "VersionTexts.h"
@@ -49,13 +50,6 @@ QString Text(const TextTable* table, std::int32_t key) {
   return row != nullptr ? QString::fromUtf8(TextFor(*row)) : QString();
 }
 
-QFont DialogFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-  font.setPointSize(8);
-  return font;
-}
-
 }  // namespace
 
 std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
@@ -93,7 +87,7 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, Extensions e
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
-  setFont(DialogFont());
+  setFont(platform::DialogFont());
 
   ReadStartUpSettings();
   BuildSystemMenu();

@@ -1,6 +1,7 @@
 // FlashQuill: runs the main window as a modal dialog; the program ends when
 // it closes.
 #include "CFlashQuillDlg.h"
+#include "Fonts.h"
 #include "QtMessageDispatcher.h"
 #include "QtMessageService.h"
 #include "ShellEnvironment.h"
@@ -21,6 +22,8 @@ namespace {
 
 int StartApplication(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Tahoma lives outside fontconfig's folders; the dialogs are drawn for it.
+  platform::LoadApplicationFonts();
   platform::QtMessageService messages;
   platform::ScopedMessageService installed(&messages);
   // Progress messages from the worker thread reach the window through it.

@@ -1,4 +1,5 @@
 #include "CHexEditBase.h"
+#include "Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -434,10 +434,10 @@ TEST_F(CHexEditBaseTest, OnlyFixedPitchFontsAreTaken) {
   Render();
   const int width = L().charWidth;
   const QFont before = edit_.hexFont();
-  ASSERT_TRUE(QFontInfo(before).fixedPitch());
+  ASSERT_TRUE(platform::IsFixedPitch(before));
 
   QFont proportional(QStringLiteral("DejaVu Sans"), 30);
-  ASSERT_FALSE(QFontInfo(proportional).fixedPitch());
+  ASSERT_FALSE(platform::IsFixedPitch(proportional));
   EXPECT_FALSE(edit_.SetHexFont(proportional, true));
   edit_.setFont(proportional);
   EXPECT_EQ(edit_.hexFont(), before);
@@ -445,7 +445,7 @@ TEST_F(CHexEditBaseTest, OnlyFixedPitchFontsAreTaken) {
   EXPECT_EQ(L().charWidth, width);
 
   QFont fixed(QStringLiteral("DejaVu Sans Mono"), 30);
-  ASSERT_TRUE(QFontInfo(fixed).fixedPitch());
+  ASSERT_TRUE(platform::IsFixedPitch(fixed));
   EXPECT_TRUE(edit_.SetHexFont(fixed, true));
   EXPECT_TRUE(edit_.core().layoutDirty());
   Render();

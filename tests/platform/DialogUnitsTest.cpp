@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,46 @@ TEST(DialogUnits, BaseUnitsAndRectangles) {
   // Position and size are mapped on their own, as template controls are.
   EXPECT_EQ(DuToPixels(DuRect{7, 7, 50, 14}, units), (PixelRect{11, 11, 75, 23}));
   EXPECT_EQ(DuToPixels(DuRect{}, units), PixelRect{});
+}
+
+// An OS/2 table as stored: fsSelection, usWinAscent and usWinDescent set,
+// everything else zero.
+std::vector<std::uint8_t> Os2Table(std::uint16_t fsSelection, std::uint16_t winAscent,
+                                   std::uint16_t winDescent, std::size_t size = 78) {
+  std::vector<std::uint8_t> table(size, 0);
+  const std::array<std::pair<std::size_t, std::uint16_t>, 3> fields{
+      {{62, fsSelection}, {74, winAscent}, {76, winDescent}}};
+  for (const auto& [at, value] : fields) {
+    if (at + 1 < size) {
+      table[at] = static_cast<std::uint8_t>(value >> 8);
+      table[at + 1] = static_cast<std::uint8_t>(value);
+    }
+  }
+  return table;
+}
+
+TEST(DialogUnits, FontsWithTypographicMetricsTakeTheirWindowsHeight) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> table;
+    int unitsPerEm, pixelsPerEm;
+    std::optional<int> expected;
+  };
+  // Tahoma: usWinAscent 2049, usWinDescent 423 in 2048 units, typographic
+  // metrics asked for; 8 points at 96 dpi is 11 pixels per em.
+  const Case cases[] = {
+      {"Tahoma 8", Os2Table(0xC0, 2049, 423), 2048, 11, 13},   // 11.005 + 2.27
+      {"Tahoma 16", Os2Table(0xC0, 2049, 423), 2048, 22, 27},  // 22.01 + 4.54
+      {"bit 7 clear", Os2Table(0x40, 2049, 423), 2048, 11, std::nullopt},
+      {"version 0 table, 78 bytes", Os2Table(0x80, 1000, 200, 78), 1000, 10, 12},
+      {"too short for usWinDescent", Os2Table(0xC0, 2049, 423, 77), 2048, 11, std::nullopt},
+      {"no table", {}, 2048, 11, std::nullopt},
+      {"no units per em", Os2Table(0xC0, 2049, 423), 0, 11, std::nullopt},
+      {"no pixel size", Os2Table(0xC0, 2049, 423), 2048, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypoMetricsFontHeight(c.table, c.unitsPerEm, c.pixelsPerEm), c.expected) << c.what;
+  }
 }
 
 }  // namespace

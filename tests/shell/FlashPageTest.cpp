@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -296,6 +297,27 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
   page.window->OnSysCommand(fq::kCommandEnglish);
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
+  }
+}
+
+TEST_F(FlashPageFixture, ThePageFillsItsTabInEitherLanguage) {
+  PageWindow page(dir.path(), state, chooser);
+  QWidget* area = page.window->FlashPageArea();
+  for (const int language : {fq::kCommandEnglish, fq::kCommandChinese}) {
+    SCOPED_TRACE(language);
+    page.window->OnSysCommand(language);
+    QApplication::processEvents();
+    EXPECT_EQ(QFontInfo(page.Page().font()).family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(page.window->font()).family(), QStringLiteral("Tahoma"));
+    // The page is laid out in the window's own units: 416 of the tab's 425
+    // units wide, so only the tab's frame is left beside it.
+    const platform::BaseUnits units = platform::DialogBaseUnits(page.window->font());
+    const platform::BaseUnits pageUnits = platform::DialogBaseUnits(page.Page().font());
+    EXPECT_EQ(pageUnits.width, units.width);
+    EXPECT_EQ(pageUnits.height, units.height);
+    EXPECT_LE(page.Page().width(), area->width());
+    EXPECT_GT(page.Page().width(), area->width() - platform::DuToPixelsX(425 - 416, units));
+    EXPECT_LE(page.Page().height(), area->height());
   }
 }
 
