@@ -35,8 +35,7 @@ Settings CurrentSettings() {
     std::lock_guard<std::mutex> lock(*mutex);
     if (*reported != s.badSettingText) {
       *reported = s.badSettingText;
-      std::fprintf(stderr, "libvantic: %s: %s; using the default\n", s.iniPath.c_str(),
-                   s.badSettingText.c_str());
+      std::fprintf(stderr, "libvantic: %s; using the default\n", s.badSettingText.c_str());
     }
   }
   return s;
