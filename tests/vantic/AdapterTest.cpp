@@ -24,40 +24,13 @@
 namespace {
 
 using vantictest::ByteSum;
+using vantictest::CodeCopy;
+using vantictest::ExpectProgressProtocol;
+using vantictest::Message;
 using vantictest::ReadBytes;
+using vantictest::RecordingWindow;
+using vantictest::TestCode;
 using vantictest::VanticTest;
-
-struct Message {
-  uint32_t message;
-  intptr_t value;
-  bool operator==(const Message&) const = default;
-};
-
-// A window that records the progress messages it is sent.
-class RecordingWindow {
- public:
-  RecordingWindow() : handle_(vqRegisterWindow(&Proc, this)) {}
-  ~RecordingWindow() { vqUnregisterWindow(handle_); }
-  RecordingWindow(const RecordingWindow&) = delete;
-  RecordingWindow& operator=(const RecordingWindow&) = delete;
-
-  uint32_t Handle() const { return handle_; }
-  std::vector<Message> Messages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-
- private:
-  static intptr_t Proc(void* self, uint32_t message, uintptr_t, intptr_t lparam) {
-    auto* w = static_cast<RecordingWindow*>(self);
-    std::lock_guard<std::mutex> lock(w->mutex_);
-    w->messages_.push_back({message, lparam});
-    return 0;
-  }
-  uint32_t handle_;
-  std::mutex mutex_;
-  std::vector<Message> messages_;
-};
 
 // Queues cross-thread sends until the test pumps them on its own thread.
 class PumpedDispatcher {
@@ -112,32 +85,6 @@ class PumpedDispatcher {
   std::deque<Task> tasks_;
 };
 
-// A code copy as the program makes it for a worker operation.
-class CodeCopy {
- public:
-  explicit CodeCopy(std::vector<uint8_t> bytes)
-      : bytes_(std::move(bytes)), handle_(vqBlockHandle(bytes_.data())) {}
-  ~CodeCopy() { vqReleaseBlockHandle(handle_); }
-  CodeCopy(const CodeCopy&) = delete;
-  CodeCopy& operator=(const CodeCopy&) = delete;
-  void Attach(TargetContext& ctx) const {
-    ctx.codeImage = handle_;
-    ctx.codeSize = static_cast<uint32_t>(bytes_.size());
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  uint32_t handle_;
-};
-
-std::vector<uint8_t> TestCode(std::size_t size, uint8_t first) {
-  std::vector<uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(first + i * 7 + i / 251);
-  return bytes;
-}
-
 class AdapterTest : public VanticTest {
  protected:
   void SetUp() override {
@@ -150,37 +97,6 @@ class AdapterTest : public VanticTest {
   const PartRecord* part_ = nullptr;
   TargetContext ctx_{};
 };
-
-// Checks the order: show, "Programming Code", rising positions ending at 100,
-// "Verifying Code", rising positions ending at 100, hide.
-void ExpectProgressProtocol(const std::vector<Message>& messages) {
-  ASSERT_GE(messages.size(), 8u);
-  EXPECT_EQ(messages.front(), (Message{VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_SHOW}));
-  EXPECT_EQ(messages[1], (Message{VANTIC_MSG_STATUS, VANTIC_STATUS_PROGRAMMING}));
-  EXPECT_EQ(messages.back(), (Message{VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_HIDE}));
-  int stage = 1;
-  intptr_t last = -1;
-  bool reached100 = false;
-  for (std::size_t i = 2; i + 1 < messages.size(); ++i) {
-    const Message& m = messages[i];
-    if (m.message == VANTIC_MSG_STATUS) {
-      EXPECT_EQ(stage, 1);
-      EXPECT_TRUE(reached100) << "verifying before programming reached 100";
-      EXPECT_EQ(m.value, VANTIC_STATUS_VERIFYING);
-      stage = 2;
-      last = -1;
-      reached100 = false;
-      continue;
-    }
-    ASSERT_EQ(m.message, VANTIC_MSG_PROGRESS_POS) << "at message " << i;
-    EXPECT_GT(m.value, last);
-    EXPECT_LE(m.value, 100);
-    last = m.value;
-    reached100 = m.value == 100;
-  }
-  EXPECT_EQ(stage, 2);
-  EXPECT_TRUE(reached100);
-}
 
 TEST_F(AdapterTest, UpdateTargetProgramsCodeAndFillAndReadChecksumSumsTheFlash) {
   CodeCopy code(TestCode(1001, 3));

@@ -3,9 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "CatalogueText.h"
 #include "CodePage.h"
 #include "VanticFixture.h"
 #include "vantic.h"
@@ -85,6 +90,8 @@ TEST_F(CatalogueTest, ShippedCatalogueCoversTheKdrSeries) {
   int listed = 0;
   for (const PartRecord* r = list; r->listed != -1; ++r) {
     SCOPED_TRACE(r->name);
+    if (r->partId >= 1000)
+      continue;  // the parts of other makers
     if (r->listed != 1) {
       unlisted = true;
       continue;
@@ -250,6 +257,16 @@ TEST_F(CatalogueTest, UnusableCatalogueGivesOnlyTheEndRecord) {
       {"label too long in GBK",
        "[part A]\nid = 1\nflash = 1K\n[option X]\nkind = check\nkey = 1\nlabel = " + longLabel +
            "|看门狗定时器使能看门狗定时器使能看门狗定时器使能\n"},
+      {"page size not dividing the flash", "[part A]\nid = 1\nflash = 3K\npage_size = 2K\n"},
+      {"ID values without a register", "[part A]\nid = 1\nflash = 1K\nid_values = 1\n"},
+      {"ID register without values", "[part A]\nid = 1\nflash = 1K\nid_address = 0x100\n"},
+      {"ID register not word-aligned",
+       "[part A]\nid = 1\nflash = 1K\nid_address = 0x102\nid_values = 1\n"},
+      {"ID value outside the mask",
+       "[part A]\nid = 1\nflash = 1K\nid_address = 0x100\nid_mask = 0xFF\nid_values = 0x100\n"},
+      {"ID values with a gap",
+       "[part A]\nid = 1\nflash = 1K\nid_address = 0x100\nid_values = 1,,2\n"},
+      {"flash beyond 4 GiB", "[part A]\nid = 1\nflash = 1K\nflash_base = 0xFFFFFE00\n"},
       {"20 options",
        [] {
          std::string t = "[part A]\nid = 1\nflash = 1K\n";
@@ -273,6 +290,64 @@ TEST_F(CatalogueTest, UnusableCatalogueGivesOnlyTheEndRecord) {
   EXPECT_EQ(GetPartNoLists(&list), ENOENT);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0].listed, -1);
+}
+
+// The real parts' chip facts, read from the shipped file as the library
+// reads it: where the flash is, the page, the ID register and its values.
+TEST_F(CatalogueTest, ShippedPartsOfOtherMakersCarryTheirChipFacts) {
+  std::ifstream in(std::filesystem::path(FQ_BINARY_DIR) / "bin" / "vantic_parts.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  vantic::CatalogueText parsed = vantic::ParseCatalogueText(text);
+  ASSERT_EQ(parsed.error, "");
+  struct Facts {
+    std::uint32_t flashBase, flashSize, pageSize, idAddress, idMask;
+    std::vector<std::uint32_t> idValues;
+  };
+  const std::map<std::string, Facts> expected = {
+      {"nRF51822-256K", {0, 256u << 10, 1024, 0x10000014, 0xFFFFFFFF, {0x100}}},
+      {"STM32F030x6", {0x08000000, 32u << 10, 1024, 0x40015800, 0xFFF, {0x444}}},
+      {"STM32F030x8", {0x08000000, 64u << 10, 1024, 0x40015800, 0xFFF, {0x440}}},
+      {"STM32F042x6", {0x08000000, 32u << 10, 1024, 0x40015800, 0xFFF, {0x445}}},
+      {"STM32F051x8", {0x08000000, 64u << 10, 1024, 0x40015800, 0xFFF, {0x440}}},
+      {"STM32F072xB", {0x08000000, 128u << 10, 2048, 0x40015800, 0xFFF, {0x448}}},
+  };
+  std::size_t seen = 0;
+  for (const vantic::PartDescription& p : parsed.parts) {
+    SCOPED_TRACE(p.name);
+    if (p.partId < 1000) {
+      EXPECT_FALSE(p.idAddress.has_value());  // the KDR Series has no ID register
+      continue;
+    }
+    ++seen;
+    auto it = expected.find(p.name);
+    ASSERT_NE(it, expected.end());
+    const Facts& f = it->second;
+    EXPECT_EQ(p.seriesId, 15);
+    EXPECT_EQ(p.listed, 1);
+    EXPECT_EQ(p.defaultFill, 0xFF);
+    EXPECT_TRUE(p.options.empty());  // no hardware options, no ISP memory
+    EXPECT_EQ(p.flashBase, f.flashBase);
+    EXPECT_EQ(p.flashSize, f.flashSize);
+    EXPECT_EQ(p.pageSize, f.pageSize);
+    EXPECT_EQ(p.idAddress, f.idAddress);
+    EXPECT_EQ(p.idMask, f.idMask);
+    EXPECT_EQ(p.idValues, f.idValues);
+  }
+  EXPECT_EQ(seen, expected.size());
+}
+
+TEST_F(CatalogueTest, ChipFactsAreOptionalAndTakeLists) {
+  vantic::CatalogueText parsed = vantic::ParseCatalogueText(
+      "[part PLAIN]\nid = 1\nflash = 1K\n"
+      "[part REAL]\nid = 1001\nflash = 16K\nflash_base = 0x08000000\npage_size = 1K\n"
+      "id_address = 0x40015800\nid_mask = 0xFFF\nid_values = 0x440, 0x444 ,1092\n");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.parts.size(), 2u);
+  EXPECT_EQ(parsed.parts[0].flashBase, 0u);
+  EXPECT_EQ(parsed.parts[0].pageSize, 0u);
+  EXPECT_FALSE(parsed.parts[0].idAddress.has_value());
+  EXPECT_EQ(parsed.parts[0].idMask, 0xFFFFFFFFu);
+  EXPECT_EQ(parsed.parts[1].idValues, (std::vector<std::uint32_t>{0x440, 0x444, 1092}));
 }
 
 // A label that fits in UTF-8 terms is measured after conversion: 2 bytes per

@@ -1,7 +1,8 @@
 // Shared set-up of the adapter library tests: every test starts from the
 // library's defaults (no settings file, no VANTIC_ variables), a fresh state
 // folder and instant programming, and talks to the library only through its
-// C interface.
+// C interface. With it: a window that records progress messages, a code
+// copy as the program hands it over, and the progress protocol's check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "vantic.h"
+#include "vq_process.h"
 
 extern char** environ;
 
@@ -52,6 +56,102 @@ inline std::uint16_t ByteSum(const std::vector<std::uint8_t>& bytes) {
   for (std::uint8_t b : bytes)
     sum += b;
   return static_cast<std::uint16_t>(sum);
+}
+
+struct Message {
+  uint32_t message;
+  intptr_t value;
+  bool operator==(const Message&) const = default;
+};
+
+// A window that records the progress messages it is sent.
+class RecordingWindow {
+ public:
+  RecordingWindow() : handle_(vqRegisterWindow(&Proc, this)) {}
+  ~RecordingWindow() { vqUnregisterWindow(handle_); }
+  RecordingWindow(const RecordingWindow&) = delete;
+  RecordingWindow& operator=(const RecordingWindow&) = delete;
+
+  uint32_t Handle() const { return handle_; }
+  std::vector<Message> Messages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  // Also runs `action` on each message, on the window's thread.
+  void OnMessage(std::function<void(const Message&)> action) { action_ = std::move(action); }
+
+ private:
+  static intptr_t Proc(void* self, uint32_t message, uintptr_t, intptr_t lparam) {
+    auto* w = static_cast<RecordingWindow*>(self);
+    {
+      std::lock_guard<std::mutex> lock(w->mutex_);
+      w->messages_.push_back({message, lparam});
+    }
+    if (w->action_)
+      w->action_(Message{message, lparam});
+    return 0;
+  }
+  uint32_t handle_;
+  std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::function<void(const Message&)> action_;
+};
+
+// A code copy as the program makes it for a worker operation.
+class CodeCopy {
+ public:
+  explicit CodeCopy(std::vector<uint8_t> bytes)
+      : bytes_(std::move(bytes)), handle_(vqBlockHandle(bytes_.data())) {}
+  ~CodeCopy() { vqReleaseBlockHandle(handle_); }
+  CodeCopy(const CodeCopy&) = delete;
+  CodeCopy& operator=(const CodeCopy&) = delete;
+  void Attach(TargetContext& ctx) const {
+    ctx.codeImage = handle_;
+    ctx.codeSize = static_cast<uint32_t>(bytes_.size());
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t handle_;
+};
+
+inline std::vector<uint8_t> TestCode(std::size_t size, uint8_t first) {
+  std::vector<uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<uint8_t>(first + i * 7 + i / 251);
+  return bytes;
+}
+
+// Checks the order: show, "Programming Code", rising positions ending at 100,
+// "Verifying Code", rising positions ending at 100, hide.
+inline void ExpectProgressProtocol(const std::vector<Message>& messages) {
+  ASSERT_GE(messages.size(), 8u);
+  EXPECT_EQ(messages.front(), (Message{VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_SHOW}));
+  EXPECT_EQ(messages[1], (Message{VANTIC_MSG_STATUS, VANTIC_STATUS_PROGRAMMING}));
+  EXPECT_EQ(messages.back(), (Message{VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_HIDE}));
+  int stage = 1;
+  intptr_t last = -1;
+  bool reached100 = false;
+  for (std::size_t i = 2; i + 1 < messages.size(); ++i) {
+    const Message& m = messages[i];
+    if (m.message == VANTIC_MSG_STATUS) {
+      EXPECT_EQ(stage, 1);
+      EXPECT_TRUE(reached100) << "verifying before programming reached 100";
+      EXPECT_EQ(m.value, VANTIC_STATUS_VERIFYING);
+      stage = 2;
+      last = -1;
+      reached100 = false;
+      continue;
+    }
+    ASSERT_EQ(m.message, VANTIC_MSG_PROGRESS_POS) << "at message " << i;
+    EXPECT_GT(m.value, last);
+    EXPECT_LE(m.value, 100);
+    last = m.value;
+    reached100 = m.value == 100;
+  }
+  EXPECT_EQ(stage, 2);
+  EXPECT_TRUE(reached100);
 }
 
 class VanticTest : public ::testing::Test {

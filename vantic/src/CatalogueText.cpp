@@ -178,6 +178,25 @@ class Parser {
     } else if (key == "isp_code") {
       if (Number(line, key, value, 0, kMaxFlashSize, n))
         p.ispCodeSize = n;
+    } else if (key == "flash_base") {
+      if (Number(line, key, value, 0, 0xFFFFFFFFll, n))
+        p.flashBase = static_cast<uint32_t>(n);
+    } else if (key == "page_size") {
+      if (Number(line, key, value, 1, kMaxFlashSize, n))
+        p.pageSize = static_cast<uint32_t>(n);
+    } else if (key == "id_address") {
+      if (Number(line, key, value, 0, 0xFFFFFFFFll, n)) {
+        if (n % 4 != 0) {
+          Fail(line, "\"id_address\" must be a multiple of 4");
+          return;
+        }
+        p.idAddress = static_cast<uint32_t>(n);
+      }
+    } else if (key == "id_mask") {
+      if (Number(line, key, value, 1, 0xFFFFFFFFll, n))
+        p.idMask = static_cast<uint32_t>(n);
+    } else if (key == "id_values") {
+      IdValues(line, value, p.idValues);
     } else if (key == "isp_index") {
       if (Number(line, key, value, -1, kMaxOptionsPerPart, n))
         p.ispIndex = static_cast<int32_t>(n);
@@ -186,6 +205,20 @@ class Parser {
         p.iapIndex = static_cast<int32_t>(n);
     } else {
       Fail(line, "unknown part setting \"" + key + "\"");
+    }
+  }
+
+  // "0x440, 0x444": at least one number, commas between.
+  void IdValues(int line, std::string_view value, std::vector<std::uint32_t>& out) {
+    while (true) {
+      std::size_t comma = value.find(',');
+      std::int64_t n = 0;
+      if (!Number(line, "id_values", value.substr(0, comma), 0, 0xFFFFFFFFll, n))
+        return;
+      out.push_back(static_cast<std::uint32_t>(n));
+      if (comma == std::string_view::npos)
+        return;
+      value.remove_prefix(comma + 1);
     }
   }
 
@@ -249,6 +282,20 @@ class Parser {
     (void)line;
   }
 
+  void ChipFacts(const PartDescription& p) {
+    const std::string part = "part " + p.name;
+    if (std::uint64_t{p.flashBase} + p.flashSize > std::uint64_t{1} << 32)
+      Fail(p.line, part + ": the flash ends beyond the 32-bit address space");
+    if (p.pageSize != 0 && p.flashSize % p.pageSize != 0)
+      Fail(p.line, part + ": the page size does not divide the flash size");
+    if (p.idAddress.has_value() != !p.idValues.empty())
+      Fail(p.line, part + ": id_address and id_values go together");
+    for (std::uint32_t v : p.idValues) {
+      if ((v & ~p.idMask) != 0)
+        Fail(p.line, part + ": id value " + std::to_string(v) + " has bits outside id_mask");
+    }
+  }
+
   void FinishPart(int line) {
     FinishOption(line);
     if (part_ == nullptr || Failed())
@@ -257,6 +304,7 @@ class Parser {
       Fail(part_->line, "part " + part_->name + " has no id");
     if (part_->flashSize == 0)
       Fail(part_->line, "part " + part_->name + " has no flash size");
+    ChipFacts(*part_);
     part_ = nullptr;
     hasId_ = false;
   }

@@ -17,6 +17,15 @@
 //   isp_index = 0             index of the ISP-memory option (optional; found
 //   iap_index = 1             by name when not given, -1 for none)
 //
+//   Facts of a chip that a GDB server programs (all optional):
+//   flash_base = 0x08000000   address of the flash on the chip, default 0
+//   page_size = 1K            flash page size; divides the flash size
+//   id_address = 0x40015800   a 32-bit ID register (a multiple of 4); a part
+//                             without one cannot be checked on a real chip
+//   id_mask = 0xFFF           bits of the register compared, default all
+//   id_values = 0x440, 0x444  the values (after the mask) the part accepts;
+//                             required with id_address
+//
 //   [option WDT]              an option of the part above, in record order
 //   kind = check              check, list or a number
 //   key = 16                  unique within the part (required)
@@ -64,6 +73,12 @@ struct PartDescription {
   std::int32_t ispIndex = -2;     // -2: found by option name
   std::int32_t iapIndex = -2;
   std::vector<OptionDescription> options;
+  // Facts of the real chip; see the format above.
+  std::uint32_t flashBase = 0;
+  std::uint32_t pageSize = 0;  // 0: not given
+  std::optional<std::uint32_t> idAddress;
+  std::uint32_t idMask = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> idValues;
   int line = 0;
 };
 

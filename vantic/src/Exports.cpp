@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Catalogue.h"
+#include "GdbBackend.h"
 #include "IspCode.h"
 #include "ProjectFile.h"
 #include "Settings.h"
@@ -35,8 +36,7 @@ Settings CurrentSettings() {
     std::lock_guard<std::mutex> lock(*mutex);
     if (*reported != s.badSettingText) {
       *reported = s.badSettingText;
-      std::fprintf(stderr, "libvantic: %s: %s; using the default\n", s.iniPath.c_str(),
-                   s.badSettingText.c_str());
+      std::fprintf(stderr, "libvantic: %s; using the default\n", s.badSettingText.c_str());
     }
   }
   return s;
@@ -96,7 +96,8 @@ int32_t IsSupportOffLineMode(int32_t* supported) {
   return Guarded("IsSupportOffLineMode", [&](const Settings& s) -> std::int32_t {
     if (supported == nullptr)
       return VANTIC_E_INTERNAL;
-    *supported = s.offline ? 1 : 0;
+    // Off-line jobs live in the simulated adapter only.
+    *supported = s.backend != vantic::Backend::Gdb && s.offline ? 1 : 0;
     return VANTIC_OK;
   });
 }
@@ -105,6 +106,8 @@ int32_t GetCarrowInformation(uint8_t* info) {
   return Guarded("GetCarrowInformation", [&](const Settings& s) -> std::int32_t {
     if (info == nullptr)
       return VANTIC_E_INTERNAL;
+    if (s.backend == vantic::Backend::Gdb)
+      return vantic::GdbCarrowInformation(s, info);
     return vantic::SimCarrowInformation(s, info);
   });
 }
@@ -138,6 +141,8 @@ int32_t CheckDeviceID(TargetContext* ctx, int32_t* answer) {
   return Guarded("CheckDeviceID", [&](const Settings& s) -> std::int32_t {
     if (ctx == nullptr || answer == nullptr)
       return VANTIC_E_INTERNAL;
+    if (s.backend == vantic::Backend::Gdb)
+      return vantic::GdbCheckDeviceId(s, CurrentCatalogue(s), *ctx, *answer);
     return vantic::SimCheckDeviceId(s, CurrentCatalogue(s), *ctx, *answer);
   });
 }
@@ -146,6 +151,8 @@ int32_t ReadChecksum(TargetContext* ctx, int32_t* value) {
   return Guarded("ReadChecksum", [&](const Settings& s) -> std::int32_t {
     if (ctx == nullptr || value == nullptr)
       return VANTIC_E_INTERNAL;
+    if (s.backend == vantic::Backend::Gdb)
+      return vantic::GdbReadChecksum(s, CurrentCatalogue(s), *ctx, *value);
     return vantic::SimReadChecksum(s, CurrentCatalogue(s), *ctx, *value);
   });
 }
@@ -154,6 +161,8 @@ int32_t UpdateTarget(TargetContext* ctx) {
   return Guarded("UpdateTarget", [&](const Settings& s) -> std::int32_t {
     if (ctx == nullptr)
       return VANTIC_E_INTERNAL;
+    if (s.backend == vantic::Backend::Gdb)
+      return vantic::GdbUpdateTarget(s, CurrentCatalogue(s), *ctx);
     return vantic::SimUpdateTarget(s, CurrentCatalogue(s), *ctx);
   });
 }
@@ -162,6 +171,8 @@ int32_t OffLineMode(TargetContext* ctx) {
   return Guarded("OffLineMode", [&](const Settings& s) -> std::int32_t {
     if (ctx == nullptr)
       return VANTIC_E_INTERNAL;
+    if (s.backend == vantic::Backend::Gdb)
+      return VANTIC_E_OFFLINE_UNSUPPORTED;
     return vantic::SimOffLineMode(s, CurrentCatalogue(s), *ctx);
   });
 }

@@ -42,14 +42,8 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The value of a setting: environment first, then the file; nullopt when
-// neither has it or it is blank.
-std::optional<std::string> Lookup(const platform::PrivateProfile& profile, std::string_view key) {
-  if (const char* env = std::getenv(EnvName(key).c_str()); env != nullptr) {
-    std::string value = Trim(env);
-    if (!value.empty())
-      return value;
-  }
+std::optional<std::string> FromProfile(const platform::PrivateProfile& profile,
+                                       std::string_view key) {
   // A default that no real value can equal tells a missing key apart.
   static constexpr char kMissing[] = "\x01";
   std::string value = Trim(profile.GetString(kSection, key, kMissing, kValueSize));
@@ -67,6 +61,18 @@ std::string Absolute(const std::string& path, const std::string& base) {
     }
   }
   return base + path;
+}
+
+// $XDG_CONFIG_HOME/vantic/vantic.ini, ~/.config/vantic/vantic.ini without
+// it; empty when neither is known.
+std::string UserSettingsFile() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::string(xdg) + "/vantic/" + kIniName;
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.config/vantic/" + kIniName;
+  }
+  return {};
 }
 
 std::string DefaultStateDir() {
@@ -113,10 +119,13 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 void NoteBad(Settings& s, std::string_view key, std::string_view value) {
+  std::string origin;
+  s.sources.Find(key, &origin);
   s.badSetting = true;
   if (!s.badSettingText.empty())
     s.badSettingText += "; ";
-  s.badSettingText += std::string(key) + " = \"" + std::string(value) + "\" is not understood";
+  s.badSettingText +=
+      origin + ": " + std::string(key) + " = \"" + std::string(value) + "\" is not understood";
 }
 
 }  // namespace
@@ -134,8 +143,29 @@ std::string LibraryFolder() {
   return folder.empty() ? std::string() : folder + "/";
 }
 
+std::optional<std::string> SettingsSources::Find(std::string_view key, std::string* origin) const {
+  std::string variable = EnvName(key);
+  if (const char* env = std::getenv(variable.c_str()); env != nullptr) {
+    std::string value = Trim(env);
+    if (!value.empty()) {
+      if (origin != nullptr)
+        *origin = variable;
+      return value;
+    }
+  }
+  for (const auto& [file, profile] :
+       {std::pair{&userFile, &user}, std::pair{&libraryFile, &library}}) {
+    if (std::optional<std::string> value = FromProfile(*profile, key)) {
+      if (origin != nullptr)
+        *origin = *file;
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int32_t> Settings::ForcedResult(std::string_view function) const {
-  std::optional<std::string> text = Lookup(profile, "result." + std::string(function));
+  std::optional<std::string> text = sources.Find("result." + std::string(function));
   if (!text)
     return std::nullopt;
   std::optional<std::int64_t> value = ParseNumber(*text);
@@ -146,32 +176,42 @@ std::optional<std::int32_t> Settings::ForcedResult(std::string_view function) co
 }
 
 Settings ReadSettings() {
-  Settings s;
-  std::string folder = LibraryFolder();
-  if (const char* ini = std::getenv("VANTIC_INI"); ini != nullptr && *ini != '\0') {
-    s.iniPath = Absolute(ini, folder);
-  } else {
-    s.iniPath = folder + kIniName;
-  }
-  s.profile = platform::PrivateProfile::Load(s.iniPath);
+  return ReadSettingsFrom(LibraryFolder());
+}
 
-  if (auto v = Lookup(s.profile, "backend")) {
+Settings ReadSettingsFrom(const std::string& folder) {
+  Settings s;
+  SettingsSources& sources = s.sources;
+  if (const char* ini = std::getenv("VANTIC_INI"); ini != nullptr && *ini != '\0') {
+    sources.userFile = Absolute(ini, folder);
+  } else {
+    sources.userFile = UserSettingsFile();
+  }
+  if (!sources.userFile.empty())
+    sources.user = platform::PrivateProfile::Load(sources.userFile);
+  sources.libraryFile = folder + kIniName;
+  sources.library = platform::PrivateProfile::Load(sources.libraryFile);
+  auto Lookup = [&sources](const char* key) { return sources.Find(key); };
+
+  if (auto v = Lookup("backend")) {
     std::string lower = Lower(*v);
     if (lower == "simulated") {
       s.backend = Backend::Simulated;
     } else if (lower == "none") {
       s.backend = Backend::None;
+    } else if (lower == "gdb") {
+      s.backend = Backend::Gdb;
     } else {
       NoteBad(s, "backend", *v);
     }
   }
-  s.cataloguePath = Absolute(Lookup(s.profile, "catalogue").value_or(kCatalogueName), folder);
-  if (auto v = Lookup(s.profile, "state_dir")) {
+  s.cataloguePath = Absolute(Lookup("catalogue").value_or(kCatalogueName), folder);
+  if (auto v = Lookup("state_dir")) {
     s.stateDir = Absolute(*v, folder);
   } else {
     s.stateDir = DefaultStateDir();
   }
-  if (auto v = Lookup(s.profile, "speed")) {
+  if (auto v = Lookup("speed")) {
     auto n = ParseNumber(*v);
     if (n && *n >= 0 && *n <= 1 << 20) {
       s.speedKiB = static_cast<std::uint32_t>(*n);
@@ -179,23 +219,23 @@ Settings ReadSettings() {
       NoteBad(s, "speed", *v);
     }
   }
-  if (auto v = Lookup(s.profile, "offline")) {
+  if (auto v = Lookup("offline")) {
     if (auto b = ParseBool(*v)) {
       s.offline = *b;
     } else {
       NoteBad(s, "offline", *v);
     }
   }
-  if (auto v = Lookup(s.profile, "target"))
+  if (auto v = Lookup("target"))
     s.target = *v;
-  if (auto v = Lookup(s.profile, "fault")) {
+  if (auto v = Lookup("fault")) {
     if (auto f = ParseFault(*v)) {
       s.fault = *f;
     } else {
       NoteBad(s, "fault", *v);
     }
   }
-  if (auto v = Lookup(s.profile, "fail_at")) {
+  if (auto v = Lookup("fail_at")) {
     auto n = ParseNumber(*v);
     if (n && *n >= 0 && *n <= 100) {
       s.failAt = static_cast<int>(*n);
@@ -203,7 +243,7 @@ Settings ReadSettings() {
       NoteBad(s, "fail_at", *v);
     }
   }
-  if (auto v = Lookup(s.profile, "check_id_answer")) {
+  if (auto v = Lookup("check_id_answer")) {
     auto n = ParseNumber(*v);
     if (n && *n >= INT32_MIN && *n <= INT32_MAX) {
       s.checkIdAnswer = static_cast<std::int32_t>(*n);
@@ -211,7 +251,7 @@ Settings ReadSettings() {
       NoteBad(s, "check_id_answer", *v);
     }
   }
-  if (auto v = Lookup(s.profile, "customer_id")) {
+  if (auto v = Lookup("customer_id")) {
     auto n = ParseNumber(*v);
     if (n && *n >= 0 && *n <= 255) {
       s.customerId = static_cast<std::uint8_t>(*n);
@@ -219,6 +259,20 @@ Settings ReadSettings() {
       NoteBad(s, "customer_id", *v);
     }
   }
+  if (auto v = Lookup("gdb.address"))
+    s.gdbAddress = *v;
+  if (auto v = Lookup("gdb.timeout")) {
+    auto n = ParseNumber(*v);
+    if (n && *n >= 1 && *n <= 3600000) {
+      s.gdbTimeoutMs = static_cast<std::uint32_t>(*n);
+    } else {
+      NoteBad(s, "gdb.timeout", *v);
+    }
+  }
+  if (auto v = Lookup("gdb.reset"))
+    s.gdbReset = *v;
+  if (auto v = Lookup("gdb.connect_commands"))
+    s.gdbConnectCommands = *v;
   return s;
 }
 

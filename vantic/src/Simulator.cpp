@@ -1,6 +1,5 @@
 #include "Simulator.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "Operation.h"
 #include "PrivateProfile.h"
 #include "ReplaceFile.h"
 #include "vq_process.h"
@@ -33,24 +33,6 @@ std::mutex& StateMutex() {
   static std::mutex* mutex = new std::mutex;
   return *mutex;
 }
-
-// Set while one operation owns the target; see the class comment in the header.
-std::atomic<bool> targetBusy{false};
-
-class TargetLease {
- public:
-  TargetLease() : owned_(!targetBusy.exchange(true)) {}
-  ~TargetLease() {
-    if (owned_)
-      targetBusy.store(false);
-  }
-  TargetLease(const TargetLease&) = delete;
-  TargetLease& operator=(const TargetLease&) = delete;
-  bool Owned() const { return owned_; }
-
- private:
-  bool owned_;
-};
 
 std::string StatePath(const Settings& s, const char* name) {
   return s.stateDir + "/" + name;
@@ -178,44 +160,6 @@ bool ProtectsChip(const PartDescription* description, const TargetContext& job) 
   return false;
 }
 
-// Sends the progress protocol to the job's window; a window of 0 gets nothing.
-class Progress {
- public:
-  explicit Progress(vq_handle window) : window_(window) {}
-  ~Progress() {
-    if (shown_)
-      Send(VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_HIDE);
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void Show() {
-    shown_ = true;
-    Send(VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_SHOW);
-  }
-  void Stage(int status) {
-    Send(VANTIC_MSG_STATUS, status);
-    last_ = -1;
-    Position(0);
-  }
-  // Sends the position only when it changes.
-  void Position(int percent) {
-    if (percent == last_)
-      return;
-    last_ = percent;
-    Send(VANTIC_MSG_PROGRESS_POS, percent);
-  }
-
- private:
-  void Send(std::uint32_t message, std::intptr_t value) {
-    if (window_ != 0)
-      vqSendMessage(window_, message, 0, value, nullptr);
-  }
-  vq_handle window_;
-  bool shown_ = false;
-  int last_ = -1;
-};
-
 // Paces a stage so it takes size / speed seconds in total.
 class Pacer {
  public:
@@ -250,32 +194,11 @@ std::size_t RunStage(Progress& progress, std::size_t size, std::uint32_t bytesPe
   return done;
 }
 
-// The flash image of a job: the code, then the fill byte to the end.
-std::optional<std::int32_t> JobImage(const PartRecord& part, const TargetContext& ctx,
-                                     std::vector<std::uint8_t>& image) {
-  if (ctx.codeSize > part.flashSize)
-    return VANTIC_E_PROGRAM_CODE;
-  const auto* code = static_cast<const std::uint8_t*>(vqBlockAddress(ctx.codeImage));
-  if (ctx.codeSize > 0 && code == nullptr)
-    return VANTIC_E_INTERNAL;
-  image.assign(part.flashSize, ctx.fillByte);
-  if (ctx.codeSize > 0)
-    std::memcpy(image.data(), code, ctx.codeSize);
-  return std::nullopt;
-}
-
 std::uint32_t BytesPerSecond(const Settings& s, std::uint32_t factor) {
   return s.speedKiB * 1024u * factor;
 }
 
 }  // namespace
-
-std::uint16_t ByteSum(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    sum += data[i];
-  return static_cast<std::uint16_t>(sum);
-}
 
 std::int32_t SimCarrowInformation(const Settings& s, std::uint8_t* info) {
   if (auto fault = AdapterFault(s); fault && *fault == VANTIC_E_NO_ADAPTER)

@@ -3,12 +3,9 @@
 // target.txt; offline.bin and offline.txt), so they survive the process and
 // can be inspected. Faults and the chip's identity come from the settings.
 //
-// Thread safety: UpdateTarget and OffLineMode run on a worker thread while
-// the UI thread may call the others. One operation at a time may touch the
-// target; a call that finds it busy answers VANTIC_E_NOT_RESPONDING at once
-// instead of waiting, because the busy operation may itself be waiting for
-// the UI thread to take a progress message. The state files are written
-// under a mutex that is never held while a message is sent.
+// Thread safety: one operation at a time may touch the target (see
+// TargetLease in Operation.h). The state files are written under a mutex
+// that is never held while a message is sent.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +25,5 @@ std::int32_t SimUpdateTarget(const Settings& settings, Catalogue& catalogue,
                              const TargetContext& ctx);
 std::int32_t SimOffLineMode(const Settings& settings, Catalogue& catalogue,
                             const TargetContext& ctx);
-
-// 16-bit byte sum, as the chip computes it.
-std::uint16_t ByteSum(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vantic
