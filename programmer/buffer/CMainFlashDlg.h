@@ -63,13 +63,10 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   fq::ByteView BufferBytes() const override;
   void AssignBuffer(fq::ByteView bytes) override;
   void ShowFacts(const fq::PageFacts& facts) override;
-  void CodeLoaded() override { emit codeLoaded(); }
 
  signals:
-  // The user switched Auto Reload; connect to ImageFiles::SetAutoReload.
+  // The user switched Auto Reload; the job's auto reload follows it.
   void autoReloadToggled(bool enabled);
-  // New code is in the buffer; the main window enables Off-Line Mode.
-  void codeLoaded();
 
  private:
   void CreateControls();

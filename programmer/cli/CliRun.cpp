@@ -81,7 +81,7 @@ std::string Utf8Name(const char* field, std::size_t size) {
 
 void PartsReport(const CliJob& job, Report& report) {
   JsonValue list = JsonValue::Array();
-  for (const ListedPart& listed : job.Parts()) {
+  for (const parts::ListedPart& listed : job.Parts()) {
     const PartRecord& part = *listed.record;
     JsonValue entry = JsonValue::Object();
     entry.Set("name", JsonValue::String(listed.name));

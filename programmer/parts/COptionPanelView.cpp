@@ -28,46 +28,20 @@ bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& ite
 
 }  // namespace
 
-COptionPanelView::COptionPanelView(QWidget* controls, parts::OptionPanelModel& model,
-                                   QObject* parent)
-    : QObject(parent), m_model(model) {
+COptionPanelView::COptionPanelView(QWidget* controls, const parts::OptionPanelModel& model)
+    : m_model(model) {
   for (int i = 0; i < parts::kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     m_groups[at] = qobject_cast<QGroupBox*>(platform::FindControl(controls, kFirstGroup + i));
     m_lists[at] = qobject_cast<QComboBox*>(platform::FindControl(controls, kFirstList + i));
-    if (QComboBox* combo = m_lists[at]) {
-      // Text typed into the edit field is no choice and must not become one.
+    // Text typed into the edit field is no choice and must not become one.
+    if (QComboBox* combo = m_lists[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
-      connect(combo, &QComboBox::activated, this,
-              [this, i](int position) { UserPicked(i, position); });
-    }
   }
   for (int i = 0; i < parts::kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     m_checks[at] = qobject_cast<QAbstractButton*>(platform::FindControl(controls, kFirstCheck + i));
-    if (QAbstractButton* box = m_checks[at]) {
-      connect(box, &QAbstractButton::clicked, this,
-              [this, i](bool checked) { UserClicked(i, checked); });
-    }
   }
-}
-
-void COptionPanelView::SetInsertIspHandler(std::function<void(bool enabled)> handler) {
-  m_insertIsp = std::move(handler);
-}
-
-void COptionPanelView::SetChangedHandler(std::function<void()> handler) {
-  m_changed = std::move(handler);
-}
-
-void COptionPanelView::SetUpForPart(const PartRecord& part) {
-  m_model.SetUpForPart(part);
-  Show();
-}
-
-void COptionPanelView::LanguageChanged() {
-  m_model.SetUpCheckBoxes();
-  Show();
 }
 
 void COptionPanelView::Show() {
@@ -75,8 +49,6 @@ void COptionPanelView::Show() {
     ShowList(i);
   for (int i = 0; i < parts::kOptionCheckCount; ++i)
     ShowCheck(i);
-  if (m_insertIsp)
-    m_insertIsp(m_model.InsertIspEnabled());
 }
 
 void COptionPanelView::ShowList(int index) {
@@ -119,18 +91,4 @@ void COptionPanelView::ShowCheck(int index) {
     linked->optionKey = slot.optionKey;
     linked->slotIndex = slot.slotIndex;
   }
-}
-
-void COptionPanelView::UserPicked(int list, int position) {
-  m_model.OnListSelection(list, position);
-  Show();
-  if (m_changed)
-    m_changed();
-}
-
-void COptionPanelView::UserClicked(int box, bool checked) {
-  m_model.OnCheckClick(box, checked);
-  Show();
-  if (m_changed)
-    m_changed();
 }

@@ -79,7 +79,6 @@ TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
 }
 
 TEST_F(MainFlashDlgTest, LoadFillsTheFieldsAndPartSelectionEmptiesThem) {
-  QSignalSpy loaded(&page_, &CMainFlashDlg::codeLoaded);
   Load({1, 2, 3, 4});
   EXPECT_EQ(page_.hexEditor()->dataLength(), 4u);
   EXPECT_EQ(Text(CMainFlashDlg::kFilePath), (dir_ / "code.bin").string());
@@ -88,7 +87,6 @@ TEST_F(MainFlashDlgTest, LoadFillsTheFieldsAndPartSelectionEmptiesThem) {
   // 10 + 0xFF * (32768 - 4) = 0x7F7C0E
   EXPECT_EQ(Text(CMainFlashDlg::kChipChecksum), "7C0E");
   EXPECT_EQ(Text(CMainFlashDlg::kModifiedTime).size(), 19u);
-  EXPECT_EQ(loaded.count(), 1);
 
   Box(CMainFlashDlg::kAutoReload)->click();
   EXPECT_TRUE(files_.history().autoReloadEnabled);

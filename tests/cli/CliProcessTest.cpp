@@ -156,6 +156,26 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
   }
 }
 
+// The option panel's ISP memory list, as the job hands it to the flow.
+class PanelMemories : public fq::IspMemories {
+ public:
+  explicit PanelMemories(parts::OptionPanelModel& model) : model_(model) {}
+  const PartRecord* IspPart() const override { return model_.part(); }
+  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
+  std::optional<std::uint32_t> LargestIspMemory() const override {
+    return model_.LargestIspMemory();
+  }
+  std::optional<std::uint32_t> SelectedIspMemory() const override {
+    return model_.SelectedIspMemory();
+  }
+  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
+    return model_.SelectIspMemoryFor(codeSize);
+  }
+
+ private:
+  parts::OptionPanelModel& model_;
+};
+
 // The part's default ISP code, as the Insert ISP dialog's OK gives it.
 class DefaultIspChooser : public fq::IspCodeChooser {
  public:
@@ -184,7 +204,8 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   files.PartSelected(part);
   ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
   DefaultIspChooser chooser;
-  fq::IspInsertion isp(ctx, options, host, chooser, ispPath,
+  PanelMemories memories(options);
+  fq::IspInsertion isp(ctx, memories, host, chooser, ispPath,
                        [](const void*, std::string_view, int) {});
   ASSERT_EQ(isp.InsertIspCode(), fq::IspInsertOutcome::Inserted);
 

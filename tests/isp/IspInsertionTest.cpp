@@ -2,10 +2,11 @@
 
 #include "../buffer/BufferFakes.h"
 #include "../buffer/HexText.h"
-#include "../options/OptionPartBuilder.h"
+#include "../parts/OptionPartBuilder.h"
 #include "CodeBuffer.h"
 #include "FakeAdapter.h"
 #include "MessageService.h"
+#include "OptionPanelModel.h"
 #include "PartContext.h"
 #include "TempDir.h"
 
@@ -37,6 +38,26 @@ class ScriptedIspChooser : public fq::IspCodeChooser {
   }
   std::optional<fq::IspCodeChoice> answer;
   std::vector<fq::IspCodeRequest> requests;
+};
+
+// The option panel's ISP memory list, as the job hands it to the flow.
+class PanelMemories : public fq::IspMemories {
+ public:
+  explicit PanelMemories(parts::OptionPanelModel& model) : model_(model) {}
+  const PartRecord* IspPart() const override { return model_.part(); }
+  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
+  std::optional<std::uint32_t> LargestIspMemory() const override {
+    return model_.LargestIspMemory();
+  }
+  std::optional<std::uint32_t> SelectedIspMemory() const override {
+    return model_.SelectedIspMemory();
+  }
+  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
+    return model_.SelectIspMemoryFor(codeSize);
+  }
+
+ private:
+  parts::OptionPanelModel& model_;
 };
 
 struct ReportedSystemError {
@@ -82,12 +103,13 @@ class IspInsert : public ::testing::Test {
   const PartRecord* part = nullptr;
   TargetContext ctx{};
   parts::OptionPanelModel options{ctx};
+  PanelMemories memories{options};
   fqtest::FakeBufferHost host;
   ScriptedIspChooser chooser;
   std::string insertIspPath = "/remembered/isp.bin";
   std::vector<ReportedSystemError> systemErrors;
   fq::IspInsertion insertion{ctx,
-                             options,
+                             memories,
                              host,
                              chooser,
                              insertIspPath,

@@ -6,7 +6,6 @@
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "FileSizeLimit.h"
-#include "FlashPageExtension.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
@@ -24,10 +23,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -96,24 +98,21 @@ struct CodeAreaChooser : fq::InsertAreaChooser {
   }
 };
 
-// The main window with the Flash page, in a scratch folder.
+// The main window with its Flash page, in a scratch folder.
 struct PageWindow {
   PageWindow(const std::filesystem::path& folder, fq::TargetState& state,
-             fq::InsertAreaChooser& chooser)
-      : extension(state, &chooser) {
+             fq::InsertAreaChooser& chooser) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, extension.Hooks(), state);
-    extension.Attach(*window);
+    window = std::make_unique<CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *extension.Page(); }
+  CMainFlashDlg& Page() const { return *window->FlashPage(); }
   QString Field(int controlId) const { return TextOf(Page().control(controlId)); }
 
-  fq::FlashPageExtension extension;  // outlives the window
   std::unique_ptr<CFlashQuillDlg> window;
 };
 
@@ -205,7 +204,7 @@ TEST_F(FlashPageFixture, SelectingAnotherPartEmptiesThePage) {
     }
     EXPECT_FALSE(qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kAutoReload))
                      ->isChecked());
-    EXPECT_FALSE(page.extension.Files()->history().autoReloadEnabled);
+    EXPECT_FALSE(page.window->job().History().autoReloadEnabled);
     auto* saveChipChecksum =
         qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kSaveChipChecksum));
     EXPECT_EQ(saveChipChecksum->isVisibleTo(&page.Page()), c.saveChipChecksumShown);
@@ -343,6 +342,47 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
   EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "32");
   EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
   EXPECT_EQ(state.ctx.codeSize, 32u);
+}
+
+// An Update Target that blocks on the worker thread until the test lets go.
+struct HeldOperation {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+  std::int32_t WaitThenReturn(std::int32_t result) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return released; });
+    return result;
+  }
+};
+
+TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
+  HeldOperation held;
+  adapter.onUpdateTarget = [&](TargetContext*) { return held.WaitThenReturn(0); };
+  PageWindow page(dir.path(), state, chooser);
+  LoadHex(page);
+  Click(&page.Page(), CMainFlashDlg::kAutoReload);
+  const Bytes grown = Counting(32, 0x80);
+  WriteHex(grown);
+
+  Bytes duringOperation;
+  QTimer::singleShot(0, [&] {
+    ComeBackFromAnotherProgram();
+    duringOperation = EditorBytes(page.Page());
+    held.Release();
+  });
+  Click(page.window.get(), id::kUpdateTarget);
+
+  // The worker was reading the context: the reload waited for it.
+  EXPECT_EQ(duringOperation, code);
+  EXPECT_EQ(EditorBytes(page.Page()), grown);
 }
 
 // The window on the simulated adapter of the real library.

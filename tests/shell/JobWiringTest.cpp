@@ -6,8 +6,6 @@
 #include "CMainFlashDlg.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
-#include "FlashPageExtension.h"
-#include "JobExtension.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
@@ -123,28 +121,25 @@ struct ScriptedPrompts : fq::ProjectPrompts {
   bool EditOffLineSettings(TargetContext&, std::uint32_t) override { return false; }
 };
 
-// The main window with the Flash page and the job commands.
+// The main window with its questions answered by the test.
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::TargetState& state,
-            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts)
-      : flashPage(state, &areas), job(flashPage, state, &isp, &prompts) {
+            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, job.Hooks(flashPage.Hooks()), state);
-    flashPage.Attach(*window);
-    job.Attach(*window);
+    window = std::make_unique<CFlashQuillDlg>(environment, state,
+                                              fq::WindowAnswers{&areas, &isp, &prompts});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *flashPage.Page(); }
+  CMainFlashDlg& Page() const { return *window->FlashPage(); }
+  fq::Job& Job() const { return window->job(); }
   QString Field(int controlId) const {
     return qobject_cast<QLineEdit*>(Page().control(controlId))->text();
   }
 
-  fq::FlashPageExtension flashPage;
-  fq::JobExtension job;
   std::unique_ptr<CFlashQuillDlg> window;
 };
 
@@ -242,16 +237,19 @@ TEST_F(FakePanelFixture, ChoosingAnIspSizeUpdatesTheIapListAndTheSlots) {
 TEST_F(FakePanelFixture, OffLineModeAsksTheLibraryEvenWhileBusy) {
   JobWindow job(dir.path(), state, areas, isp, prompts);
   QWidget* window = job.window.get();
-  job.window->Gate().SetOwnState(id::kOffLineMode, true);
-  job.window->RefreshControls();
+  const std::filesystem::path hexFile = dir / "firmware.hex";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(Counting(16, 0));
+  messages.openResults.push_back({true, hexFile.string(), 3});
+  Click(window, id::kLoadFile);
+  ASSERT_TRUE(Enabled(window, id::kOffLineMode));
   adapter.offLineSupported = 0;
   state.Busy = true;
 
   Click(window, id::kOffLineMode);
 
   state.Busy = false;
-  job.window->RefreshControls();
   EXPECT_FALSE(Enabled(window, id::kOffLineMode));
+  EXPECT_EQ(adapter.CallCount(fq::AdapterFunction::OffLineMode), 0);
 }
 
 TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
@@ -267,14 +265,14 @@ TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
   const PartRecord otherSeries = fqtest::MakePart("KDR9999", 53, 77, 4096);
   const PartRecord notListed = fqtest::MakePart("KDR0405", 54, 14, 4096);
   for (const PartRecord* part : {&otherSeries, &notListed}) {
-    EXPECT_FALSE(job.job.SelectProjectPart(*part));
+    EXPECT_FALSE(job.Job().SelectListedPart(*part));
     EXPECT_EQ(state.CurrentPart, selected);
     EXPECT_EQ(Items(series), seriesItems);
     EXPECT_EQ(Items(parts), partItems);
     EXPECT_EQ(parts->currentIndex(), 0);
     EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0x800);
   }
-  EXPECT_TRUE(job.job.SelectProjectPart(*selected));
+  EXPECT_TRUE(job.Job().SelectListedPart(*selected));
   EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0);
 }
 
@@ -373,7 +371,7 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   Click(window, id::kInsertIsp);
 
   EXPECT_EQ(isp.asked, 1);
-  const std::optional<std::uint32_t> ispMemory = job.job.Options().SelectedIspMemory();
+  const std::optional<std::uint32_t> ispMemory = job.Job().Options().SelectedIspMemory();
   ASSERT_TRUE(ispMemory.has_value());
   ASSERT_GE(*ispMemory, expectedSize);
   // The smallest ISP memory that holds the code is chosen, in the slot too.

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -96,10 +97,8 @@ struct WindowFixture : testing::Test {
     return platform::GetProfileString(ini, "SETTING", key, "<absent>", 2048);
   }
 
-  std::unique_ptr<CFlashQuillDlg> Open(const char* locale = "en_US.UTF-8",
-                                       CFlashQuillDlg::Extensions extensions = {}) {
-    auto window =
-        std::make_unique<CFlashQuillDlg>(Environment(locale), std::move(extensions), state);
+  std::unique_ptr<CFlashQuillDlg> Open(const char* locale = "en_US.UTF-8") {
+    auto window = std::make_unique<CFlashQuillDlg>(Environment(locale), state);
     window->show();
     return window;
   }
@@ -226,7 +225,7 @@ TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
   ASSERT_EQ(platform::ReadVersionInfo(elsewhere / "libvantic.so", library), 0);
   fq::ShellEnvironment environment = Environment();
   environment.libraryFile = (elsewhere / "libvantic.so").string();
-  CFlashQuillDlg window(environment, {}, state);
+  CFlashQuillDlg window(environment, state);
   const auto& v = library.numbers;
   EXPECT_EQ(window.StatusText(1),
             QString("DLL Version : %1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
@@ -506,36 +505,21 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(Stored("PartNo"), "KDR1016A");
 }
 
-TEST_F(WindowFixture, ActivationDuringAnOperationIsDeliveredAfterIt) {
-  Gate gate;
-  adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
-  int activations = 0;
-  CFlashQuillDlg::Extensions extensions;
-  extensions.windowActivated = [&] { ++activations; };
-  auto window = Open("en_US", std::move(extensions));
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(window->isActiveWindow());
-  activations = 0;
-  int duringOperation = -1;
-  QTimer::singleShot(0, [&] {
-    QApplicationStateChangeEvent activated(Qt::ApplicationActive);
-    QApplication::sendEvent(qApp, &activated);
-    duringOperation = activations;
-    gate.Release();
-  });
-  Click(window.get(), id::kUpdateTarget);
-  EXPECT_EQ(duringOperation, 0);
-  EXPECT_EQ(activations, 1);
-}
-
 TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   auto window = Open();
   Combo(window.get(), id::kPartList)->setCurrentIndex(2);  // id 60: Save VQP stays off
-  Click(window.get(), id::kUpdateTarget);
-  for (int control : {id::kLoadFile, id::kInsertIsp, id::kSeriesList, id::kPartList}) {
-    EXPECT_TRUE(Control(window.get(), control)->isEnabled()) << control;
+  const int controls[] = {id::kLoadFile,   id::kInsertIsp, id::kSaveVqp,
+                          id::kSeriesList, id::kPartList,  id::kUpdateTarget};
+  std::map<int, bool> before;
+  for (int control : controls) {
+    before[control] = Control(window.get(), control)->isEnabled();
   }
-  EXPECT_FALSE(Control(window.get(), id::kSaveVqp)->isEnabled());
+  EXPECT_TRUE(before[id::kLoadFile]);
+  EXPECT_FALSE(before[id::kSaveVqp]);
+  Click(window.get(), id::kUpdateTarget);
+  for (int control : controls) {
+    EXPECT_EQ(Control(window.get(), control)->isEnabled(), before[control]) << control;
+  }
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -661,7 +645,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   environment.appName = "flashquill";
   environment.localeName = "en_US";
   fq::TargetState state;
-  CFlashQuillDlg window(environment, {}, state);
+  CFlashQuillDlg window(environment, state);
   window.show();
 
   QComboBox* partList = Combo(&window, id::kPartList);

@@ -1,9 +1,9 @@
 // The Insert ISP-code command without any window: it places the part's
 // default ISP code or a user's binary or Intel HEX file at the top of the
 // code flash, in the smallest ISP memory of the option panel that holds it.
-// The dialog, the code buffer and the system error report are reached
-// through small interfaces, so FlashQuill, tests and a command line run the
-// same flow.
+// The option panel's ISP memories, the dialog, the code buffer and the system
+// error report are reached through small interfaces, so FlashQuill, tests
+// and a command line run the same flow.
 //
 // Guarantees:
 //  - A cancelled or refused insertion leaves the code buffer, the buffer
@@ -22,7 +22,6 @@
 
 #include "CodeBuffer.h"
 #include "ImageFiles.h"
-#include "OptionPanelModel.h"
 #include "vantic.h"
 
 namespace fq {
@@ -41,6 +40,24 @@ struct IspCodeChoice {
   std::string path;          // the chosen file when userDefined
   std::uint8_t fillByte = 0xFF;
   bool fillUnused = false;
+};
+
+// The ISP memory sizes the option panel offers for the selected part, from
+// which the flow picks the one its code goes into.
+class IspMemories {
+ public:
+  virtual ~IspMemories() = default;
+  // The part the panel was set up for; nullptr when none.
+  virtual const PartRecord* IspPart() const = 0;
+  // Whether the part has an ISP memory, which offers the command.
+  virtual bool IspMemoryOffered() const = 0;
+  // The largest size offered; none when the list is empty.
+  virtual std::optional<std::uint32_t> LargestIspMemory() const = 0;
+  // The size chosen now, if any.
+  virtual std::optional<std::uint32_t> SelectedIspMemory() const = 0;
+  // Chooses the smallest size that holds `codeSize` bytes as the user would;
+  // false, with nothing changed, when none does.
+  virtual bool SelectIspMemoryFor(std::uint32_t codeSize) = 0;
 };
 
 // Runs the Insert ISP Code choice: a dialog in FlashQuill, a scripted answer
@@ -77,7 +94,7 @@ class IspInsertion {
  public:
   // The part is the one the option panel was set up for. `insertIspPath` is
   // the remembered ISP code file, updated when a user file is read.
-  IspInsertion(TargetContext& ctx, parts::OptionPanelModel& options, CodeBufferHost& host,
+  IspInsertion(TargetContext& ctx, IspMemories& memories, CodeBufferHost& host,
                IspCodeChooser& chooser, std::string& insertIspPath,
                SystemErrorReporter reportSystemError);
 
@@ -98,7 +115,7 @@ class IspInsertion {
   void ShowStatusMessage(int key) const;
 
   TargetContext& ctx_;
-  parts::OptionPanelModel& options_;
+  IspMemories& memories_;
   CodeBufferHost& host_;
   IspCodeChooser& chooser_;
   std::string& insertIspPath_;

@@ -31,11 +31,11 @@ bool HasHexSuffix(std::string_view path) {
   return platform::EndsWithIgnoringAsciiCase(path, ".hex");
 }
 
-IspInsertion::IspInsertion(TargetContext& ctx, parts::OptionPanelModel& options,
-                           CodeBufferHost& host, IspCodeChooser& chooser,
-                           std::string& insertIspPath, SystemErrorReporter reportSystemError)
+IspInsertion::IspInsertion(TargetContext& ctx, IspMemories& memories, CodeBufferHost& host,
+                           IspCodeChooser& chooser, std::string& insertIspPath,
+                           SystemErrorReporter reportSystemError)
     : ctx_(ctx),
-      options_(options),
+      memories_(memories),
       host_(host),
       chooser_(chooser),
       insertIspPath_(insertIspPath),
@@ -56,9 +56,9 @@ IspCodeLoad IspInsertion::FailLoad(int messageKey) {
 }
 
 IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
-  const PartRecord* part = options_.part();
+  const PartRecord* part = memories_.IspPart();
   // Without an ISP memory no code fits.
-  const std::uint32_t largest = options_.LargestIspMemory().value_or(0);
+  const std::uint32_t largest = memories_.LargestIspMemory().value_or(0);
   ImageFileRead read = ReadImageFile(path, HasHexSuffix(path), largest);
   switch (read.status) {
     case ImageReadStatus::NotOpened:
@@ -104,8 +104,8 @@ bool IspInsertion::LoadDefaultCode(ByteBlock& code) {
 
 IspInsertOutcome IspInsertion::InsertIspCode() {
   // The command is only offered for a part with an ISP memory.
-  const PartRecord* part = options_.part();
-  if (part == nullptr || !options_.InsertIspEnabled())
+  const PartRecord* part = memories_.IspPart();
+  if (part == nullptr || !memories_.IspMemoryOffered())
     return IspInsertOutcome::Refused;
 
   IspCodeRequest request;
@@ -142,15 +142,15 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   // inside the flash.
   const std::uint32_t flashSize = part->flashSize;
   const auto codeSize = static_cast<std::uint32_t>(code.size());
-  if (!options_.SelectIspMemoryFor(codeSize) ||
-      options_.SelectedIspMemory().value_or(0) > flashSize) {
+  if (!memories_.SelectIspMemoryFor(codeSize) ||
+      memories_.SelectedIspMemory().value_or(0) > flashSize) {
     FailLoad(kMsgCustomIspTooLarge);
     return IspInsertOutcome::Refused;
   }
 
   ctx_.fillUnused = choice->fillUnused ? 1 : 0;
   ctx_.fillByte = choice->fillByte;
-  const std::uint32_t address = flashSize - options_.SelectedIspMemory().value_or(0);
+  const std::uint32_t address = flashSize - memories_.SelectedIspMemory().value_or(0);
 
   const ComposeRules rules{ctx_.fillByte, ctx_.fillUnused != 0, flashSize};
   ByteBlock composed;

@@ -7,6 +7,7 @@
 #include "PartContext.h"
 #include "TextTable.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QWidget>
@@ -43,21 +44,33 @@ struct PanelWindow : QWidget {
 class OptionPanelView : public ::testing::Test {
  protected:
   OptionPanelView() {
-    view.SetInsertIspHandler([this](bool enabled) { insertIsp.push_back(enabled); });
-    view.SetChangedHandler([this] { ++changes; });
+    // Any of these would look like the user's action to the window.
+    for (int i = 0; i < parts::kOptionListCount; ++i) {
+      QObject::connect(List(i), &QComboBox::activated, [this] { ++userSignals; });
+      QObject::connect(List(i), &QComboBox::currentIndexChanged, [this] { ++userSignals; });
+    }
+    for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+      QObject::connect(Box(i), &QAbstractButton::clicked, [this] { ++userSignals; });
+      QObject::connect(Box(i), &QAbstractButton::toggled, [this] { ++userSignals; });
+    }
   }
   void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
 
   void Select(const PartRecord& part) {
     parts::ResetContextForPart(ctx, part);
-    view.SetUpForPart(part);
+    model.SetUpForPart(part);
+    view.Show();
   }
   CMyComboBox* List(int list) const { return qobject_cast<CMyComboBox*>(view.list(list)); }
   COptionButton* Box(int box) const { return qobject_cast<COptionButton*>(view.check(box)); }
-  // What the combo box does when the user picks an item from its popup.
+  // A pick the window handed to the model, shown again.
   void Pick(int list, int position) {
-    List(list)->setCurrentIndex(position);
-    emit List(list)->activated(position);
+    model.OnListSelection(list, position);
+    view.Show();
+  }
+  void Click(int box) {
+    model.OnCheckClick(box, !Box(box)->isChecked());
+    view.Show();
   }
   std::vector<std::string> Items(int list) const {
     std::vector<std::string> items;
@@ -78,8 +91,7 @@ class OptionPanelView : public ::testing::Test {
   TargetContext ctx{};
   parts::OptionPanelModel model{ctx};
   COptionPanelView view{&window, model};
-  std::vector<bool> insertIsp;
-  int changes = 0;
+  int userSignals = 0;
 };
 
 TEST_F(OptionPanelView, ShowsThePartsListsAndChecksInTheCurrentLanguage) {
@@ -125,16 +137,14 @@ TEST_F(OptionPanelView, ShowsThePartsListsAndChecksInTheCurrentLanguage) {
     EXPECT_TRUE(Box(i)->isEnabled() == false && Box(i)->text().isEmpty() &&
                 Box(i)->toolTip().isEmpty() && Box(i)->slotIndex == -1);
   }
-  ASSERT_FALSE(insertIsp.empty());
-  EXPECT_TRUE(insertIsp.back());
-
   fq::SetLanguageIndex(fq::kChinese);
-  view.LanguageChanged();
+  model.SetUpCheckBoxes();
+  view.Show();
   EXPECT_EQ(Box(0)->toolTip().toStdString(), "看门狗定时器");
   EXPECT_EQ(Box(1)->toolTip().toStdString(), "代码保护");
   EXPECT_TRUE(Box(1)->isChecked());  // a language switch keeps the states
   EXPECT_EQ(Box(0)->text().toStdString(), "WDT");
-  EXPECT_EQ(changes, 0);  // showing the model is no user change
+  EXPECT_EQ(userSignals, 0);  // showing the model is no user action
 }
 
 TEST_F(OptionPanelView, ChoosingAnIspSizeRefillsTheIapListAndItsSlot) {
@@ -156,7 +166,7 @@ TEST_F(OptionPanelView, ChoosingAnIspSizeRefillsTheIapListAndItsSlot) {
   Pick(0, 0);  // 0K offers every IAP size again
   EXPECT_EQ(Items(1).size(), 4u);
   EXPECT_EQ(SlotValue(0), 0);
-  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(userSignals, 0);
 }
 
 TEST_F(OptionPanelView, ACheckClickChangesOnlyItsSlot) {
@@ -171,7 +181,7 @@ TEST_F(OptionPanelView, ACheckClickChangesOnlyItsSlot) {
   EXPECT_FALSE(Box(1)->isChecked());  // value 2 is not "on"
 
   const auto before = Values();
-  Box(0)->click();
+  Click(0);
   auto after = Values();
   EXPECT_EQ(after[2], 1);
   after[2] = before[2];
@@ -179,10 +189,10 @@ TEST_F(OptionPanelView, ACheckClickChangesOnlyItsSlot) {
   EXPECT_TRUE(Box(0)->isChecked());
   EXPECT_EQ(ctx.options[3].value, 2);
 
-  Box(0)->click();
+  Click(0);
   EXPECT_EQ(ctx.options[2].value, 0);
   EXPECT_FALSE(Box(0)->isChecked());
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(userSignals, 0);
 }
 
 TEST_F(OptionPanelView, APartWithoutOptionsClearsThePanel) {
@@ -204,7 +214,6 @@ TEST_F(OptionPanelView, APartWithoutOptionsClearsThePanel) {
   EXPECT_FALSE(Box(0)->isChecked());
   EXPECT_TRUE(Box(0)->text().isEmpty());
   EXPECT_TRUE(Box(0)->toolTip().isEmpty());
-  EXPECT_EQ(insertIsp, (std::vector<bool>{true, false}));
 }
 
 TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
@@ -217,7 +226,8 @@ TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
   PartBuilder builder(4096);
   builder.Isp(kIspChoices).Check("WDT", 1, 40);
   parts::ResetContextForPart(ctx, builder.Build());
-  view.SetUpForPart(builder.Build());
+  model.SetUpForPart(builder.Build());
+  view.Show();
   EXPECT_EQ(view.list(0), only);
   EXPECT_EQ(view.list(1), nullptr);
   EXPECT_EQ(view.check(0), nullptr);
