@@ -6,6 +6,7 @@
 // record field and no text member.
 #pragma once
 
+#include "ControlIds.h"
 #include "ImageFiles.h"
 
 #include <QString>
@@ -18,23 +19,6 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kHexEditor = 1151,
-    kFilePath = 1152,
-    kBufferChecksum = 1154,
-    kModifiedTime = 1155,
-    kAutoReload = 1156,
-    kFilePathLabel = 1157,
-    kFileSizeLabel = 1158,
-    kBufferChecksumLabel = 1159,
-    kModifiedTimeLabel = 1160,
-    kFileSize = 1167,
-    kEnableModify = 1177,
-    kSaveChipChecksum = 1181,
-    kChipChecksum = 1189,
-    kChipChecksumLabel = 1190,
-  };
-
   // `ctx` is the program's one target context; the page writes only its
   // saveChipChecksum field.
   explicit CMainFlashDlg(TargetContext& ctx, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 // collects the choices (kept in a SelectAreaModel); the load applies them.
 #pragma once
 
+#include "ControlIds.h"
 #include "ImageFiles.h"
 #include "SelectAreaModel.h"
 
@@ -15,19 +16,6 @@ class CSelectAreaDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kOk = 1,
-    kCancel = 2,
-    kCodeArea = 1026,
-    kDataArea = 1027,
-    kClearBuffer = 1028,
-    kAddressLabel = 1029,
-    kAddress = 1030,
-    kFill00 = 1186,
-    kFillFF = 1187,
-    kFillUnused = 1188,
-  };
-
   CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent = nullptr);
 
   // The results; meaningful after the dialog was closed with OK.

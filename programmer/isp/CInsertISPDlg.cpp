@@ -16,25 +16,16 @@ using platform::ControlKind;
 
 // Template 134, in tab order.
 const platform::ControlDef kControls[] = {
-    {CInsertISPDlg::kDefaultCode,
-     ControlKind::RadioButton,
-     {10, 10, 124, 8},
-     "Default ISP code(&M)"},
-    {CInsertISPDlg::kUserCode,
-     ControlKind::RadioButton,
-     {10, 24, 124, 8},
-     "User-defined ISP code(&U)"},
-    {CInsertISPDlg::kPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
-    {CInsertISPDlg::kBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
-    {CInsertISPDlg::kFillUnused,
-     ControlKind::CheckBox,
-     {10, 55, 83, 8},
-     "Fill in unused bytes(&I)"},
+    {fq::id::kDefaultCode, ControlKind::RadioButton, {10, 10, 124, 8}, "Default ISP code(&M)"},
+    {fq::id::kUserCode, ControlKind::RadioButton, {10, 24, 124, 8}, "User-defined ISP code(&U)"},
+    {fq::id::kIspPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
+    {fq::id::kIspBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
+    {fq::id::kIspFillUnused, ControlKind::CheckBox, {10, 55, 83, 8}, "Fill in unused bytes(&I)"},
     {0, ControlKind::GroupBox, {5, 55, 102, 27}, nullptr},
-    {CInsertISPDlg::kFill00, ControlKind::RadioButton, {20, 68, 20, 8}, "&00"},
-    {CInsertISPDlg::kFillFF, ControlKind::RadioButton, {64, 68, 20, 8}, "&FF"},
-    {CInsertISPDlg::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
-    {CInsertISPDlg::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
+    {fq::id::kIspFill00, ControlKind::RadioButton, {20, 68, 20, 8}, "&00"},
+    {fq::id::kIspFillFF, ControlKind::RadioButton, {64, 68, 20, 8}, "&FF"},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
 };
 constexpr int kDialogWidth = 233;
 constexpr int kDialogHeight = 105;
@@ -49,17 +40,17 @@ CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
   CreateControls();
   fq::ApplyTextTable(this, fq::InsertIspTitle, fq::InsertIspTexts);
 
-  button(kDefaultCode)->setChecked(true);
-  button(kBrowse)->setEnabled(false);
-  button(kFillUnused)->setChecked(request.fillUnused);
-  button(kFillUnused)->setEnabled(request.bufferEmpty);
-  button(kFill00)->setChecked(request.fillByte == 0x00);
-  button(kFillFF)->setChecked(request.fillByte != 0x00);
+  button(fq::id::kDefaultCode)->setChecked(true);
+  button(fq::id::kIspBrowse)->setEnabled(false);
+  button(fq::id::kIspFillUnused)->setChecked(request.fillUnused);
+  button(fq::id::kIspFillUnused)->setEnabled(request.bufferEmpty);
+  button(fq::id::kIspFill00)->setChecked(request.fillByte == 0x00);
+  button(fq::id::kIspFillFF)->setChecked(request.fillByte != 0x00);
   // The fill value matters only while unused bytes are filled, so it opens
   // as usable exactly when the box above it is checked and can change.
   const bool fillValueUsable = request.bufferEmpty && request.fillUnused;
-  button(kFill00)->setEnabled(fillValueUsable);
-  button(kFillFF)->setEnabled(fillValueUsable);
+  button(fq::id::kIspFill00)->setEnabled(fillValueUsable);
+  button(fq::id::kIspFillFF)->setEnabled(fillValueUsable);
   ConnectHandlers();
 }
 
@@ -69,7 +60,8 @@ QAbstractButton* CInsertISPDlg::button(int id) const {
 }
 
 QLineEdit* CInsertISPDlg::pathField() const {
-  return qobject_cast<QLineEdit*>(platform::FindControl(const_cast<CInsertISPDlg*>(this), kPath));
+  return qobject_cast<QLineEdit*>(
+      platform::FindControl(const_cast<CInsertISPDlg*>(this), fq::id::kIspPath));
 }
 
 void CInsertISPDlg::CreateControls() {
@@ -79,27 +71,32 @@ void CInsertISPDlg::CreateControls() {
 
   // Each pair of radio buttons is a group of its own.
   auto* code = new QButtonGroup(this);
-  code->addButton(button(kDefaultCode));
-  code->addButton(button(kUserCode));
+  code->addButton(button(fq::id::kDefaultCode));
+  code->addButton(button(fq::id::kUserCode));
   auto* fill = new QButtonGroup(this);
-  fill->addButton(button(kFill00));
-  fill->addButton(button(kFillFF));
+  fill->addButton(button(fq::id::kIspFill00));
+  fill->addButton(button(fq::id::kIspFillFF));
 }
 
 void CInsertISPDlg::ConnectHandlers() {
-  connect(button(kDefaultCode), &QAbstractButton::clicked, this, [this] { ChooseDefault(false); });
-  connect(button(kUserCode), &QAbstractButton::clicked, this, [this] { ChooseDefault(true); });
-  connect(button(kBrowse), &QAbstractButton::clicked, this, &CInsertISPDlg::Browse);
-  connect(button(kFillUnused), &QAbstractButton::clicked, this, &CInsertISPDlg::SetFillUnused);
-  connect(button(kFill00), &QAbstractButton::clicked, this, [this] { m_choice.fillByte = 0x00; });
-  connect(button(kFillFF), &QAbstractButton::clicked, this, [this] { m_choice.fillByte = 0xFF; });
-  connect(button(kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
-  connect(button(kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
+  connect(button(fq::id::kDefaultCode), &QAbstractButton::clicked, this,
+          [this] { ChooseDefault(false); });
+  connect(button(fq::id::kUserCode), &QAbstractButton::clicked, this,
+          [this] { ChooseDefault(true); });
+  connect(button(fq::id::kIspBrowse), &QAbstractButton::clicked, this, &CInsertISPDlg::Browse);
+  connect(button(fq::id::kIspFillUnused), &QAbstractButton::clicked, this,
+          &CInsertISPDlg::SetFillUnused);
+  connect(button(fq::id::kIspFill00), &QAbstractButton::clicked, this,
+          [this] { m_choice.fillByte = 0x00; });
+  connect(button(fq::id::kIspFillFF), &QAbstractButton::clicked, this,
+          [this] { m_choice.fillByte = 0xFF; });
+  connect(button(fq::id::kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
+  connect(button(fq::id::kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
 }
 
 void CInsertISPDlg::ChooseDefault(bool userDefined) {
   m_choice.userDefined = userDefined;
-  button(kBrowse)->setEnabled(userDefined);
+  button(fq::id::kIspBrowse)->setEnabled(userDefined);
 }
 
 void CInsertISPDlg::Browse() {
@@ -125,8 +122,8 @@ void CInsertISPDlg::Browse() {
 
 void CInsertISPDlg::SetFillUnused(bool checked) {
   m_choice.fillUnused = checked;
-  button(kFill00)->setEnabled(checked);
-  button(kFillFF)->setEnabled(checked);
+  button(fq::id::kIspFill00)->setEnabled(checked);
+  button(fq::id::kIspFillFF)->setEnabled(checked);
 }
 
 void CInsertISPDlg::accept() {

@@ -3,6 +3,7 @@
 // the choice; IspInsertion applies it.
 #pragma once
 
+#include "ControlIds.h"
 #include "IspInsertion.h"
 
 #include <QDialog>
@@ -14,18 +15,6 @@ class CInsertISPDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kOk = 1,
-    kCancel = 2,
-    kDefaultCode = 1015,
-    kUserCode = 1016,
-    kPath = 1017,
-    kBrowse = 1018,
-    kFillUnused = 1182,
-    kFill00 = 1183,
-    kFillFF = 1184,
-  };
-
   explicit CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent = nullptr);
 
   // The user's choice; complete once the dialog was closed with OK.

@@ -32,15 +32,18 @@ COptionPanelView::COptionPanelView(QWidget* controls, const parts::OptionPanelMo
     : m_model(model) {
   for (int i = 0; i < parts::kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_groups[at] = qobject_cast<QGroupBox*>(platform::FindControl(controls, kFirstGroup + i));
-    m_lists[at] = qobject_cast<QComboBox*>(platform::FindControl(controls, kFirstList + i));
+    m_groups[at] =
+        qobject_cast<QGroupBox*>(platform::FindControl(controls, fq::id::kFirstOptionGroup + i));
+    m_lists[at] =
+        qobject_cast<QComboBox*>(platform::FindControl(controls, fq::id::kFirstOptionList + i));
     // Text typed into the edit field is no choice and must not become one.
     if (QComboBox* combo = m_lists[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
   }
   for (int i = 0; i < parts::kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_checks[at] = qobject_cast<QAbstractButton*>(platform::FindControl(controls, kFirstCheck + i));
+    m_checks[at] = qobject_cast<QAbstractButton*>(
+        platform::FindControl(controls, fq::id::kFirstOptionCheck + i));
   }
 }
 

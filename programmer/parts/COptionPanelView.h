@@ -12,6 +12,7 @@
 //    option it shows; other combo boxes and check boxes are shown alike.
 #pragma once
 
+#include "ControlIds.h"
 #include "OptionPanelModel.h"
 
 #include <array>
@@ -23,12 +24,6 @@ class QWidget;
 
 class COptionPanelView {
  public:
-  enum ControlId {
-    kFirstGroup = 1108,  // to 1113
-    kFirstList = 1116,   // to 1121
-    kFirstCheck = 1122,  // to 1135
-  };
-
   // `controls` holds the option controls (any level below it); the model
   // must outlive the view.
   COptionPanelView(QWidget* controls, const parts::OptionPanelModel& model);

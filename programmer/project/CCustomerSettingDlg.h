@@ -2,6 +2,8 @@
 // empty at the start; OK keeps its text.
 #pragma once
 
+#include "ControlIds.h"
+
 #include <QDialog>
 
 #include <string>
@@ -12,7 +14,6 @@ class CCustomerSettingDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId { kLabel = 1013, kEdit = 1014, kOk = 1, kCancel = 2 };
   static constexpr int kMaxCharacters = 16;
 
   explicit CCustomerSettingDlg(QWidget* parent = nullptr);

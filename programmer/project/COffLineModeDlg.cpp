@@ -17,29 +17,48 @@
 namespace {
 
 using platform::ControlKind;
-using D = COffLineModeDlg;
 
-// Template 130 without its three hexadecimal fields and the counter, which
-// are placed apart over their "0x" frames.
+// Template 130, in tab order. The hexadecimal fields lie on their "0x"
+// frames, so each comes after its frame.
 const platform::ControlDef kControls[] = {
-    {D::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
-    {D::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
-    {D::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
-    {D::kStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
-    {D::kString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
-    {D::kNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
+    {fq::id::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
+    {fq::id::kMaxCounter,
+     ControlKind::Edit,
+     {10, 20, 41, 12},
+     nullptr,
+     true,
+     &platform::Make<CTCEdit>},
+    {fq::id::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
+    {fq::id::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
+    {fq::id::kSerialStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
+    {fq::id::kSerialString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
+    {fq::id::kSerialNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
     {0, ControlKind::Label, {80, 80, 62, 14}, "0x"},
-    {D::kStartLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
+    {fq::id::kSerialNumber,
+     ControlKind::Edit,
+     {90, 82, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kStartAddressLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
     {0, ControlKind::Label, {10, 110, 62, 14}, "0x"},
-    {D::kEndLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
+    {fq::id::kStartAddress,
+     ControlKind::Edit,
+     {19, 112, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kEndAddressLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
     {0, ControlKind::Label, {80, 110, 62, 14}, "0x"},
-    {D::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
-    {D::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
+    {fq::id::kEndAddress,
+     ControlKind::Edit,
+     {90, 112, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
 };
-constexpr platform::DuRect kCounterRect{10, 20, 41, 12};
-constexpr platform::DuRect kNumberRect{90, 82, 51, 12};
-constexpr platform::DuRect kStartRect{19, 112, 51, 12};
-constexpr platform::DuRect kEndRect{90, 112, 51, 12};
 
 QString FromUtf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -79,39 +98,21 @@ void COffLineModeDlg::CreateControls() {
     }
   }
 
-  m_counter = new CTCEdit(this);
+  m_counter = qobject_cast<CTCEdit*>(control(fq::id::kMaxCounter));
   m_counter->inputMode = CTCEdit::kDecimal;
   m_counter->setAlignment(Qt::AlignCenter);
-  platform::SetControlId(m_counter, kMaxCounter);
-  platform::PlaceControl(m_counter, kCounterRect);
-
-  m_number = new CEditEx(this);
+  m_number = qobject_cast<CEditEx*>(control(fq::id::kSerialNumber));
   m_number->setFrame(false);
   m_number->setMaxLength(8);
-  platform::SetControlId(m_number, kNumber);
-  platform::PlaceControl(m_number, kNumberRect);
-
-  m_start = new CEditEx(this);
+  m_start = qobject_cast<CEditEx*>(control(fq::id::kStartAddress));
   m_start->setMaxLength(8);
-  platform::SetControlId(m_start, kStart);
-  platform::PlaceControl(m_start, kStartRect);
-
-  m_end = new CEditEx(this);
+  m_end = qobject_cast<CEditEx*>(control(fq::id::kEndAddress));
   m_end->setReadOnly(true);
   m_end->setMaxLength(8);
-  platform::SetControlId(m_end, kEnd);
-  platform::PlaceControl(m_end, kEndRect);
-
-  m_enabled = qobject_cast<QCheckBox*>(control(kSerialEnabled));
-  m_autoIncrement = qobject_cast<QCheckBox*>(control(kAutoIncrement));
-  m_string = qobject_cast<QLineEdit*>(control(kString));
+  m_enabled = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));
+  m_autoIncrement = qobject_cast<QCheckBox*>(control(fq::id::kAutoIncrement));
+  m_string = qobject_cast<QLineEdit*>(control(fq::id::kSerialString));
   m_string->setMaxLength(12);
-
-  setTabOrder(m_counter, m_enabled);
-  setTabOrder(m_autoIncrement, m_string);
-  setTabOrder(m_string, m_number);
-  setTabOrder(m_number, m_start);
-  setTabOrder(m_start, m_end);
 
   connect(m_enabled, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
   connect(m_start, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
@@ -125,9 +126,9 @@ void COffLineModeDlg::CreateControls() {
       m_number->setCursorPosition(cursor);
     }
   });
-  connect(qobject_cast<QAbstractButton*>(control(kOk)), &QAbstractButton::clicked, this,
+  connect(qobject_cast<QAbstractButton*>(control(fq::id::kOk)), &QAbstractButton::clicked, this,
           &COffLineModeDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(control(kCancel)), &QAbstractButton::clicked, this,
+  connect(qobject_cast<QAbstractButton*>(control(fq::id::kCancel)), &QAbstractButton::clicked, this,
           &COffLineModeDlg::reject);
 }
 

@@ -18,9 +18,9 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {CVqpViewDlg::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+    {fq::id::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+    {fq::id::kPreview, ControlKind::Custom, {10, 10, 524, 347}},
 };
-constexpr platform::DuRect kPreviewRect{10, 10, 524, 347};
 constexpr int kDialogWidth = 547;
 constexpr int kDialogHeight = 380;
 constexpr int kPageLines = 30;
@@ -75,12 +75,15 @@ CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidg
     : QDialog(parent), m_ctx(ctx), m_part(part) {
   setFont(platform::DialogFont());
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
-  platform::CreateControls(this, kControls);
-  m_preview = new CPreView(ctx, part, this);
-  platform::SetControlId(m_preview, kPreview);
-  platform::PlaceControl(m_preview, kPreviewRect);
+  platform::CreateControls(this, kControls,
+                           [&](const platform::ControlDef& def, QWidget* parent) -> QWidget* {
+                             if (def.id != fq::id::kPreview)
+                               return nullptr;
+                             return new CPreView(ctx, part, parent);
+                           });
+  m_preview = qobject_cast<CPreView*>(platform::FindControl(this, fq::id::kPreview));
   fq::ApplyTextTable(this, fq::RequestFormTitle, fq::RequestFormTexts);
-  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, kPrint));
+  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kPrint));
   connect(print, &QAbstractButton::clicked, this, &CVqpViewDlg::OnPrint);
 }
 

@@ -2,6 +2,7 @@
 // its Print button, and the printing of the form on one page.
 #pragma once
 
+#include "ControlIds.h"
 #include "QtFormCanvas.h"
 #include "vantic.h"
 
@@ -45,8 +46,6 @@ class CVqpViewDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId { kPreview = 1150, kPrint = 1095 };
-
   // `ctx` and `part` must outlive the dialog; nothing in them is changed.
   CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidget* parent = nullptr);
 

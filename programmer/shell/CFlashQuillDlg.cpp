@@ -39,8 +39,6 @@ namespace {
 constexpr int kStatusBarHeight = 26;
 // Pane 1 (library version) keeps this many pixels at the right.
 constexpr int kLibraryPaneWidth = 155;
-// Closed drop-down lists are this tall; their templates give the opened height.
-constexpr int kClosedListHeightDu = 13;
 
 constexpr int kCommandAbout = 16;
 constexpr int kCommandMask = ~0xF;
@@ -160,15 +158,22 @@ CFlashQuillDlg::~CFlashQuillDlg() {
 }
 
 void CFlashQuillDlg::CreateControls() {
-  const platform::BaseUnits units = platform::DialogBaseUnits(font());
-  setFixedSize(platform::DuToPixelsX(kMainWindowSize.cx, units),
-               platform::DuToPixelsY(kMainWindowSize.cy, units));
-  for (const ControlDef& def : MainWindowControls()) {
-    QWidget* control = CreateControl(def, units);
-    platform::SetControlId(control, def.id);
-    control->setVisible(def.visible);
-  }
+  platform::SizeDialog(this, kMainWindowSize.cx, kMainWindowSize.cy);
+  platform::CreateControls(this, MainWindowControls());
+  SetUpBanner();
+  bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, id::kBufferTab));
+  bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
+  progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, id::kProgress));
   optionView_ = std::make_unique<COptionPanelView>(this, job_.Options());
+}
+
+void CFlashQuillDlg::SetUpBanner() {
+  banner_ = qobject_cast<QLabel*>(platform::FindControl(this, id::kBanner));
+  banner_->setPixmap(DrawBanner(banner_->size()));
+  banner_->setAlignment(Qt::AlignCenter);
+  banner_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(banner_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { systemMenu_->popup(banner_->mapToGlobal(at)); });
 }
 
 void CFlashQuillDlg::CreateFlashPage() {
@@ -177,69 +182,6 @@ void CFlashQuillDlg::CreateFlashPage() {
   page_->show();
   connect(page_, &CMainFlashDlg::autoReloadToggled, this,
           [this](bool enabled) { job_.SetAutoReload(enabled); });
-}
-
-QWidget* CFlashQuillDlg::CreateControl(const ControlDef& def, const platform::BaseUnits& units) {
-  platform::DuRect rect = def.rect;
-  QWidget* control = nullptr;
-  switch (def.kind) {
-    case ControlKind::Picture: {
-      banner_ = new QLabel(this);
-      const platform::PixelRect pixels = platform::DuToPixels(rect, units);
-      banner_->setPixmap(DrawBanner(QSize(pixels.width, pixels.height)));
-      banner_->setAlignment(Qt::AlignCenter);
-      banner_->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(banner_, &QWidget::customContextMenuRequested, this,
-              [this](const QPoint& at) { systemMenu_->popup(banner_->mapToGlobal(at)); });
-      control = banner_;
-      break;
-    }
-    case ControlKind::Label: {
-      auto* label = new QLabel(this);
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      // Static texts are drawn beside their lists; give them room for the
-      // descenders of the dialog font.
-      rect.y -= 1;
-      rect.cy += 2;
-      control = label;
-      break;
-    }
-    case ControlKind::DropDownList:
-    case ControlKind::DropDownCombo: {
-      auto* combo = new QComboBox(this);
-      combo->setEditable(def.kind == ControlKind::DropDownCombo);
-      combo->setMaxVisibleItems(qMax(1, (rect.cy - kClosedListHeightDu) / 8));
-      rect.cy = kClosedListHeightDu;
-      control = combo;
-      break;
-    }
-    case ControlKind::PushButton:
-      control = new QPushButton(this);
-      break;
-    case ControlKind::GroupBox:
-      control = new QGroupBox(this);
-      // Frames are siblings of what they hold; keep them beneath.
-      control->lower();
-      break;
-    case ControlKind::CheckBox:
-      control = new QCheckBox(this);
-      break;
-    case ControlKind::Tab: {
-      bufferTabs_ = new QTabWidget(this);
-      bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
-      control = bufferTabs_;
-      break;
-    }
-    case ControlKind::Progress:
-      progress_ = new QProgressBar(this);
-      progress_->setTextVisible(false);
-      progress_->setRange(0, 100);
-      control = progress_;
-      break;
-  }
-  platform::PlaceControl(control, rect, units);
-  return control;
 }
 
 void CFlashQuillDlg::CreateStatusBar() {
@@ -427,12 +369,12 @@ void CFlashQuillDlg::RefreshControls() {
   for (int i = 0; i < parts::kOptionCheckCount; ++i) {
     gate_.SetOwnState(id::kFirstOptionCheck + i, options.Check(i).enabled);
   }
-  for (const ControlDef& def : MainWindowControls()) {
+  for (const platform::ControlDef& def : MainWindowControls()) {
     switch (def.kind) {
-      case ControlKind::PushButton:
-      case ControlKind::DropDownList:
-      case ControlKind::DropDownCombo:
-      case ControlKind::CheckBox:
+      case platform::ControlKind::PushButton:
+      case platform::ControlKind::DropDownList:
+      case platform::ControlKind::DropDownCombo:
+      case platform::ControlKind::CheckBox:
         if (QWidget* control = platform::FindControl(this, def.id)) {
           control->setEnabled(gate_.IsEnabled(def.id));
         }
@@ -654,7 +596,7 @@ void CFlashQuillDlg::ShowFacts(const PageFacts& facts) {
 }
 
 std::string CFlashQuillDlg::BufferChecksumText() const {
-  return platform::ControlText(page_->control(CMainFlashDlg::kBufferChecksum)).toStdString();
+  return platform::ControlText(page_->control(fq::id::kBufferChecksum)).toStdString();
 }
 
 void CFlashQuillDlg::ShowSaveChipChecksum(bool shown, bool checked) {

@@ -99,7 +99,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
 
   void ReadStartUpSettings();
   void CreateControls();
-  QWidget* CreateControl(const ControlDef& def, const platform::BaseUnits& units);
+  void SetUpBanner();
   void CreateFlashPage();
   void CreateStatusBar();
   void ConnectRoutes();

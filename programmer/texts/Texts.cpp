@@ -1,6 +1,8 @@
 // The texts are UTF-8. A "|" separates a caption from its tooltip.
 #include "Texts.h"
 
+#include "ControlIds.h"
+
 namespace fq {
 
 namespace {
@@ -8,38 +10,40 @@ constexpr TextTable kEnd{kEndOfTable, "", ""};
 }  // namespace
 
 const TextTable MainWindowTexts[] = {
-    {1099, "Load File(&L)|Load source file(*.bin, *.hex, *.vqp) into the code buffer",
+    {id::kLoadFile, "Load File(&L)|Load source file(*.bin, *.hex, *.vqp) into the code buffer",
      "打开文件(&L)|打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"},
-    {1100, "Insert ISP-code(&I)|Insert ISP-code into the code buffer",
+    {id::kInsertIsp, "Insert ISP-code(&I)|Insert ISP-code into the code buffer",
      "插入ISP代码(&I)|插入ISP代码到代码缓冲区"},
-    {1101, "Save VQP(&S)|Save the code buffer content and information as VQP format to disk",
+    {id::kSaveVqp,
+     "Save VQP(&S)|Save the code buffer content and information as VQP format to disk",
      "保存项目*.VQP(&S)|保存代码缓冲区的数据和硬件信息到文件"},
-    {1102, "Update Target(&U)|Program the code and hardware option to the target",
+    {id::kUpdateTarget, "Update Target(&U)|Program the code and hardware option to the target",
      "更新目标芯片(&U)|将代码缓冲区的数据和硬件信息写入目标芯片"},
-    {1103, "Off-Line Mode(&O)|Off-Line mode configuration", "脱机模式(&O)|脱机模式配置"},
-    {1104, "Read Chip Checksum(&R)|Read chip checksum from the target",
+    {id::kOffLineMode, "Off-Line Mode(&O)|Off-Line mode configuration",
+     "脱机模式(&O)|脱机模式配置"},
+    {id::kReadChecksum, "Read Chip Checksum(&R)|Read chip checksum from the target",
      "读取芯片校验和(&R)|从目标读取芯片校验和"},
-    {1105, "Check ID(&C)|Check target ID", "ID检测(&C)|检测目标芯片的ID"},
-    {1169, "Save Buffer(&B)|Save the code buffer content to disk",
+    {id::kCheckId, "Check ID(&C)|Check target ID", "ID检测(&C)|检测目标芯片的ID"},
+    {id::kSaveBuffer, "Save Buffer(&B)|Save the code buffer content to disk",
      "保存数据(&B)|保存代码缓冲区的数据到文件"},
-    {1106, "Exit(&X)", "退出(&X)"},
-    {1098, "MCU Part No", "芯片型号"},
-    {1171, "MCU Type", "芯片类型"},
-    {1172, "MCU Series", "芯片系列"},
-    {1107, "Hardware Option Setting", "硬件选项设置"},
-    {1140, "Code Buffer", "代码缓冲区"},
+    {id::kExit, "Exit(&X)", "退出(&X)"},
+    {id::kPartLabel, "MCU Part No", "芯片型号"},
+    {id::kTypeLabel, "MCU Type", "芯片类型"},
+    {id::kSeriesLabel, "MCU Series", "芯片系列"},
+    {id::kOptionFrame, "Hardware Option Setting", "硬件选项设置"},
+    {id::kBufferFrame, "Code Buffer", "代码缓冲区"},
     kEnd,
 };
 
 const TextTable FlashPageTexts[] = {
-    {1157, "File Path", "档案路径"},
-    {1158, "File Size", "文件大小"},
-    {1159, "Buffer Checksum 0x", "缓冲区校验和 0x"},
-    {1190, "Chip Checksum 0x", "芯片校验和 0x"},
-    {1160, "Last Modified Time", "最后修改时间"},
-    {1156, "Auto Reload", "自动重新加载"},
-    {1177, "Enable Buffer Modify", "启用缓冲区修改"},
-    {1181, "Save Chip Checksum", "保存芯片校验和"},
+    {id::kFilePathLabel, "File Path", "档案路径"},
+    {id::kFileSizeLabel, "File Size", "文件大小"},
+    {id::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+    {id::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
+    {id::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
+    {id::kAutoReload, "Auto Reload", "自动重新加载"},
+    {id::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
+    {id::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
     kEnd,
 };
 
@@ -49,12 +53,12 @@ const TextTable InsertIspTitle[] = {
 };
 
 const TextTable InsertIspTexts[] = {
-    {1015, "Default ISP code(&M)", "默认的ISP代码(&M)"},
-    {1016, "User-defined ISP code(&U)", "用户自定义的ISP代码(&U)"},
-    {1018, "Browse(&B)", "浏览(&B)"},
-    {1182, "Fill in unused bytes(&I)", "填充未使用的字节(&I)"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kDefaultCode, "Default ISP code(&M)", "默认的ISP代码(&M)"},
+    {id::kUserCode, "User-defined ISP code(&U)", "用户自定义的ISP代码(&U)"},
+    {id::kIspBrowse, "Browse(&B)", "浏览(&B)"},
+    {id::kIspFillUnused, "Fill in unused bytes(&I)", "填充未使用的字节(&I)"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 
@@ -67,23 +71,23 @@ const TextTable SelectAreaTitle[] = {
 };
 
 const TextTable SelectAreaTextsA[] = {
-    {1026, "AP (Code)", "AP (代码)"},
-    {1027, "AP (Data)", "AP (数据)"},
-    {1029, "Address : 0x", "地址 : 0x"},
-    {1028, "Clear Buffer", "清除缓冲区"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kCodeArea, "AP (Code)", "AP (代码)"},
+    {id::kDataArea, "AP (Data)", "AP (数据)"},
+    {id::kAddressLabel, "Address : 0x", "地址 : 0x"},
+    {id::kClearBuffer, "Clear Buffer", "清除缓冲区"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 
 const TextTable SelectAreaTextsB[] = {
-    {1026, "AP (Code)", "AP (代码)"},
-    {1027, "IAP (Data)", "IAP (数据)"},
-    {1029, "Address : 0x", "地址 : 0x"},
-    {1028, "Clear code buffer", "清除代码缓冲区"},
-    {1188, "Fill unused bytes(&I)", "填充未使用的字节(&I)"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kCodeArea, "AP (Code)", "AP (代码)"},
+    {id::kDataArea, "IAP (Data)", "IAP (数据)"},
+    {id::kAddressLabel, "Address : 0x", "地址 : 0x"},
+    {id::kClearBuffer, "Clear code buffer", "清除代码缓冲区"},
+    {id::kAreaFillUnused, "Fill unused bytes(&I)", "填充未使用的字节(&I)"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 
@@ -93,9 +97,9 @@ const TextTable CustomerStringTitle[] = {
 };
 
 const TextTable CustomerStringTexts[] = {
-    {1013, "Customer String", "客户字符串"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kCustomerLabel, "Customer String", "客户字符串"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 
@@ -105,15 +109,15 @@ const TextTable RequestQuestionTitle[] = {
 };
 
 const TextTable RequestQuestionTexts[] = {
-    {1025,
+    {id::kFormQuestion,
      "Need to generate a \"VQP Requrest Form\"?\nIf you don't need it, please press "
      "\"Cancel\".\nIf you need it, please fill in the following information.",
      "需要生成\"VQP Request Form\"吗?\n若不需要,请点击\"取消\"\n若需要,请填写下方的信息"},
-    {1022, "To :", "收件人 :"},
-    {1023, "From :", "寄件人 :"},
-    {1024, "Part No :", "下单料号 :"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kFormToLabel, "To :", "收件人 :"},
+    {id::kFormFromLabel, "From :", "寄件人 :"},
+    {id::kFormPartNoLabel, "Part No :", "下单料号 :"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 
@@ -123,9 +127,9 @@ const TextTable RequestFormTitle[] = {
 };
 
 const TextTable RequestFormTexts[] = {
-    {1095, "Print(&P)", "打印(&P)"},
-    {1174, "Save BMP(&S)", "保存位图(&S)"},
-    {1175, "Load VQP(&L)", "加载VQP(&L)"},
+    {id::kPrint, "Print(&P)", "打印(&P)"},
+    {id::kSaveBmp, "Save BMP(&S)", "保存位图(&S)"},
+    {id::kLoadVqp, "Load VQP(&L)", "加载VQP(&L)"},
     kEnd,
 };
 
@@ -135,15 +139,15 @@ const TextTable OffLineTitle[] = {
 };
 
 const TextTable OffLineTexts[] = {
-    {1151, "Max Counter", "最大次数"},
-    {1003, "Enable Serial Number", "启用序列号"},
-    {1004, "Auto Increment Number", "数字部分自动递增"},
-    {1005, "String", "字符串"},
-    {1006, "Number", "数字部分"},
-    {1007, "Start Address", "起始地址"},
-    {1008, "End Address", "结束地址"},
-    {1, "OK", "确定"},
-    {2, "Cancel", "取消"},
+    {id::kMaxCounterLabel, "Max Counter", "最大次数"},
+    {id::kSerialEnabled, "Enable Serial Number", "启用序列号"},
+    {id::kAutoIncrement, "Auto Increment Number", "数字部分自动递增"},
+    {id::kSerialStringLabel, "String", "字符串"},
+    {id::kSerialNumberLabel, "Number", "数字部分"},
+    {id::kStartAddressLabel, "Start Address", "起始地址"},
+    {id::kEndAddressLabel, "End Address", "结束地址"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
     kEnd,
 };
 

@@ -43,11 +43,11 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
     platform::DuRect rect;
   };
   const Place places[] = {
-      {CInsertISPDlg::kDefaultCode, {10, 10, 124, 8}}, {CInsertISPDlg::kUserCode, {10, 24, 124, 8}},
-      {CInsertISPDlg::kPath, {19, 37, 158, 12}},       {CInsertISPDlg::kBrowse, {180, 36, 46, 13}},
-      {CInsertISPDlg::kFillUnused, {10, 55, 83, 8}},   {CInsertISPDlg::kFill00, {20, 68, 20, 8}},
-      {CInsertISPDlg::kFillFF, {64, 68, 20, 8}},       {CInsertISPDlg::kOk, {62, 85, 50, 14}},
-      {CInsertISPDlg::kCancel, {123, 85, 50, 14}},
+      {fq::id::kDefaultCode, {10, 10, 124, 8}},  {fq::id::kUserCode, {10, 24, 124, 8}},
+      {fq::id::kIspPath, {19, 37, 158, 12}},     {fq::id::kIspBrowse, {180, 36, 46, 13}},
+      {fq::id::kIspFillUnused, {10, 55, 83, 8}}, {fq::id::kIspFill00, {20, 68, 20, 8}},
+      {fq::id::kIspFillFF, {64, 68, 20, 8}},     {fq::id::kOk, {62, 85, 50, 14}},
+      {fq::id::kCancel, {123, 85, 50, 14}},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.id);
@@ -65,17 +65,17 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
 TEST_F(InsertIspDlg, OpensWithTheTextsOfTheLanguage) {
   CInsertISPDlg english(Request(true, false, 0xFF));
   EXPECT_EQ(english.windowTitle().toStdString(), "Insert ISP Code");
-  EXPECT_EQ(Caption(english, CInsertISPDlg::kDefaultCode), "Default ISP code(&M)");
-  EXPECT_EQ(Caption(english, CInsertISPDlg::kUserCode), "User-defined ISP code(&U)");
-  EXPECT_EQ(Caption(english, CInsertISPDlg::kFillUnused), "Fill in unused bytes(&I)");
+  EXPECT_EQ(Caption(english, fq::id::kDefaultCode), "Default ISP code(&M)");
+  EXPECT_EQ(Caption(english, fq::id::kUserCode), "User-defined ISP code(&U)");
+  EXPECT_EQ(Caption(english, fq::id::kIspFillUnused), "Fill in unused bytes(&I)");
 
   fq::SetLanguageIndex(fq::kChinese);
   CInsertISPDlg chinese(Request(true, false, 0xFF));
   EXPECT_EQ(chinese.windowTitle().toStdString(), "插入ISP代码");
-  EXPECT_EQ(Caption(chinese, CInsertISPDlg::kUserCode), "用户自定义的ISP代码(&U)");
-  EXPECT_EQ(Caption(chinese, CInsertISPDlg::kBrowse), "浏览(&B)");
-  EXPECT_EQ(Caption(chinese, CInsertISPDlg::kOk), "确定");
-  EXPECT_EQ(Caption(chinese, CInsertISPDlg::kCancel), "取消");
+  EXPECT_EQ(Caption(chinese, fq::id::kUserCode), "用户自定义的ISP代码(&U)");
+  EXPECT_EQ(Caption(chinese, fq::id::kIspBrowse), "浏览(&B)");
+  EXPECT_EQ(Caption(chinese, fq::id::kOk), "确定");
+  EXPECT_EQ(Caption(chinese, fq::id::kCancel), "取消");
 }
 
 TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
@@ -93,15 +93,15 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.bufferEmpty << row.fillUnused << int{row.fillByte});
     CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
-    EXPECT_TRUE(dialog.button(CInsertISPDlg::kDefaultCode)->isChecked());
-    EXPECT_FALSE(dialog.button(CInsertISPDlg::kUserCode)->isChecked());
-    EXPECT_FALSE(dialog.button(CInsertISPDlg::kBrowse)->isEnabled());
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFillUnused)->isChecked(), row.fillUnused);
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFillUnused)->isEnabled(), row.unusedEnabled);
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFill00)->isChecked(), row.zeroChecked);
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFillFF)->isChecked(), !row.zeroChecked);
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFill00)->isEnabled(), row.valueEnabled);
-    EXPECT_EQ(dialog.button(CInsertISPDlg::kFillFF)->isEnabled(), row.valueEnabled);
+    EXPECT_TRUE(dialog.button(fq::id::kDefaultCode)->isChecked());
+    EXPECT_FALSE(dialog.button(fq::id::kUserCode)->isChecked());
+    EXPECT_FALSE(dialog.button(fq::id::kIspBrowse)->isEnabled());
+    EXPECT_EQ(dialog.button(fq::id::kIspFillUnused)->isChecked(), row.fillUnused);
+    EXPECT_EQ(dialog.button(fq::id::kIspFillUnused)->isEnabled(), row.unusedEnabled);
+    EXPECT_EQ(dialog.button(fq::id::kIspFill00)->isChecked(), row.zeroChecked);
+    EXPECT_EQ(dialog.button(fq::id::kIspFillFF)->isChecked(), !row.zeroChecked);
+    EXPECT_EQ(dialog.button(fq::id::kIspFill00)->isEnabled(), row.valueEnabled);
+    EXPECT_EQ(dialog.button(fq::id::kIspFillFF)->isEnabled(), row.valueEnabled);
     EXPECT_FALSE(dialog.choice().userDefined);
     EXPECT_EQ(dialog.choice().fillUnused, row.fillUnused);
     EXPECT_EQ(dialog.choice().fillByte, row.fillByte);
@@ -110,16 +110,16 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
 
 TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(CInsertISPDlg::kUserCode)->click();
-  EXPECT_TRUE(dialog.button(CInsertISPDlg::kBrowse)->isEnabled());
-  dialog.button(CInsertISPDlg::kOk)->click();
+  dialog.button(fq::id::kUserCode)->click();
+  EXPECT_TRUE(dialog.button(fq::id::kIspBrowse)->isEnabled());
+  dialog.button(fq::id::kOk)->click();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Please load the ISP code file !");
   EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Warning);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 
   messages.openResults.push_back({true, "/data/isp/BOOT.HEX", 1});
-  dialog.button(CInsertISPDlg::kBrowse)->click();
+  dialog.button(fq::id::kIspBrowse)->click();
   ASSERT_EQ(messages.openRequests.size(), 1u);
   const platform::FileDialogRequest& request = messages.openRequests[0];
   EXPECT_EQ(request.owner, &dialog);
@@ -133,7 +133,7 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
                                                "all Format(*.*) *.*"}));
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/BOOT.HEX");
 
-  dialog.button(CInsertISPDlg::kOk)->click();
+  dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_TRUE(dialog.choice().userDefined);
@@ -142,13 +142,13 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 
 TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(CInsertISPDlg::kUserCode)->click();
+  dialog.button(fq::id::kUserCode)->click();
   messages.openResults.push_back({true, "/data/isp/a.bin", 1});
-  dialog.button(CInsertISPDlg::kBrowse)->click();
-  dialog.button(CInsertISPDlg::kBrowse)->click();  // no answer queued: cancelled
+  dialog.button(fq::id::kIspBrowse)->click();
+  dialog.button(fq::id::kIspBrowse)->click();  // no answer queued: cancelled
   EXPECT_EQ(messages.openRequests.size(), 2u);
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/a.bin");
-  dialog.button(CInsertISPDlg::kOk)->click();
+  dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(dialog.choice().path, "/data/isp/a.bin");
@@ -156,18 +156,18 @@ TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
 
 TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(CInsertISPDlg::kFillUnused)->click();
-  EXPECT_TRUE(dialog.button(CInsertISPDlg::kFill00)->isEnabled());
-  EXPECT_TRUE(dialog.button(CInsertISPDlg::kFillFF)->isEnabled());
-  dialog.button(CInsertISPDlg::kFill00)->click();
+  dialog.button(fq::id::kIspFillUnused)->click();
+  EXPECT_TRUE(dialog.button(fq::id::kIspFill00)->isEnabled());
+  EXPECT_TRUE(dialog.button(fq::id::kIspFillFF)->isEnabled());
+  dialog.button(fq::id::kIspFill00)->click();
   EXPECT_TRUE(dialog.choice().fillUnused);
   EXPECT_EQ(dialog.choice().fillByte, 0x00);
 
-  dialog.button(CInsertISPDlg::kFillUnused)->click();
-  EXPECT_FALSE(dialog.button(CInsertISPDlg::kFill00)->isEnabled());
+  dialog.button(fq::id::kIspFillUnused)->click();
+  EXPECT_FALSE(dialog.button(fq::id::kIspFill00)->isEnabled());
   EXPECT_FALSE(dialog.choice().fillUnused);
 
-  dialog.button(CInsertISPDlg::kOk)->click();
+  dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_FALSE(dialog.choice().userDefined);
   EXPECT_TRUE(dialog.choice().path.empty());
@@ -179,17 +179,17 @@ TEST_F(InsertIspDlg, TheChooserAnswersWithTheDialogsChoiceOrNothing) {
     QTimer::singleShot(0, [id] {
       auto* dialog = qobject_cast<CInsertISPDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      dialog->button(CInsertISPDlg::kFillUnused)->click();
+      dialog->button(fq::id::kIspFillUnused)->click();
       dialog->button(id)->click();
     });
   };
-  press(CInsertISPDlg::kOk);
+  press(fq::id::kOk);
   const std::optional<fq::IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_TRUE(chosen->fillUnused);
   EXPECT_FALSE(chosen->userDefined);
 
-  press(CInsertISPDlg::kCancel);
+  press(fq::id::kCancel);
   EXPECT_FALSE(chooser.Choose(Request(true, false, 0xFF)).has_value());
 }
 

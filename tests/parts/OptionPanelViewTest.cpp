@@ -31,13 +31,13 @@ struct PanelWindow : QWidget {
   PanelWindow() {
     for (int i = 0; i < parts::kOptionListCount; ++i) {
       auto* group = new QGroupBox(this);
-      platform::SetControlId(group, COptionPanelView::kFirstGroup + i);
+      platform::SetControlId(group, fq::id::kFirstOptionGroup + i);
       auto* combo = new CMyComboBox(this);
       combo->setEditable(true);
-      platform::SetControlId(combo, COptionPanelView::kFirstList + i);
+      platform::SetControlId(combo, fq::id::kFirstOptionList + i);
     }
     for (int i = 0; i < parts::kOptionCheckCount; ++i)
-      platform::SetControlId(new COptionButton(this), COptionPanelView::kFirstCheck + i);
+      platform::SetControlId(new COptionButton(this), fq::id::kFirstOptionCheck + i);
   }
 };
 
@@ -219,7 +219,7 @@ TEST_F(OptionPanelView, APartWithoutOptionsClearsThePanel) {
 TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
   QWidget window;
   auto* only = new QComboBox(&window);
-  platform::SetControlId(only, COptionPanelView::kFirstList);
+  platform::SetControlId(only, fq::id::kFirstOptionList);
   TargetContext ctx{};
   parts::OptionPanelModel model{ctx};
   COptionPanelView view{&window, model};

@@ -156,12 +156,12 @@ TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_TRUE(chooser.requests[0].bufferEmpty);
   EXPECT_EQ(EditorBytes(page.Page()), code);
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "16");
+  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::id::kFileSize), "16");
   // 0x00 + 0x01 + ... + 0x0F, and the rest of the 32 KiB flash as 0xFF.
-  EXPECT_EQ(page.Field(CMainFlashDlg::kBufferChecksum), "0078");
-  EXPECT_EQ(page.Field(CMainFlashDlg::kChipChecksum), "7088");
-  EXPECT_FALSE(page.Field(CMainFlashDlg::kModifiedTime).isEmpty());
+  EXPECT_EQ(page.Field(fq::id::kBufferChecksum), "0078");
+  EXPECT_EQ(page.Field(fq::id::kChipChecksum), "7088");
+  EXPECT_FALSE(page.Field(fq::id::kModifiedTime).isEmpty());
   EXPECT_EQ(state.ctx.codeSize, 16u);
   EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
   EXPECT_EQ(page.window->AppSettings().values.loadFilePath, hexFile.string());
@@ -191,22 +191,21 @@ TEST_F(FlashPageFixture, SelectingAnotherPartEmptiesThePage) {
     auto* parts = qobject_cast<QComboBox*>(platform::FindControl(page.window.get(), id::kPartList));
     parts->setCurrentIndex(1 - c.partIndex);
     LoadHex(page);
-    Click(&page.Page(), CMainFlashDlg::kAutoReload);
+    Click(&page.Page(), fq::id::kAutoReload);
     ASSERT_EQ(page.Page().hexEditor()->dataLength(), 16u);
 
     parts->setCurrentIndex(c.partIndex);
 
     EXPECT_EQ(page.Page().hexEditor()->dataLength(), 0u);
-    for (int field :
-         {CMainFlashDlg::kFilePath, CMainFlashDlg::kFileSize, CMainFlashDlg::kBufferChecksum,
-          CMainFlashDlg::kChipChecksum, CMainFlashDlg::kModifiedTime}) {
+    for (int field : {fq::id::kFilePath, fq::id::kFileSize, fq::id::kBufferChecksum,
+                      fq::id::kChipChecksum, fq::id::kModifiedTime}) {
       EXPECT_TRUE(page.Field(field).isEmpty()) << field;
     }
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kAutoReload))
-                     ->isChecked());
+    EXPECT_FALSE(
+        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kAutoReload))->isChecked());
     EXPECT_FALSE(page.window->job().History().autoReloadEnabled);
     auto* saveChipChecksum =
-        qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kSaveChipChecksum));
+        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kSaveChipChecksum));
     EXPECT_EQ(saveChipChecksum->isVisibleTo(&page.Page()), c.saveChipChecksumShown);
     EXPECT_EQ(saveChipChecksum->isChecked(), c.saveChipChecksumShown);
     EXPECT_EQ(state.ctx.saveChipChecksum, c.saveChipChecksumShown ? 1 : 0);
@@ -277,14 +276,14 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
     const char* chinese;
   };
   const Caption captions[] = {
-      {CMainFlashDlg::kFilePathLabel, "File Path", "档案路径"},
-      {CMainFlashDlg::kFileSizeLabel, "File Size", "文件大小"},
-      {CMainFlashDlg::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
-      {CMainFlashDlg::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
-      {CMainFlashDlg::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
-      {CMainFlashDlg::kAutoReload, "Auto Reload", "自动重新加载"},
-      {CMainFlashDlg::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
-      {CMainFlashDlg::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
+      {fq::id::kFilePathLabel, "File Path", "档案路径"},
+      {fq::id::kFileSizeLabel, "File Size", "文件大小"},
+      {fq::id::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+      {fq::id::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
+      {fq::id::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
+      {fq::id::kAutoReload, "Auto Reload", "自动重新加载"},
+      {fq::id::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
+      {fq::id::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
   };
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
@@ -330,7 +329,7 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), code);
 
-  Click(&page.Page(), CMainFlashDlg::kAutoReload);
+  Click(&page.Page(), fq::id::kAutoReload);
   // The window's own activation, as after one of the program's dialogs, is
   // not a return from another program.
   QEvent windowActivated(QEvent::ActivationChange);
@@ -339,8 +338,8 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
 
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), grown);
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "32");
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::id::kFileSize), "32");
+  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
   EXPECT_EQ(state.ctx.codeSize, 32u);
 }
 
@@ -368,7 +367,7 @@ TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
   adapter.onUpdateTarget = [&](TargetContext*) { return held.WaitThenReturn(0); };
   PageWindow page(dir.path(), state, chooser);
   LoadHex(page);
-  Click(&page.Page(), CMainFlashDlg::kAutoReload);
+  Click(&page.Page(), fq::id::kAutoReload);
   const Bytes grown = Counting(32, 0x80);
   WriteHex(grown);
 

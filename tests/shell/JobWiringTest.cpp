@@ -4,6 +4,8 @@
 #include "CFlashQuillDlg.h"
 #include "CHexEditBase.h"
 #include "CMainFlashDlg.h"
+#include "CMyComboBox.h"
+#include "COptionButton.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "MainWindowLayout.h"
@@ -213,6 +215,34 @@ TEST_F(FakePanelFixture, SelectingAPartFillsTheOptionPanel) {
   // A user's click reaches the option slot.
   Check(window, 0)->click();
   EXPECT_EQ(SlotValue(state.ctx, kWdtKey), 0);
+}
+
+// The panel's controls are the program's own classes, each linked to the
+// option it shows.
+TEST_F(FakePanelFixture, OptionControlsCarryTheirOptionLinks) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  const struct {
+    int list;
+    std::int32_t key;
+    int slot;
+  } lists[] = {{0, kIspKey, 0}, {1, kIapKey, 1}, {2, kBootKey, 2}, {3, 0, -1}, {5, 0, -1}};
+  for (const auto& expected : lists) {
+    SCOPED_TRACE(expected.list);
+    auto* combo = qobject_cast<CMyComboBox*>(List(window, expected.list));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->optionKey, expected.key);
+    EXPECT_EQ(combo->slotIndex, expected.slot);
+  }
+  auto* wdt = qobject_cast<COptionButton*>(Check(window, 0));
+  ASSERT_NE(wdt, nullptr);
+  EXPECT_EQ(wdt->optionKey, kWdtKey);
+  EXPECT_EQ(wdt->slotIndex, 3);
+  for (int box = 1; box < 14; ++box) {
+    auto* unused = qobject_cast<COptionButton*>(Check(window, box));
+    ASSERT_NE(unused, nullptr) << box;
+    EXPECT_EQ(unused->slotIndex, -1) << box;
+  }
 }
 
 TEST_F(FakePanelFixture, ChoosingAnIspSizeUpdatesTheIapListAndTheSlots) {
@@ -431,8 +461,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   const QStringList listTexts = {List(window, 0)->currentText(), List(window, 1)->currentText(),
                                  List(window, 2)->currentText()};
   const bool checked = Check(window, 0)->isChecked();
-  const QString bufferChecksum = job.Field(CMainFlashDlg::kBufferChecksum);
-  const QString chipChecksum = job.Field(CMainFlashDlg::kChipChecksum);
+  const QString bufferChecksum = job.Field(fq::id::kBufferChecksum);
+  const QString chipChecksum = job.Field(fq::id::kChipChecksum);
   ASSERT_FALSE(bufferChecksum.isEmpty());
 
   const std::filesystem::path project = dir / "job.vqp";
@@ -467,8 +497,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
             listTexts);
   EXPECT_EQ(Check(window, 0)->isChecked(), checked);
   EXPECT_EQ(EditorBytes(job.Page()), code);
-  EXPECT_EQ(job.Field(CMainFlashDlg::kBufferChecksum), bufferChecksum);
-  EXPECT_EQ(job.Field(CMainFlashDlg::kChipChecksum), chipChecksum);
+  EXPECT_EQ(job.Field(fq::id::kBufferChecksum), bufferChecksum);
+  EXPECT_EQ(job.Field(fq::id::kChipChecksum), chipChecksum);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
 }
 

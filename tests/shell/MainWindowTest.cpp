@@ -162,12 +162,12 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
   const platform::BaseUnits units = platform::DialogBaseUnits(window->font());
   EXPECT_EQ(window->width(), platform::DuToPixelsX(441, units));
   EXPECT_EQ(window->height(), platform::DuToPixelsY(396, units));
-  for (const fq::ControlDef& def : fq::MainWindowControls()) {
+  for (const platform::ControlDef& def : fq::MainWindowControls()) {
     SCOPED_TRACE(def.id);
     QWidget* control = Control(window.get(), def.id);
     ASSERT_NE(control, nullptr);
     const platform::PixelRect expected = platform::DuToPixels(def.rect, units);
-    if (def.kind == fq::ControlKind::Label) {
+    if (def.kind == platform::ControlKind::SingleLineLabel) {
       // Labels get one unit of room above and below for descenders.
       EXPECT_EQ(control->x(), expected.x);
       EXPECT_EQ(control->width(), expected.width);
@@ -176,7 +176,8 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
     EXPECT_EQ(control->x(), expected.x);
     EXPECT_EQ(control->y(), expected.y);
     EXPECT_EQ(control->width(), expected.width);
-    if (def.kind != fq::ControlKind::DropDownList && def.kind != fq::ControlKind::DropDownCombo) {
+    if (def.kind != platform::ControlKind::DropDownList &&
+        def.kind != platform::ControlKind::DropDownCombo) {
       EXPECT_EQ(control->height(), expected.height);
     }
     EXPECT_EQ(control->isVisible(), def.visible);
