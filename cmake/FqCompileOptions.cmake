@@ -4,11 +4,6 @@
 add_library(fq_warnings INTERFACE)
 target_compile_options(fq_warnings INTERFACE
   -Wall -Wextra -Wno-missing-field-initializers)
-# GCC 12 at -O3 reports string concatenations such as "m" + Hex(at) as
-# overlapping copies (a known false positive of -Wrestrict, fixed in GCC 13).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(fq_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
-endif()
 if(FQ_WERROR)
   target_compile_options(fq_warnings INTERFACE -Werror)
 endif()
