@@ -415,7 +415,9 @@ std::vector<std::string> FakeGdbServer::Answer(const std::string& packet) {
     if (offset >= text->size())
       return {"l"};
     std::string part = text->substr(offset, length);
-    return {(offset + part.size() >= text->size() ? "l" : "m") + Escape(part)};
+    std::string reply(1, offset + part.size() >= text->size() ? 'l' : 'm');
+    reply += Escape(part);
+    return {reply};
   }
   if (starts("m")) {
     std::size_t comma = packet.find(',');
@@ -477,8 +479,13 @@ std::vector<std::string> FakeGdbServer::Answer(const std::string& packet) {
     std::optional<std::vector<std::uint8_t>> text = FromHex(packet.substr(6));
     std::string command = text ? std::string(text->begin(), text->end()) : "";
     log_.monitor.push_back(command);
-    std::string output = "done: " + command + "\n";
-    return {"O" + ToHex(std::vector<std::uint8_t>(output.begin(), output.end())), "OK"};
+    // Built by appending: GCC 12 at -O3 misreads `"x" + temporary` as an
+    // overlapping copy (-Wrestrict).
+    std::string output = "done: ";
+    output += command + "\n";
+    std::string console = "O";
+    console += ToHex(std::vector<std::uint8_t>(output.begin(), output.end()));
+    return {console, "OK"};
   }
   if (packet == "vAttach;1")
     return {"T05"};

@@ -21,7 +21,12 @@ std::string Hex(std::uint64_t value) {
 }
 
 std::string Quote(std::string_view reply) {
-  return "\"" + std::string(reply.substr(0, 40)) + (reply.size() > 40 ? "...\"" : "\"");
+  // Built by appending: GCC 12 at -O3 misreads `"x" + temporary` as an
+  // overlapping copy (-Wrestrict).
+  std::string quoted(1, '"');
+  quoted += reply.substr(0, 40);
+  quoted += reply.size() > 40 ? "...\"" : "\"";
+  return quoted;
 }
 
 // The bytes of `data` from `from` that fit `room` once escaped.
@@ -252,7 +257,9 @@ Status Client::ReadMemory(std::uint64_t address, std::size_t size, std::vector<s
     const std::uint64_t at = address + out.size();
     const std::size_t n = std::min(chunk, size - out.size());
     std::string reply;
-    if (Status s = Exchange("m" + Hex(at) + "," + Hex(n), reply); !s.Ok())
+    std::string request = "m";
+    request += Hex(at) + "," + Hex(n);
+    if (Status s = Exchange(request, reply); !s.Ok())
       return s;
     if (reply.empty())
       return Status::Fail(Failure::Unsupported, "the server cannot read memory");
@@ -293,7 +300,8 @@ Status Client::WriteMemory(std::uint64_t address, std::span<const std::uint8_t> 
       return Status::Fail(Failure::Garbled, "the server's packets are too small");
     if (n < left)
       n = Aligned(at, n, align);
-    std::string payload = (*binaryWrites_ ? "X" : "M") + Hex(at) + "," + Hex(n) + ":";
+    std::string payload(1, *binaryWrites_ ? 'X' : 'M');
+    payload += Hex(at) + "," + Hex(n) + ":";
     if (*binaryWrites_) {
       AppendEscaped(payload, data.subspan(done, n));
     } else {
