@@ -120,22 +120,6 @@ TEST_F(ProjectTest, SaveFillsTheKeysAndLoadGivesBackEveryJobField) {
   TargetContext expected = saved;
   expected.codeImage = loaded.codeImage;
   EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof loaded), 0);
-#define EXPECT_FIELD(f) EXPECT_EQ(std::memcmp(&loaded.f, &saved.f, sizeof saved.f), 0) << #f
-  EXPECT_FIELD(options);
-  EXPECT_FIELD(codeChecksum);
-  EXPECT_FIELD(chipChecksum);
-  EXPECT_FIELD(codeFileName);
-  EXPECT_FIELD(ispFileName);
-  EXPECT_FIELD(customerString);
-  EXPECT_FIELD(saveTime);
-  EXPECT_FIELD(randomKey);
-  EXPECT_FIELD(atpgKey);
-  EXPECT_FIELD(customerId);
-  EXPECT_FIELD(serialString);
-  EXPECT_FIELD(serialNumber);
-  EXPECT_FIELD(maxCounter);
-  EXPECT_FIELD(fillByte);
-#undef EXPECT_FIELD
 }
 
 TEST_F(ProjectTest, EachSaveDrawsAFreshRandomKey) {
