@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,13 @@ void TlsServer::Route(const std::string& path, Response response) {
 }
 
 void TlsServer::Loop() {
+  // A client that gives up mid-body (a full disk, a size cap) closes its end
+  // while we still write: that write must fail with EPIPE on this thread, not
+  // end the test program with SIGPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0)
