@@ -109,6 +109,7 @@ class CliJob : private JobHost {
   void ShowSaveChipChecksum(bool, bool) override {}
   std::uint32_t ProgressWindow() const override;
   void WaitForWorker(const AdapterWorker& worker) override;
+  void WorkerEnded() override { dispatcher_.Wake(); }
   void PartSelected(const PartRecord&) override { buffer_.Clear(); }
 
   Status Failure(int exitCode, std::size_t firstMessage, std::string fallback) const;

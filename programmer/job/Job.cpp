@@ -39,6 +39,7 @@ Job::Job(TargetState& state, JobHost& host, JobPaths paths)
   runner_.window.codeBuffer = [this] { return host_.BufferBytes(); };
   runner_.window.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
   runner_.window.workerStarted = [this] { host_.WorkerStarted(); };
+  runner_.window.workerEnded = [this] { host_.WorkerEnded(); };
   runner_.window.waitForWorker = [this](const AdapterWorker& worker) {
     host_.WaitForWorker(worker);
   };
@@ -201,6 +202,12 @@ void Job::ShowLoadedOptions() {
   options_.ShowOtherListValues();
   options_.ShowCheckValues();
   host_.OptionPanelChanged();
+}
+
+void Job::ShowProjectFacts(const PageFacts& facts) {
+  // The page now shows a project, whose code an older image must not replace.
+  files_.ProjectLoaded();
+  host_.ShowFacts(facts);
 }
 
 void Job::SetOffLineModeEnabled(bool enabled) {

@@ -13,8 +13,11 @@
 //    Off-Line Mode is usable only after code was loaded, inserted or read
 //    from a project since the last part selection, and only when offered;
 //  - the parts listed by ListedParts() are exactly those the cascade offers;
-//  - only the operation runner sets Busy for an adapter command; while it is
-//    set, a return to the window is held and delivered once the command ends.
+//  - only the operation runner sets Busy, for an adapter command and for the
+//    Off-Line Mode dialog; while it is set, a return to the window is held
+//    and delivered as soon as Busy is clear;
+//  - the auto reload repeats the last image load that succeeded, and after
+//    a project load nothing until the next image load.
 #pragma once
 
 #include "DeviceSelection.h"
@@ -141,12 +144,14 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   std::string BufferChecksumText() const override { return host_.BufferChecksumText(); }
   bool SelectProjectPart(const PartRecord& part) override { return SelectListedPart(part); }
   void ShowLoadedOptions() override;
-  void ShowProjectFacts(const PageFacts& facts) override { host_.ShowFacts(facts); }
+  void ShowProjectFacts(const PageFacts& facts) override;
   void ShowSaveChipChecksum(bool shown, bool checked) override {
     host_.ShowSaveChipChecksum(shown, checked);
   }
   void SetOffLineModeEnabled(bool enabled) override;
   void ShowSystemError(int code) override;
+  bool TakeBusy() override { return runner_.TakeBusy(); }
+  void ReleaseBusy() override { runner_.ReleaseBusy(); }
   void RunOffLineOperation() override;
 
   // IspMemories: the option panel's ISP memory list.

@@ -45,6 +45,8 @@ class JobHost : public ProjectPrompts {
   // Returns once the worker has finished, delivering the worker's window
   // messages meanwhile.
   virtual void WaitForWorker(const AdapterWorker& worker) = 0;
+  // Called on the worker thread as the worker finishes: wakes WaitForWorker().
+  virtual void WorkerEnded() {}
 
   // Views to refresh. A part was selected: the buffer and its page are
   // emptied for it.

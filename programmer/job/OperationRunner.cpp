@@ -22,7 +22,7 @@ std::optional<std::string> StatusPaneText(std::intptr_t value) {
   }
 }
 
-bool OperationRunner::Enter() {
+bool OperationRunner::TakeBusy() {
   if (state_.Busy) {
     return false;
   }
@@ -33,7 +33,7 @@ bool OperationRunner::Enter() {
   return true;
 }
 
-void OperationRunner::Leave() {
+void OperationRunner::ReleaseBusy() {
   state_.Busy = false;
   if (window.busyChanged) {
     window.busyChanged(false);
@@ -46,22 +46,12 @@ std::string OperationRunner::PartName() const {
 }
 
 bool OperationRunner::RunWorkerOperation(Operation operation) {
-  if (!Enter()) {
+  if (!TakeBusy()) {
     return false;
   }
   RunWorker(operation);
-  Leave();
+  ReleaseBusy();
   return true;
-}
-
-void OperationRunner::RunWorkerOperationHeld(Operation operation) {
-  if (window.busyChanged) {
-    window.busyChanged(true);
-  }
-  RunWorker(operation);
-  if (window.busyChanged) {
-    window.busyChanged(false);
-  }
 }
 
 void OperationRunner::RunWorker(Operation operation) {
@@ -76,10 +66,13 @@ void OperationRunner::RunWorker(Operation operation) {
     } else {
       ctx.notifyWindow = window.notifyWindow;
       TargetContext* job = &ctx;
-      state_.WorkerThread = AdapterWorker::Start([job, operation] {
-        const AdapterApi& api = Adapter();
-        return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
-      });
+      state_.WorkerThread = AdapterWorker::Start(
+          [job, operation] {
+            const AdapterApi& api = Adapter();
+            return operation == Operation::UpdateTarget ? api.UpdateTarget(job)
+                                                        : api.OffLineMode(job);
+          },
+          window.workerEnded);
       if (state_.WorkerThread) {
         if (window.workerStarted) {
           window.workerStarted();
@@ -96,7 +89,7 @@ void OperationRunner::RunWorker(Operation operation) {
 }
 
 bool OperationRunner::CheckId() {
-  if (!Enter()) {
+  if (!TakeBusy()) {
     return false;
   }
   std::int32_t answer = -1;
@@ -106,12 +99,12 @@ bool OperationRunner::CheckId() {
   } else {
     ReportResult(window.owner, result, PartName(), window.appName);
   }
-  Leave();
+  ReleaseBusy();
   return true;
 }
 
 bool OperationRunner::ReadChipChecksum() {
-  if (!Enter()) {
+  if (!TakeBusy()) {
     return false;
   }
   std::int32_t value = 0;
@@ -121,7 +114,7 @@ bool OperationRunner::ReadChipChecksum() {
   } else {
     ReportResult(window.owner, result, PartName(), window.appName);
   }
-  Leave();
+  ReleaseBusy();
   return true;
 }
 

@@ -42,6 +42,9 @@ class OperationRunner {
     std::function<void(bool busy)> busyChanged;
     // Called once the worker runs, before waiting (progress bar range 0..100).
     std::function<void()> workerStarted;
+    // Called on the worker thread once the worker has finished, to wake the
+    // waiting window.
+    std::function<void()> workerEnded;
     // Returns once the worker has finished, dispatching the window's messages
     // meanwhile. Without it the runner blocks until the worker ends.
     std::function<void(const AdapterWorker&)> waitForWorker;
@@ -52,17 +55,19 @@ class OperationRunner {
   Window window;
 
   bool RunWorkerOperation(Operation operation);
-  // The same run for a command that set Busy itself (it keeps the record
-  // from changing while its dialog is open) and clears it afterwards; the
-  // window is told of the busy time all the same.
-  void RunWorkerOperationHeld(Operation operation);
+  // Busy for a command that holds it longer than its run: Off-Line Mode
+  // keeps the record from changing while its dialog is open. TakeBusy()
+  // returns false when another command holds it; the window learns of both
+  // changes as for any other command.
+  bool TakeBusy();
+  void ReleaseBusy();
+  // The worker run of a command that holds Busy through TakeBusy().
+  void RunWorkerOperationHeld(Operation operation) { RunWorker(operation); }
   bool CheckId();
   bool ReadChipChecksum();
 
  private:
-  bool Enter();
   void RunWorker(Operation operation);
-  void Leave();
   std::string PartName() const;
 
   TargetState& state_;

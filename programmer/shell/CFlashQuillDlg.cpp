@@ -31,7 +31,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 
 namespace fq {
 namespace {
@@ -133,14 +132,7 @@ void CFlashQuillDlg::WorkerStarted() {
 
 void CFlashQuillDlg::WaitForWorker(const AdapterWorker& worker) {
   QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (worker.Finished()) {
-      loop.quit();
-    }
-  });
-  poll.start();
+  workerLoop_ = &loop;
   while (!worker.Finished()) {
     if (loop.exec() != 0) {
       // The application is quitting and refuses new event loops; the
@@ -149,6 +141,20 @@ void CFlashQuillDlg::WaitForWorker(const AdapterWorker& worker) {
       QThread::msleep(2);
     }
   }
+  workerLoop_ = nullptr;
+}
+
+void CFlashQuillDlg::WorkerEnded() {
+  // On the worker thread, after Finished() turned true. The quit is posted,
+  // so a loop that has not started yet still ends as soon as it runs, and a
+  // loop that ended already is not there to quit.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (workerLoop_ != nullptr)
+          workerLoop_->quit();
+      },
+      Qt::QueuedConnection);
 }
 
 CFlashQuillDlg::~CFlashQuillDlg() {

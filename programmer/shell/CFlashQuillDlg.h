@@ -26,6 +26,7 @@
 #include "VersionInfo.h"
 
 #include <QDialog>
+#include <QEventLoop>
 
 #include <cstdint>
 #include <memory>
@@ -147,6 +148,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   std::uint32_t ProgressWindow() const override { return windowHandle_; }
   void WorkerStarted() override;
   void WaitForWorker(const AdapterWorker& worker) override;
+  void WorkerEnded() override;
   void PartSelected(const PartRecord& part) override;
   void PartListsChanged() override;
   void OptionPanelChanged() override;
@@ -166,6 +168,8 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   Job job_;
   std::uint32_t windowHandle_ = 0;
   std::optional<int> heldClose_;
+  // The loop WaitForWorker() runs; the worker's end quits it.
+  QEventLoop* workerLoop_ = nullptr;
   bool closed_ = false;
 
   QMenu* systemMenu_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -23,6 +24,7 @@ struct RunnerFixture : testing::Test {
   fq::TargetState state;
   OperationRunner runner{state};
   std::vector<bool> busyChanges;
+  std::atomic<int> workerEnds{0};
   std::vector<std::uint8_t> buffer;
   PartRecord part{};
 
@@ -33,6 +35,7 @@ struct RunnerFixture : testing::Test {
     runner.window.notifyWindow = 77;
     runner.window.codeBuffer = [this] { return std::span<const std::uint8_t>(buffer); };
     runner.window.busyChanged = [this](bool busy) { busyChanges.push_back(busy); };
+    runner.window.workerEnded = [this] { ++workerEnds; };
   }
 };
 
@@ -55,6 +58,7 @@ TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
   EXPECT_EQ(messages.shown[0].caption, "flashquill");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
   EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(workerEnds.load(), 1);
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.ctx.codeImage, 0u);
   EXPECT_EQ(state.WorkerThread, nullptr);

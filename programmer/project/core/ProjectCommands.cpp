@@ -156,19 +156,16 @@ OffLineRun ProjectCommands::OffLineCommand() {
     window_.SetOffLineModeEnabled(false);
     return OffLineRun::Unsupported;
   }
-  if (state_.Busy)
-    return OffLineRun::NotRun;
   const PartRecord* part = state_.CurrentPart;
-  if (part == nullptr)
+  if (part == nullptr || !window_.TakeBusy())
     return OffLineRun::NotRun;
-  state_.Busy = true;
 
   const std::uint32_t maxStart = part->flashSize >= 16 ? part->flashSize - 16 : 0;
   state_.ctx.serialAddress = maxStart;
   const bool accepted = prompts_.EditOffLineSettings(state_.ctx, maxStart);
   if (accepted)
     window_.RunOffLineOperation();
-  state_.Busy = false;
+  window_.ReleaseBusy();
   return accepted ? OffLineRun::Ran : OffLineRun::NotRun;
 }
 
