@@ -11,6 +11,7 @@
 #include "BufferFakes.h"
 #include "CodePage.h"
 #include "FileSizeLimit.h"
+#include "Files.h"
 #include "HexText.h"
 #include "MessageService.h"
 #include "Paths.h"
@@ -20,24 +21,15 @@
 namespace fq {
 namespace {
 
+using fqtest::ReadBytes;
+using fqtest::WriteFile;
+
 using fqtest::Counting;
 using fqtest::DataRecord;
 using fqtest::EndOfFile;
 using fqtest::LinearBase;
 
 constexpr std::uint32_t kFlash = 32768;
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-void WriteFile(const std::filesystem::path& path, const ByteBlock& bytes) {
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-ByteBlock ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteBlock(std::istreambuf_iterator<char>(in), {});
-}
 
 class ImageFilesTest : public ::testing::Test {
  protected:
@@ -553,7 +545,7 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
 
   messages_.saveResults = {{true, Path("out.bin"), 1}};
   files_.SaveBuffer(now);
-  EXPECT_EQ(ReadFile(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ReadBytes(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
   EXPECT_EQ(savePath_, Path("out.bin"));
   EXPECT_TRUE(systemErrors_.empty());
 }
@@ -583,7 +575,7 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   }
   ASSERT_EQ(systemErrors_.size(), 2u);
   EXPECT_EQ(systemErrors_[1].code, EFBIG);
-  EXPECT_EQ(ReadFile(dir_ / "old.bin"), previous);
+  EXPECT_EQ(ReadBytes(dir_ / "old.bin"), previous);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);

@@ -6,9 +6,11 @@
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "FileSizeLimit.h"
+#include "Files.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
+#include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -37,19 +39,14 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
 namespace {
 
+using fqtest::ReadFile;
+
 using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
 using fqtest::IntelHex;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 QString TextOf(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -387,22 +384,14 @@ TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
 // The window on the simulated adapter of the real library.
 struct SimulatedTargetFixture : testing::Test {
   fqtest::TempDir dir;
-  fqtest::TempDir targetDir;
+  fqtest::SimulatedTarget target;
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
   fq::TargetState state;
   CodeAreaChooser chooser;
 
-  SimulatedTargetFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
-    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
-    setenv("VANTIC_SPEED", "0", 1);
-  }
-  ~SimulatedTargetFixture() override {
-    unsetenv("VANTIC_STATE_DIR");
-    unsetenv("VANTIC_SPEED");
-  }
+  SimulatedTargetFixture() { fq::SetLanguageIndex(fq::kEnglish); }
 };
 
 TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
@@ -423,7 +412,7 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
   EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
   std::string expected(code.begin(), code.end());
   expected.append(flashSize - code.size(), static_cast<char>(fill));
-  const std::string flash = ReadFile(targetDir / "flash.bin");
+  const std::string flash = ReadFile(target.stateDir() / "flash.bin");
   EXPECT_EQ(flash.size(), flashSize);
   EXPECT_TRUE(flash == expected);
 }

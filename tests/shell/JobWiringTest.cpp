@@ -12,6 +12,7 @@
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
 #include "RecordFields.h"
+#include "SimulatedTarget.h"
 #include "TempDir.h"
 #include "Texts.h"
 #include "VersionNote.h"
@@ -363,7 +364,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
 // The window on the simulated adapter of the real library.
 struct SimulatedJobFixture : testing::Test {
   fqtest::TempDir dir;
-  fqtest::TempDir targetDir;
+  fqtest::SimulatedTarget target;
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
@@ -372,15 +373,7 @@ struct SimulatedJobFixture : testing::Test {
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
 
-  SimulatedJobFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
-    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
-    setenv("VANTIC_SPEED", "0", 1);
-  }
-  ~SimulatedJobFixture() override {
-    unsetenv("VANTIC_STATE_DIR");
-    unsetenv("VANTIC_SPEED");
-  }
+  SimulatedJobFixture() { fq::SetLanguageIndex(fq::kEnglish); }
 };
 
 TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
@@ -422,7 +415,7 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   Click(window, id::kUpdateTarget);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  std::ifstream in(targetDir / "flash.bin", std::ios::binary);
+  std::ifstream in(target.stateDir() / "flash.bin", std::ios::binary);
   const Bytes flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(flash.size(), flashSize);
   EXPECT_EQ(Bytes(flash.begin() + address, flash.begin() + address + expectedSize), code);

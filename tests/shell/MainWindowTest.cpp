@@ -3,10 +3,12 @@
 #include "CFlashQuillDlg.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
+#include "Files.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "PrivateProfile.h"
 #include "QtMessageDispatcher.h"
+#include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -39,17 +41,12 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
 namespace {
 
+using fqtest::ReadFile;
+
 using fq::AdapterFunction;
 using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
@@ -632,10 +629,7 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
 // progress reaches the window, success is reported.
 TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   fqtest::TempDir dir;
-  fqtest::TempDir stateDir;
-  setenv("VANTIC_STATE_DIR", stateDir.path().c_str(), 1);
-  setenv("VANTIC_SPEED", "256", 1);
-  setenv("VANTIC_FAULT", "none", 1);
+  const fqtest::SimulatedTarget target("256", "none");
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope(&messages);
   platform::QtMessageDispatcher dispatcher;
@@ -692,9 +686,6 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   EXPECT_TRUE(statuses.contains("Programming Code"));
   EXPECT_EQ(window.StatusText(0), "Verifying Code");
   EXPECT_FALSE(state.Busy);
-  unsetenv("VANTIC_STATE_DIR");
-  unsetenv("VANTIC_SPEED");
-  unsetenv("VANTIC_FAULT");
 }
 
 }  // namespace
