@@ -376,6 +376,12 @@ void CToolHarborDlg::ShowStopMessage(const std::string& text) {
                                    platform::MessageButtons::Ok);
 }
 
+bool CToolHarborDlg::Confirm(const std::string& question) {
+  return platform::Messages().ShowMessage(
+             this, question, MessageCaption(), platform::MessageIcon::Warning,
+             platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes;
+}
+
 void CToolHarborDlg::ShowWarning(const std::string& text) {
   platform::Messages().ShowMessage(this, text, MessageCaption(), platform::MessageIcon::Warning,
                                    platform::MessageButtons::Ok);
@@ -432,8 +438,7 @@ void CToolHarborDlg::showTool(bool toolChanged) {
   }
   // The record stays valid: the catalogue is never reloaded.
   ensureToolFolders(options_.dataFolder, *tool);
-  const std::vector<std::string> entries =
-      buildVersionList(listInstalledVersions(options_.dataFolder, *tool), *tool);
+  const std::vector<std::string> entries = versionListEntries(options_.dataFolder, *tool);
   {
     const QSignalBlocker blocker(versionList_);
     const std::string previous = versionList_->currentText().toStdString();
@@ -487,7 +492,11 @@ void CToolHarborDlg::onDownload() {
     return;
   const ToolRecord record = *tool;
   const std::string entry = versionList_->currentText().toStdString();
-  if (installToolVersion(*this, options_.dataFolder, record, entry) == InstallOutcome::kInstalled) {
+  InstallSettings settings;
+  settings.trustedKeys = options_.trustedKeys;
+  settings.maxInstallBytes = options_.maxInstallBytes;
+  if (installToolVersion(*this, options_.dataFolder, record, entry, settings).outcome ==
+      InstallOutcome::kInstalled) {
     onVersionChanged();
   }
 }
@@ -504,6 +513,8 @@ void CToolHarborDlg::onExecute() {
   // told why on the status line.
   if (result.outcome == LaunchOutcome::kRefused) {
     SetStatus(std::string("Execute refused: ") + SignatureCheckText(result.check));
+  } else if (result.outcome == LaunchOutcome::kStarted && result.withoutSignature) {
+    SetStatus("Started without a valid publisher signature");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "Download.h"
 #include "LauncherFlow.h"
 #include "Minisign.h"
+#include "Settings.h"
 
 #include <QDialog>
 #include <QFont>
@@ -52,6 +53,7 @@ struct LauncherOptions {
   std::filesystem::path shippedFolder;  // holds the help file
   std::string catalogUrl;
   std::vector<MinisignPublicKey> trustedKeys;
+  std::uint64_t maxInstallBytes = kDefaultMaxInstallBytes;
   DownloadFn download;
   OpenDocumentFn openDocument;  // empty: xdg-open
 };
@@ -95,6 +97,7 @@ class CToolHarborDlg : public QDialog, private LauncherHost {
   void SetProgress(int percent) override;
   bool Download(const std::string& url, const std::filesystem::path& file) override;
   void ShowStopMessage(const std::string& text) override;
+  bool Confirm(const std::string& question) override;
   void ShowWarning(const std::string& text) override;
 
   void buildControls();

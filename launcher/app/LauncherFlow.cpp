@@ -1,5 +1,7 @@
 #include "LauncherFlow.h"
 
+#include "Staging.h"
+
 #include <system_error>
 
 namespace toolharbor::app {
@@ -7,6 +9,8 @@ namespace toolharbor::app {
 StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog) {
   const std::filesystem::path file = dataFolder / kCatalogFileName;
+  // What earlier runs left half done goes first.
+  cleanDataFolder(dataFolder);
   host.SetProgress(0);
   host.SetStatus("");
   const bool downloaded = host.Download(catalogUrl, file);

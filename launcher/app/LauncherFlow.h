@@ -31,8 +31,9 @@ enum class StartupResult {
   kLoaded,
 };
 
-// Downloads the catalogue into `dataFolder`, falling back to the file of an
-// earlier run, and reads it into `catalog`.
+// Cleans what earlier runs left half done (Staging.h), downloads the
+// catalogue into `dataFolder`, falling back to the file of an earlier run,
+// and reads it into `catalog`.
 StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog);
 

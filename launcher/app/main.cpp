@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   options.shippedFolder = places.shippedFolder;
   options.catalogUrl = settings.catalogUrl;
   options.trustedKeys = std::move(trusted);
+  options.maxInstallBytes = settings.maxInstallBytes;
   options.download = [&downloader](const std::string& url, const std::filesystem::path& file,
                                    const toolharbor::ProgressFn& progress) {
     return downloader.Download(url, file, progress);

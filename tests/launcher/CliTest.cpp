@@ -7,6 +7,7 @@
 #include "TempDir.h"
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +48,34 @@ TEST(Settings, ReadsTheFileAndTheCommandLineOverridesIt) {
   EXPECT_NE(std::string::npos, error.find("--ca-file"));
 }
 
+TEST(Settings, MaxInstallBytesTakesBinarySuffixesAndKeepsTheDefaultOtherwise) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"4096", 4096},
+      {" 64K ", 64u << 10},
+      {"3m", 3u << 20},
+      {"4G", 4ull << 30},
+      {"1T", 1ull << 40},
+      {"0", 0},
+      {"", {}},
+      {"K", {}},
+      {"12KB", {}},
+      {"-5", {}},
+      {"1.5G", {}},
+      {"99999999999999999999", {}},
+      {"17179869184T", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.bytes, ParseByteCount(c.text)) << c.text;
+  fqtest::TempDir dir;
+  WriteFile(dir / "a.ini", "[ToolHarbor]\nMaxInstallBytes=2M\n");
+  EXPECT_EQ(2u << 20, loadSettings(dir / "a.ini").maxInstallBytes);
+  WriteFile(dir / "b.ini", "[ToolHarbor]\nMaxInstallBytes=lots\n");
+  EXPECT_EQ(kDefaultMaxInstallBytes, loadSettings(dir / "b.ini").maxInstallBytes);
+}
+
 // The command line against a local HTTPS server: list, install, run.
 class CliTest : public ::testing::Test {
  protected:
@@ -71,15 +100,22 @@ class CliTest : public ::testing::Test {
     err_.str("");
     return RunCliIn(portablePlaces(app_.path()), args, out_, err_);
   }
-  void ServeSignedTool(const std::string& script) {
+  void ServeSignedTool(const std::string& script, bool sign = true) {
     fs::path staging = staging_ / "Top/bin";
     fs::create_directories(staging);
     WriteFile(staging / "run.sh", script);
     fs::permissions(staging / "run.sh", fs::perms(0755));
-    ASSERT_EQ(0, thtest::Run(
-                     {"minisign", "-S", "-s", (keys_ / "sec").string(), "-m", staging / "run.sh"}));
+    if (sign) {
+      ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", (keys_ / "sec").string(), "-m",
+                                staging / "run.sh"}));
+    }
     ASSERT_EQ(0, thtest::Run({"zip", "-q", "-r", "writer.zip", "Top"}, staging_.path()));
     server_->Route("/writer.zip", ReadFile(staging_ / "writer.zip"));
+    fs::remove_all(staging_ / "Top");
+    fs::remove(staging_ / "writer.zip");
+  }
+  std::vector<std::string> WriterFolder() const {
+    return thtest::ListTree(app_ / "Tools/Drives/Writer");
   }
 
   fqtest::TempDir certDir_, keys_, app_, staging_;
@@ -130,6 +166,73 @@ TEST_F(CliTest, ReportsFailuresWithItsExitCode) {
   fs::remove(app_ / "tools_version.ini");
   EXPECT_EQ(kCliFailed, Cli({"--list", "--catalog-url", server_->Url("/absent")}));
   EXPECT_NE(std::string::npos, err_.str().find("Download tools ini fail!"));
+}
+
+// Archives a hostile or broken server hands out: each is refused, and the
+// tool folder is left as it was.
+TEST_F(CliTest, RefusesBombsDamageAndOversizeWithNothingLeft) {
+  WriteFile(app_ / "toolharbor.ini", ReadFile(app_ / "toolharbor.ini") + "MaxInstallBytes=64K\n");
+  ServeSignedTool("#!/bin/sh\nexit 0\n");
+  const std::string good = server_->Routed("/writer.zip");
+  std::string damaged = good;
+  // The CRC-32 of bin/run.sh, as every reader sees it.
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t at = thtest::CentralRecordAt(damaged, k);
+    if (damaged.compare(at + 46, thtest::ReadLe(damaged, at + 28, 2), "Top/bin/run.sh") == 0)
+      thtest::PatchCentral(damaged, k, 16, thtest::ReadLe(damaged, at + 16, 4) ^ 1, 4);
+  }
+  ASSERT_NE(good, damaged);
+  const std::string large = thtest::ZipBytes(
+      {thtest::UnixFolder("Top/"), thtest::UnixFile("Top/data.bin", std::string(70000, 'x'))});
+  const struct {
+    const char* name;
+    std::string archive;
+    const char* reason;
+  } cases[] = {
+      {"zip bomb", thtest::ZerosNamedManyTimes(100),
+       "Install fail: entries overlap (possible zip bomb)"},
+      {"CRC failure", damaged,
+       "Install fail: damaged data (size or CRC-32 differs): Top/bin/run.sh"},
+      {"beyond MaxInstallBytes", large, "Install fail: larger than the install limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Route("/writer.zip", c.archive);
+    EXPECT_EQ(kCliFailed, Cli({"--install", "Drives/Writer"}));
+    EXPECT_NE(std::string::npos, err_.str().find(c.reason)) << err_.str();
+    EXPECT_TRUE(WriterFolder().empty());
+  }
+  server_->Route("/writer.zip", good);
+  EXPECT_EQ(kCliOk, Cli({"--install", "Drives/Writer"})) << err_.str();
+}
+
+TEST_F(CliTest, InstallsAnUnsignedToolOnlyWithAllowUnsigned) {
+  ServeSignedTool("#!/bin/sh\nexit 0\n", false);
+  EXPECT_EQ(kCliFailed, Cli({"--install", "Drives/Writer"}));
+  EXPECT_NE(std::string::npos,
+            err_.str().find(
+                "not installed: no publisher signature (--allow-unsigned installs it anyway)"));
+  EXPECT_TRUE(WriterFolder().empty());
+  EXPECT_EQ(kCliUsage, Cli({"--list", "--allow-unsigned"}));
+
+  ASSERT_EQ(kCliOk, Cli({"--install", "Drives/Writer", "--allow-unsigned"})) << err_.str();
+  EXPECT_EQ("installed Drives/Writer/v1.0 without a valid publisher signature\n", out_.str());
+  ASSERT_EQ(kCliOk, Cli({"--list"}));
+  EXPECT_NE(std::string::npos, out_.str().find("  Writer: v1.0 (unsigned)\n"));
+  EXPECT_EQ(kCliOk, Cli({"--run", "Drives/Writer/v1.0"})) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("started without a valid publisher signature"));
+}
+
+// What a process killed in the middle of an install leaves is gone after
+// the next start.
+TEST_F(CliTest, TheNextStartRemovesWhatADeadInstallLeft) {
+  const fs::path staging = app_ / "Tools/Drives/Writer/.staging-Ab12Cd";
+  fs::create_directories(staging / "tree/bin");
+  WriteFile(staging / "tool.zip", "half an archive");
+  WriteFile(staging / "tree/bin/run.sh", "half a tool");
+  ASSERT_EQ(kCliOk, Cli({"--list"}));
+  EXPECT_NE(std::string::npos, out_.str().find("  Writer: v1.0 (New)\n"));
+  EXPECT_TRUE(WriterFolder().empty());
 }
 
 }  // namespace

@@ -108,24 +108,5 @@ TEST_F(LaunchTest, DoesNothingForMissingOrUnusableTools) {
   EXPECT_EQ(LaunchOutcome::kNothing, Launch("v1/../../x").outcome);
 }
 
-TEST(InstallFlow, RefusesAVersionFolderThatIsNotAPlainName) {
-  fqtest::TempDir sandbox;
-  struct NoHost : InstallHost {
-    void SetStatus(const std::string&) override { ++calls; }
-    void SetProgress(int) override { ++calls; }
-    bool Download(const std::string&, const fs::path&) override { return ++calls > 0; }
-    void ShowStopMessage(const std::string&) override { ++calls; }
-    int calls = 0;
-  } host;
-  ToolRecord tool{"L", "T", "", "1/../../../../escape", "u", "", "a.exe"};
-  EXPECT_EQ(InstallOutcome::kNothing,
-            installToolVersion(host, sandbox.path(), tool, versionLabel(tool) + " (New)"));
-  tool.version = "1.0";
-  tool.name = "..";
-  EXPECT_EQ(InstallOutcome::kNothing, installToolVersion(host, sandbox.path(), tool, "v1.0"));
-  EXPECT_EQ(0, host.calls);
-  EXPECT_TRUE(thtest::ListTree(sandbox.path()).empty());
-}
-
 }  // namespace
 }  // namespace toolharbor

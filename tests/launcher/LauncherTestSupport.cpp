@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +156,110 @@ void WriteZip(const std::filesystem::path& file, const std::vector<ZipItem>& ite
   zipClose(zf, nullptr);
 }
 
+std::string ZipBytes(const std::vector<ZipItem>& items) {
+  char name[] = "/tmp/thtest-zip-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0)
+    throw std::runtime_error("cannot make a scratch file");
+  ::close(fd);
+  ::unlink(name);
+  WriteZip(name, items);
+  std::string bytes = ReadFile(name);
+  ::unlink(name);
+  return bytes;
+}
+
+std::string Le(std::uint64_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), '\0');
+  for (int i = 0; i < width; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+std::uint64_t ReadLe(const std::string& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::size_t CentralRecordAt(const std::string& bytes, std::size_t index) {
+  std::size_t at = ReadLe(bytes, bytes.size() - 6, 4);
+  for (std::size_t k = 0; k < index; ++k)
+    at += 46 + ReadLe(bytes, at + 28, 2) + ReadLe(bytes, at + 30, 2) + ReadLe(bytes, at + 32, 2);
+  return at;
+}
+
+void PatchCentral(std::string& bytes, std::size_t index, std::size_t field, std::uint64_t value,
+                  int width) {
+  bytes.replace(CentralRecordAt(bytes, index) + field, static_cast<std::size_t>(width),
+                Le(value, width));
+}
+
+std::string EndRecord(std::uint64_t count, std::uint64_t size, std::uint64_t offset) {
+  return "PK\x05\x06" + Le(0, 2) + Le(0, 2) + Le(count, 2) + Le(count, 2) + Le(size, 4) +
+         Le(offset, 4) + Le(0, 2);
+}
+
+std::string ZerosNamedManyTimes(int copies) {
+  const std::string one = thtest::ZipBytes({UnixFile("Top/z000.bin", std::string(1 << 20, '\0'))});
+  const std::size_t central = CentralRecordAt(one, 0);
+  const std::string record = one.substr(central, one.size() - 22 - central);
+  std::string directory;
+  for (int k = 0; k < copies; ++k) {
+    std::string copy = record;
+    const std::string digits = {static_cast<char>('0' + k / 100 % 10),
+                                static_cast<char>('0' + k / 10 % 10),
+                                static_cast<char>('0' + k % 10)};
+    copy.replace(46 + 5, 3, digits);
+    directory += copy;
+  }
+  return one.substr(0, central) + directory +
+         EndRecord(static_cast<std::uint64_t>(copies), directory.size(), central);
+}
+
+Publisher::Publisher() {
+  char name[] = "/tmp/thtest-keys-XXXXXX";
+  if (::mkdtemp(name) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  dir_ = name;
+  if (Run({"minisign", "-G", "-p", "pub", "-s", "sec", "-W"}, dir_) != 0)
+    throw std::runtime_error("minisign -G failed");
+}
+
+Publisher::~Publisher() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string Publisher::PublicKeyLine() const {
+  const std::string file = ReadFile(dir_ / "pub");
+  std::string line = file.substr(file.find('\n') + 1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.pop_back();
+  return line;
+}
+
+std::filesystem::path Publisher::PublicKeyFile() const {
+  return dir_ / "pub";
+}
+
+std::string Publisher::Sign(const std::string& data, const std::string& comment) const {
+  const std::filesystem::path file = dir_ / "signed";
+  WriteFile(file, data);
+  std::vector<std::string> args = {"minisign", "-S", "-s", "sec", "-m", "signed"};
+  if (!comment.empty()) {
+    args.push_back("-t");
+    args.push_back(comment);
+  }
+  std::string output;
+  if (Run(args, dir_, &output) != 0)
+    throw std::runtime_error("minisign -S failed: " + output);
+  std::string signature = ReadFile(dir_ / "signed.minisig");
+  std::filesystem::remove(dir_ / "signed.minisig");
+  return signature;
+}
+
 TestCertificates MakeCertificates(const std::filesystem::path& folder) {
   TestCertificates c{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
   WriteFile(folder / "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
@@ -177,6 +282,9 @@ TestCertificates MakeCertificates(const std::filesystem::path& folder) {
 }
 
 TlsServer::TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key) {
+  // A client that stops reading (a failed write, a size cap) must not end
+  // the test process through the server's next write.
+  ::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -213,6 +321,12 @@ std::string TlsServer::Url(const std::string& path) const {
 void TlsServer::Route(const std::string& path, Response response) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_[path] = std::move(response);
+}
+
+std::string TlsServer::Routed(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = routes_.find(path);
+  return it == routes_.end() ? std::string() : it->second.body;
 }
 
 void TlsServer::Loop() {

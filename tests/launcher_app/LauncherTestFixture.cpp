@@ -125,6 +125,15 @@ void WriteFile(const std::filesystem::path& file, const std::string& data) {
   out << data;
 }
 
+QStringList ListFolder(const std::filesystem::path& folder) {
+  QStringList names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names << QString::fromStdString(entry.path().filename().string());
+  names.sort();
+  return names;
+}
+
 void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version) {
   WriteFile(dataFolder / "Tools" / line / tool / version / "bin" / (tool + ".sh"),

@@ -63,6 +63,8 @@ std::string PngBytes(const QImage& image);
 std::string SolidPng(int width, int height, QColor colour);
 
 void WriteFile(const std::filesystem::path& file, const std::string& data);
+// The names in a folder, hidden ones included, sorted.
+QStringList ListFolder(const std::filesystem::path& folder);
 // Makes the program of a version present on disk.
 void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version);

@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 #include "CPictureFrame.h"
 #include "CToolHarborDlg.h"
+#include "Install.h"
 #include "LauncherArt.h"
 #include "LauncherLayout.h"
 #include "LauncherTestFixture.h"
@@ -440,33 +441,47 @@ TEST(LauncherWindowTest, UserInputIsKeptOutWhileADownloadRuns) {
   EXPECT_EQ(f.Control<QListWidget>(kIdToolList)->currentRow(), 1);
 }
 
-TEST(LauncherWindowTest, DownloadInstallsTheVersionAndExecuteRefusesAnUnsignedProgram) {
+TEST(LauncherWindowTest, AnUnsignedProgramIsInstalledOnlyAfterAYesAndStartsOnlyUnchanged) {
   LauncherFixture f;
   f.ServeSample();
   f.server.Serve(thapptest::ToolUrl("Writer"),
                  thapptest::ZipBytes({{"writer-2.0/", "", true},
                                       {"writer-2.0/bin/", "", true},
                                       {"writer-2.0/bin/Writer.sh", "#!/bin/sh\nexit 0\n"}}));
+  const std::filesystem::path program = f.folder() / "Tools/Drives/Writer/v2.0/bin/Writer.sh";
   f.Start();
   f.Show();
+  f.messages.answers = {platform::MessageAnswer::No};
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text, toolharbor::kUnsignedQuestion);
+  EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
   EXPECT_TRUE(f.statusTexts.contains("Download complete !"));
-  EXPECT_TRUE(
-      std::filesystem::is_regular_file(f.folder() / "Tools/Drives/Writer/v2.0/bin/Writer.sh"));
-  EXPECT_FALSE(std::filesystem::exists(f.folder() / "Tools/Drives/Writer/v2.0/tool.zip"));
+  EXPECT_EQ(f.statusTexts.last(), "Not installed: no publisher signature");
+  EXPECT_FALSE(std::filesystem::exists(program.parent_path().parent_path()));
+  EXPECT_TRUE(DownloadEnabled(f));
+
+  f.messages.answers = {platform::MessageAnswer::Yes};
+  f.Control<QPushButton>(kIdDownload)->click();
+  f.Settle();
+  EXPECT_TRUE(std::filesystem::is_regular_file(program));
   EXPECT_FALSE(DownloadEnabled(f));
   EXPECT_TRUE(ExecuteEnabled(f));
   // The list is rebuilt by the next refresh, not by the installation.
   EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (New)"}));
   f.window().refresh();
-  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0"}));
+  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (unsigned)"}));
+  EXPECT_TRUE(ExecuteEnabled(f));
 
+  f.Control<QPushButton>(kIdExecute)->click();
+  EXPECT_EQ(f.statusTexts.last(), "Started without a valid publisher signature");
+  thapptest::WriteFile(program, "#!/bin/sh\nexit 1\n");
   f.Control<QPushButton>(kIdExecute)->click();
   EXPECT_EQ(f.statusTexts.last(), "Execute refused: no publisher signature");
 }
 
-TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndKeepsButtons) {
+TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndLeavesNothing) {
   LauncherFixture f;
   f.ServeSample();
   f.Start();
@@ -476,7 +491,8 @@ TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndKeepsButtons) {
   EXPECT_EQ(f.statusTexts.last(), "Download fail !");
   EXPECT_TRUE(DownloadEnabled(f));
   EXPECT_FALSE(ExecuteEnabled(f));
-  EXPECT_TRUE(std::filesystem::is_directory(f.folder() / "Tools/Drives/Writer/v2.0"));
+  EXPECT_EQ(thapptest::ListFolder(f.folder() / "Tools/Drives/Writer"),
+            QStringList({"Desc_Writer.bmp", "Writer.bmp"}));
 }
 
 TEST(LauncherWindowTest, LayoutFollowsTheDialogUnitsOfItsFont) {
