@@ -29,9 +29,12 @@ class ConsoleHost : public InstallHost {
       err_ << text << '\n';
   }
   void SetProgress(int) override {}
-  bool Download(const std::string& url, const std::filesystem::path& file) override {
+  bool Download(const std::string& url, const std::filesystem::path& file,
+                std::uint64_t maxBytes) override {
     std::string error;
-    bool ok = downloader_.Download(url, file, {}, &error);
+    DownloadLimits limits;
+    limits.maxBytes = maxBytes;
+    bool ok = downloader_.Download(url, file, {}, &error, limits);
     if (!ok)
       err_ << url << ": " << error << '\n';
     return ok;
@@ -124,9 +127,12 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
 
   DownloadOptions options;
   options.caFile = settings.caFile;
+  options.httpHosts = settings.httpHosts;
   Downloader downloader(options);
   const std::filesystem::path catalogFile = dataFolder / "tools_version.ini";
-  if (!downloader.Download(settings.catalogUrl, catalogFile, {}, &error)) {
+  DownloadLimits catalogLimits;
+  catalogLimits.maxBytes = kCatalogMaxBytes;
+  if (!downloader.Download(settings.catalogUrl, catalogFile, {}, &error, catalogLimits)) {
     std::error_code ec;
     if (!std::filesystem::exists(catalogFile, ec)) {
       err << "Download tools ini fail!\n" << settings.catalogUrl << ": " << error << '\n';

@@ -159,12 +159,18 @@ void InstallHost::Unpacking(std::uint64_t index, std::uint64_t count) {
 }
 
 bool DownloadWithProgress(const Downloader& downloader, InstallHost& host, const std::string& url,
-                          const std::filesystem::path& file) {
+                          const std::filesystem::path& file, std::uint64_t maxBytes,
+                          std::string* error) {
+  DownloadLimits limits;
+  limits.maxBytes = maxBytes;
+  limits.cancel = host.CancelFlag();
   return downloader.Download(
-      url, file, [&host](std::uint64_t soFar, std::uint64_t total, const std::string& text) {
+      url, file,
+      [&host](std::uint64_t soFar, std::uint64_t total, const std::string& text) {
         host.SetStatus(ProgressStatusText(soFar, total, text));
         host.SetProgress(ProgressPercent(soFar, total));
-      });
+      },
+      error, limits);
 }
 
 bool isPlainFolderName(std::string_view name) {
@@ -254,6 +260,14 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
   ensureToolFolders(dataFolder, tool);
   const std::filesystem::path tools = toolFolder(dataFolder, tool);
   const std::filesystem::path versionFolder = tools / folder;
+  const std::atomic<bool>* cancel = host.CancelFlag();
+  auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  auto stop = [&] {
+    host.SetProgress(0);
+    host.SetStatus("Cancelled !");
+    result.outcome = InstallOutcome::kCancelled;
+    return result;
+  };
   auto fail = [&](InstallOutcome outcome, const std::string& detail) {
     host.SetProgress(0);
     host.SetStatus((outcome == InstallOutcome::kDeclined ? "Not installed: " : "Install fail: ") +
@@ -269,7 +283,10 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
   const std::unique_ptr<StagingFolder> staging = StagingFolder::Create(tools, error);
   if (!staging)
     return fail(InstallOutcome::kFailed, FileErrorText(tools, error));
-  if (!host.Download(tool.url, staging->archive())) {
+  if (!host.Download(tool.url, staging->archive(),
+                     InstallByteLimit(settings.maxInstallBytes, tools))) {
+    if (cancelled())
+      return stop();
     host.SetProgress(0);
     host.SetStatus("Download fail !");
     result.outcome = InstallOutcome::kDownloadFailed;
@@ -281,6 +298,7 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
   // The limit is taken after the download, from the space the archive left.
   UnpackOptions options;
   options.maxBytes = InstallByteLimit(settings.maxInstallBytes, tools);
+  options.cancel = cancel;
   options.onEntry = [&host](std::uint64_t index, std::uint64_t count) {
     host.Unpacking(index, count);
   };
@@ -290,6 +308,8 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
   const UnpackResult unpacked = unpackArchive(staging->archive(), tree, options);
   ::unlink(staging->archive().c_str());
   host.SetProgress(0);
+  if (unpacked.result == ZipResult::kCancelled)
+    return stop();
   if (!unpacked.ok()) {
     std::string detail = ZipResultText(unpacked.result);
     if (!unpacked.failedEntry.empty())
@@ -338,6 +358,8 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
     }
   }
   ::close(programFd);
+  if (cancelled())
+    return stop();
 
   // The consent goes in place before the version does; a consent without its
   // version does nothing, since it only matches this very program.

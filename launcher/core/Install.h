@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "Unpack.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,8 +28,10 @@ class InstallHost {
   virtual ~InstallHost() = default;
   virtual void SetStatus(const std::string& text) = 0;
   virtual void SetProgress(int percent) = 0;
-  // Fetches `url` into `file` with progress; true on success.
-  virtual bool Download(const std::string& url, const std::filesystem::path& file) = 0;
+  // Fetches `url` into `file` with progress, failing as soon as more than
+  // `maxBytes` arrive or the cancel flag is set; true on success.
+  virtual bool Download(const std::string& url, const std::filesystem::path& file,
+                        std::uint64_t maxBytes) = 0;
   // A failure that stops the flow (a message box with a stop icon).
   virtual void ShowStopMessage(const std::string& text) = 0;
   // A yes-or-no question; true for yes. The command line answers from its
@@ -36,12 +39,17 @@ class InstallHost {
   virtual bool Confirm(const std::string& question) = 0;
   // Called before each archive entry is unpacked; shows the share done.
   virtual void Unpacking(std::uint64_t index, std::uint64_t count);
+  // Becomes true once the user asks to stop the running download or
+  // unpacking; null when nobody can.
+  virtual const std::atomic<bool>* CancelFlag() const { return nullptr; }
 };
 
 // Runs `downloader` and reports its progress to `host` as status text and
-// progress value; for InstallHost::Download implementations.
+// progress value, with the cap and the host's cancel flag; for
+// InstallHost::Download implementations.
 bool DownloadWithProgress(const Downloader& downloader, InstallHost& host, const std::string& url,
-                          const std::filesystem::path& file);
+                          const std::filesystem::path& file, std::uint64_t maxBytes,
+                          std::string* error = nullptr);
 
 // A version folder name: not empty, not "." or "..", no separator, ":" or
 // NUL.
@@ -94,6 +102,7 @@ enum class InstallOutcome {
   kDownloadFailed,    // status "Download fail !"
   kFailed,            // refused or damaged archive, no program, disk trouble
   kDeclined,          // no valid signature, and the answer was no
+  kCancelled,         // the user stopped it; status "Cancelled !"
   kStopped,           // a file could not be deleted; the message was shown
   kInstalled,         // the version folder is in place
 };
@@ -105,15 +114,13 @@ struct InstallResult {
 };
 
 // The Download button. All or nothing: the archive is downloaded into a
-// staging folder in the tool folder and unpacked there, lifting its top
-// folder. Every entry must unpack to its declared size and CRC-32 within
-// the install limit, the tool's program must be there, and a program
-// without a valid publisher signature is installed only when Confirm says
-// yes (the consent is remembered with the program's hash). Only then does
-// one rename make the version folder appear; a version folder left without
-// its program by an earlier failure is moved aside first and removed with
-// the staging folder. Whatever fails, the staging folder goes and nothing
-// else changes.
+// staging folder in the tool folder (at most the install limit) and
+// unpacked there, lifting its top folder. Every entry must unpack to its declared size and CRC-32
+// within the install limit, the tool's program must be there, and a program without a valid
+// publisher signature is installed only when Confirm says yes (the consent is remembered with the
+// program's hash). Only then does one rename make the version folder appear; a version folder left
+// without its program by an earlier failure is moved aside first and removed with the staging
+// folder. Whatever fails, the staging folder goes and nothing else changes.
 InstallResult installToolVersion(InstallHost& host, const std::filesystem::path& dataFolder,
                                  const ToolRecord& tool, std::string_view versionEntry,
                                  const InstallSettings& settings = {});

@@ -86,6 +86,7 @@ Settings loadSettings(const std::filesystem::path& file) {
           ParseByteCount(profile.GetString(kSection, "MaxInstallBytes", "", kLongValue))) {
     settings.maxInstallBytes = *limit;
   }
+  settings.httpHosts = SplitKeys(profile.GetString(kSection, "AllowHttpHosts", "", kLongValue));
   return settings;
 }
 

@@ -7,6 +7,7 @@
 //   CaFile=/etc/toolharbor/ca.pem
 //   TrustedKeys=RWQ... RWQ...
 //   MaxInstallBytes=4G
+//   AllowHttpHosts=mirror.lab.invalid
 //
 // Command line: --catalog-url URL, --ca-file FILE, --trusted-key KEY (may be
 // repeated; the keys given replace those of the file), each also as
@@ -38,6 +39,8 @@ struct Settings {
   // The most one install may write (archive and unpacked files each); the
   // free space less a margin lowers it further (Install.h).
   std::uint64_t maxInstallBytes = kDefaultMaxInstallBytes;
+  // Hosts whose plain http addresses are fetched (Download.h).
+  std::vector<std::string> httpHosts;
 };
 
 // A byte count: digits with an optional K, M, G or T (powers of 1024); the

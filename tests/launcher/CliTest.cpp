@@ -28,8 +28,10 @@ TEST(Settings, ReadsTheFileAndTheCommandLineOverridesIt) {
 
   WriteFile(dir / "toolharbor.ini",
             "[toolharbor]\nCatalogUrl = https://a.invalid/c.ini\nCaFile=ca.pem\n"
-            "TrustedKeys=RWQone, RWQtwo\n");
+            "TrustedKeys=RWQone, RWQtwo\nAllowHttpHosts=mirror.lab.invalid 10.0.0.2\n");
   Settings s = loadSettings(dir / "toolharbor.ini");
+  EXPECT_EQ((std::vector<std::string>{"mirror.lab.invalid", "10.0.0.2"}), s.httpHosts);
+  EXPECT_TRUE(defaults.httpHosts.empty());
   EXPECT_EQ("https://a.invalid/c.ini", s.catalogUrl);
   EXPECT_EQ((dir / "ca.pem").string(), s.caFile);
   EXPECT_EQ((std::vector<std::string>{"RWQone", "RWQtwo"}), s.trustedKeys);
@@ -204,6 +206,27 @@ TEST_F(CliTest, RefusesBombsDamageAndOversizeWithNothingLeft) {
   }
   server_->Route("/writer.zip", good);
   EXPECT_EQ(kCliOk, Cli({"--install", "Drives/Writer"})) << err_.str();
+}
+
+// Plain http is refused for the catalogue and for archives alike, unless
+// the settings name the host.
+TEST_F(CliTest, RefusesPlainHttpAddresses) {
+  const std::string http = "http://127.0.0.1:" + std::to_string(server_->port());
+  EXPECT_EQ(kCliFailed,
+            Cli({"--list", "--catalog-url", http + "/files/Download/Tools/tools_version.ini"}));
+  EXPECT_NE(std::string::npos, err_.str().find("Download tools ini fail!\n" + http +
+                                               "/files/Download/Tools/tools_version.ini: only "
+                                               "https addresses are fetched"));
+
+  std::string catalog = server_->Routed("/files/Download/Tools/tools_version.ini");
+  const std::string https = server_->Url("/writer.zip");
+  catalog.replace(catalog.find(https), https.size(), http + "/writer.zip");
+  server_->Route("/files/Download/Tools/tools_version.ini", catalog);
+  ServeSignedTool("#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(kCliFailed, Cli({"--install", "Drives/Writer"}));
+  EXPECT_NE(std::string::npos, err_.str().find("only https addresses are fetched"));
+  EXPECT_NE(std::string::npos, err_.str().find("Download fail !"));
+  EXPECT_TRUE(WriterFolder().empty());
 }
 
 TEST_F(CliTest, InstallsAnUnsignedToolOnlyWithAllowUnsigned) {

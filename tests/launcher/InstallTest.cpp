@@ -32,9 +32,12 @@ class FakeHost : public InstallHost {
  public:
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   void SetProgress(int percent) override { progress.push_back(percent); }
-  bool Download(const std::string& url, const fs::path& file) override {
+  bool Download(const std::string& url, const fs::path& file, std::uint64_t maxBytes) override {
     downloadedInto = file;
+    caps.push_back(maxBytes);
     std::error_code ec;
+    if (fs::file_size(url, ec) > maxBytes)
+      return false;
     return fs::copy_file(url, file, fs::copy_options::overwrite_existing, ec);
   }
   void ShowStopMessage(const std::string& text) override { messages.push_back(text); }
@@ -51,6 +54,7 @@ class FakeHost : public InstallHost {
   std::vector<std::string> messages;
   std::vector<std::string> questions;
   std::vector<bool> answers;
+  std::vector<std::uint64_t> caps;
   fs::path downloadedInto;
 };
 
@@ -157,6 +161,8 @@ TEST_F(InstallFlowTest, EveryRefusalLeavesNothingBehind) {
     EXPECT_EQ(c.detail, result.detail);
     EXPECT_EQ("Install fail: " + c.detail, host_.statuses.back());
     EXPECT_TRUE(thtest::ListTree(tools()).empty());
+    // The archive's download had the same limit.
+    EXPECT_EQ(65536u, host_.caps.back());
   }
 }
 
@@ -166,6 +172,40 @@ TEST_F(InstallFlowTest, AFailedDownloadLeavesNothingBehind) {
             installToolVersion(host_, root(), tool_, "v1.0 (New)", settings_).outcome);
   EXPECT_EQ("Download fail !", host_.statuses.back());
   EXPECT_TRUE(thtest::ListTree(tools()).empty());
+}
+
+TEST_F(InstallFlowTest, ACancelStopsTheDownloadOrTheUnpackingWithNothingLeft) {
+  // Cancels while downloading (at -1) or before unpacking entry `at`.
+  class CancellingHost : public FakeHost {
+   public:
+    explicit CancellingHost(int at) : at_(at) {}
+    bool Download(const std::string& url, const fs::path& file, std::uint64_t maxBytes) override {
+      if (at_ < 0) {
+        cancel_ = true;
+        return false;
+      }
+      return FakeHost::Download(url, file, maxBytes);
+    }
+    void Unpacking(std::uint64_t index, std::uint64_t count) override {
+      FakeHost::Unpacking(index, count);
+      if (static_cast<int>(index) == at_)
+        cancel_ = true;
+    }
+    const std::atomic<bool>* CancelFlag() const override { return &cancel_; }
+
+   private:
+    int at_;
+    std::atomic<bool> cancel_{false};
+  };
+  thtest::WriteZip(archives_ / "tool.zip", SignedTool());
+  for (int at : {-1, 1, 3}) {
+    SCOPED_TRACE(at);
+    CancellingHost host(at);
+    EXPECT_EQ(InstallOutcome::kCancelled,
+              installToolVersion(host, root(), tool_, "v1.0 (New)", settings_).outcome);
+    EXPECT_EQ("Cancelled !", host.statuses.back());
+    EXPECT_TRUE(thtest::ListTree(tools()).empty());
+  }
 }
 
 TEST_F(InstallFlowTest, AVersionFolderWithoutItsProgramIsReplaced) {
@@ -352,7 +392,9 @@ TEST(InstallFlow, RefusesAVersionFolderThatIsNotAPlainName) {
   struct NoHost : InstallHost {
     void SetStatus(const std::string&) override { ++calls; }
     void SetProgress(int) override { ++calls; }
-    bool Download(const std::string&, const fs::path&) override { return ++calls > 0; }
+    bool Download(const std::string&, const fs::path&, std::uint64_t) override {
+      return ++calls > 0;
+    }
     void ShowStopMessage(const std::string&) override { ++calls; }
     bool Confirm(const std::string&) override { return ++calls > 0; }
     int calls = 0;

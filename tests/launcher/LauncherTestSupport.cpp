@@ -282,9 +282,6 @@ TestCertificates MakeCertificates(const std::filesystem::path& folder) {
 }
 
 TlsServer::TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key) {
-  // A client that stops reading (a failed write, a size cap) must not end
-  // the test process through the server's next write.
-  ::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -292,6 +289,17 @@ TlsServer::TlsServer(const std::filesystem::path& cert, const std::filesystem::p
     throw std::runtime_error("cannot load the server certificate");
   }
   ctx_ = ctx;
+  Listen();
+}
+
+TlsServer::TlsServer() {
+  Listen();
+}
+
+void TlsServer::Listen() {
+  // A client that stops reading (a failed write, a size cap) must not end
+  // the test process through the server's next write.
+  ::signal(SIGPIPE, SIG_IGN);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -315,7 +323,7 @@ TlsServer::~TlsServer() {
 }
 
 std::string TlsServer::Url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return (ctx_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 void TlsServer::Route(const std::string& path, Response response) {
@@ -346,41 +354,83 @@ void TlsServer::Loop() {
 }
 
 void TlsServer::Handle(int client) {
-  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
-  SSL_set_fd(ssl, client);
-  if (SSL_accept(ssl) == 1) {
-    std::string request;
-    char buffer[2048];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-      int got = SSL_read(ssl, buffer, sizeof buffer);
-      if (got <= 0)
-        break;
-      request.append(buffer, got);
+  SSL* ssl = nullptr;
+  if (ctx_) {
+    ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      ERR_clear_error();
+      return;
     }
-    std::string path;
-    std::istringstream line(request.substr(0, request.find("\r\n")));
-    std::string method;
-    line >> method >> path;
-    Response response{404, "not found\n", ""};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (auto it = routes_.find(path); it != routes_.end())
-        response = it->second;
-    }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) +
-                       " X\r\nContent-Length: " + std::to_string(response.body.size()) +
-                       "\r\nConnection: close\r\n" + response.headers + "\r\n";
-    std::string all = head + response.body;
+  }
+  auto receive = [&](char* buffer, int size) {
+    return ssl ? SSL_read(ssl, buffer, size) : static_cast<int>(::read(client, buffer, size));
+  };
+  auto send = [&](const std::string& bytes) {
     std::size_t sent = 0;
-    while (sent < all.size()) {
-      int wrote = SSL_write(ssl, all.data() + sent, static_cast<int>(all.size() - sent));
+    while (sent < bytes.size()) {
+      const int chunk = static_cast<int>(bytes.size() - sent);
+      const int wrote = ssl ? SSL_write(ssl, bytes.data() + sent, chunk)
+                            : static_cast<int>(::write(client, bytes.data() + sent, chunk));
       if (wrote <= 0)
-        break;
+        return false;
       sent += static_cast<std::size_t>(wrote);
     }
-    SSL_shutdown(ssl);
+    return true;
+  };
+
+  std::string request;
+  char buffer[2048];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    int got = receive(buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    request.append(buffer, got);
   }
-  SSL_free(ssl);
+  std::string path;
+  std::istringstream line(request.substr(0, request.find("\r\n")));
+  std::string method;
+  line >> method >> path;
+  Response response{404, "not found\n", "", Body::kWhole};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = routes_.find(path); it != routes_.end())
+      response = it->second;
+  }
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
+  if (response.kind == Body::kWhole)
+    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.kind == Body::kSilentAfterHeaders)
+    head += "Content-Length: 1000000\r\n";
+  head += "Connection: close\r\n" + response.headers + "\r\n";
+  switch (response.kind) {
+    case Body::kWhole:
+      send(head + response.body);
+      break;
+    case Body::kSilentAfterHeaders:
+      // Nothing more until the client gives up and closes.
+      if (send(head)) {
+        for (int k = 0; k < 1200 && !stop_; ++k) {
+          pollfd p{client, POLLIN, 0};
+          if (::poll(&p, 1, 50) > 0)
+            break;
+        }
+      }
+      break;
+    case Body::kEndless: {
+      const std::string block(65536, 'e');
+      if (send(head)) {
+        while (!stop_ && send(block)) {
+        }
+      }
+      break;
+    }
+  }
+  if (ssl) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+  }
   ERR_clear_error();
 }
 

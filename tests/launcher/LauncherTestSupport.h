@@ -93,20 +93,29 @@ struct TestCertificates {
 TestCertificates MakeCertificates(const std::filesystem::path& folder);
 
 // A minimal HTTPS/1.1 server on 127.0.0.1 answering GET requests from a
-// table of routes; unknown paths get 404. One connection at a time.
+// table of routes; unknown paths get 404. One connection at a time. Without
+// a certificate it speaks plain http.
 class TlsServer {
  public:
+  enum class Body {
+    kWhole,               // the body, with its Content-Length
+    kSilentAfterHeaders,  // headers, then nothing until the client leaves
+    kEndless,             // a body without end, until the client leaves
+  };
   struct Response {
     int status = 200;
     std::string body;
     std::string headers;  // extra header lines, each ending in "\r\n"
+    Body kind = Body::kWhole;
   };
   TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key);
+  TlsServer();
   ~TlsServer();
   TlsServer(const TlsServer&) = delete;
   TlsServer& operator=(const TlsServer&) = delete;
 
   int port() const { return port_; }
+  // The address of `path`, https or http as the server speaks.
   std::string Url(const std::string& path) const;
   void Route(const std::string& path, Response response);
   void Route(const std::string& path, const std::string& body) {
@@ -116,6 +125,7 @@ class TlsServer {
   std::string Routed(const std::string& path);
 
  private:
+  void Listen();
   void Loop();
   void Handle(int client);
 
