@@ -202,7 +202,8 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
         out << folder << " is already installed\n";
         return kCliOk;
       case InstallOutcome::kDeclined:
-        err << "not installed: " << result.detail << " (--allow-unsigned installs it anyway)\n";
+        // The status lines said why.
+        err << "--allow-unsigned installs it anyway\n";
         break;
       default:
         break;

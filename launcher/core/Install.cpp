@@ -342,7 +342,8 @@ InstallResult installToolVersion(InstallHost& host, const std::filesystem::path&
       ::close(programFd);
     return fail(InstallOutcome::kFailed, "the archive holds no " + tool.exeName);
   }
-  const SignatureCheck check = VerifyProgram(programFd, program, settings.trustedKeys);
+  const SignatureCheck check = VerifyProgram(programFd, program, settings.trustedKeys,
+                                             ToolBinding(tool.line, tool.name, folder));
   std::optional<std::array<unsigned char, 64>> consentedHash;
   if (check != SignatureCheck::kOk) {
     host.SetStatus(std::string("Not verified: ") + SignatureCheckText(check));
@@ -430,7 +431,7 @@ LaunchResult launchTool(const std::filesystem::path& dataFolder, const ToolRecor
     result.detail = program.string();
     return result;
   }
-  result.check = VerifyProgram(fd, program, trusted);
+  result.check = VerifyProgram(fd, program, trusted, ToolBinding(tool.line, tool.name, folder));
   if (result.check != SignatureCheck::kOk) {
     // A version installed without a valid signature starts only as the very
     // program the user consented to.

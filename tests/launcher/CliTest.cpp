@@ -102,14 +102,17 @@ class CliTest : public ::testing::Test {
     err_.str("");
     return RunCliIn(portablePlaces(app_.path()), args, out_, err_);
   }
-  void ServeSignedTool(const std::string& script, bool sign = true) {
+  // Serves the tool with run.sh signed as a publisher does for `binding`
+  // (unsigned when empty).
+  void ServeSignedTool(const std::string& script,
+                       const std::string& binding = "tool=Drives/Writer/v1.0") {
     fs::path staging = staging_ / "Top/bin";
     fs::create_directories(staging);
     WriteFile(staging / "run.sh", script);
     fs::permissions(staging / "run.sh", fs::perms(0755));
-    if (sign) {
+    if (!binding.empty()) {
       ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", (keys_ / "sec").string(), "-m",
-                                staging / "run.sh"}));
+                                staging / "run.sh", "-t", binding + "\tfile=run.sh"}));
     }
     ASSERT_EQ(0, thtest::Run({"zip", "-q", "-r", "writer.zip", "Top"}, staging_.path()));
     server_->Route("/writer.zip", ReadFile(staging_ / "writer.zip"));
@@ -208,6 +211,38 @@ TEST_F(CliTest, RefusesBombsDamageAndOversizeWithNothingLeft) {
   EXPECT_EQ(kCliOk, Cli({"--install", "Drives/Writer"})) << err_.str();
 }
 
+// A program signed for another tool or version, swapped into an archive or
+// into an installed version, is refused; the one signed for this tool starts.
+TEST_F(CliTest, RefusesAProgramSignedForAnotherToolOrVersion) {
+  const fs::path marker = app_ / "ran";
+  const std::string script = "#!/bin/sh\necho ran > '" + marker.string() + "'\n";
+  for (const char* other : {"tool=Drives/Writer/v0.9", "tool=Drives/Reader/v1.0"}) {
+    SCOPED_TRACE(other);
+    ServeSignedTool(script, other);
+    EXPECT_EQ(kCliFailed, Cli({"--install", "Drives/Writer"}));
+    EXPECT_NE(std::string::npos,
+              err_.str().find("Not installed: signed for another tool or version\n"));
+    EXPECT_TRUE(WriterFolder().empty());
+  }
+
+  ServeSignedTool(script);
+  ASSERT_EQ(kCliOk, Cli({"--install", "Drives/Writer"})) << err_.str();
+  // The installed program swapped for one signed for an older version.
+  const fs::path program = app_ / "Tools/Drives/Writer/v1.0/bin/run.sh";
+  const std::string signedSig = ReadFile(program.string() + ".minisig");
+  ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", (keys_ / "sec").string(), "-m", program, "-t",
+                            "tool=Drives/Writer/v0.9\tfile=run.sh"}));
+  EXPECT_EQ(kCliFailed, Cli({"--run", "Drives/Writer/v1.0"}));
+  EXPECT_NE(std::string::npos, err_.str().find("not started: signed for another tool or version"));
+  EXPECT_TRUE(ReadFile(marker).empty());
+
+  WriteFile(program.string() + ".minisig", signedSig);
+  ASSERT_EQ(kCliOk, Cli({"--run", "Drives/Writer/v1.0"})) << err_.str();
+  for (int i = 0; i < 200 && ReadFile(marker).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ("ran\n", ReadFile(marker));
+}
+
 // Plain http is refused for the catalogue and for archives alike, unless
 // the settings name the host.
 TEST_F(CliTest, RefusesPlainHttpAddresses) {
@@ -230,11 +265,10 @@ TEST_F(CliTest, RefusesPlainHttpAddresses) {
 }
 
 TEST_F(CliTest, InstallsAnUnsignedToolOnlyWithAllowUnsigned) {
-  ServeSignedTool("#!/bin/sh\nexit 0\n", false);
+  ServeSignedTool("#!/bin/sh\nexit 0\n", "");
   EXPECT_EQ(kCliFailed, Cli({"--install", "Drives/Writer"}));
-  EXPECT_NE(std::string::npos,
-            err_.str().find(
-                "not installed: no publisher signature (--allow-unsigned installs it anyway)"));
+  EXPECT_NE(std::string::npos, err_.str().find("Not installed: no publisher signature\n"
+                                               "--allow-unsigned installs it anyway\n"));
   EXPECT_TRUE(WriterFolder().empty());
   EXPECT_EQ(kCliUsage, Cli({"--list", "--allow-unsigned"}));
 

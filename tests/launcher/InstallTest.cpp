@@ -82,8 +82,9 @@ class InstallFlowTest : public ::testing::Test {
   std::vector<std::string> VersionTree() const { return thtest::ListTree(version()); }
   // The tool's program and its signature, in a top folder.
   std::vector<ZipItem> SignedTool(const std::string& program = kProgram) const {
-    return {UnixFolder("Top/"), UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", program, 0100755),
-            UnixFile("Top/sub/a.exe.minisig", publisher_.Sign(program))};
+    return {
+        UnixFolder("Top/"), UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", program, 0100755),
+        UnixFile("Top/sub/a.exe.minisig", publisher_.Sign(program, "tool=L/T/v1.0\tfile=a.exe"))};
   }
   InstallResult Install(const std::vector<ZipItem>& items) {
     thtest::WriteZip(archives_ / "tool.zip", items);
@@ -246,8 +247,11 @@ TEST_F(InstallFlowTest, AProgramWithoutAValidSignatureIsInstalledOnlyWhenTheUser
                                              UnixFile("Top/sub/a.exe", kProgram, 0100755)};
   const std::vector<ZipItem> strangerSigned = {
       UnixFolder("Top/"), UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", kProgram, 0100755),
-      UnixFile("Top/sub/a.exe.minisig", thtest::Publisher().Sign(kProgram))};
-  for (const auto& items : {unsignedTool, strangerSigned}) {
+      UnixFile("Top/sub/a.exe.minisig", thtest::Publisher().Sign(kProgram, "tool=L/T/v1.0"))};
+  const std::vector<ZipItem> signedForAnother = {
+      UnixFolder("Top/"), UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", kProgram, 0100755),
+      UnixFile("Top/sub/a.exe.minisig", publisher_.Sign(kProgram, "tool=L/T/v0.9"))};
+  for (const auto& items : {unsignedTool, strangerSigned, signedForAnother}) {
     host_.answers = {false};
     const InstallResult declined = Install(items);
     EXPECT_EQ(InstallOutcome::kDeclined, declined.outcome);
@@ -257,6 +261,7 @@ TEST_F(InstallFlowTest, AProgramWithoutAValidSignatureIsInstalledOnlyWhenTheUser
     host_.questions.clear();
   }
   EXPECT_EQ("signed by an untrusted key", Install(strangerSigned).detail);
+  EXPECT_EQ("signed for another tool or version", Install(signedForAnother).detail);
 
   host_.answers = {true};
   const InstallResult installed = Install(unsignedTool);
