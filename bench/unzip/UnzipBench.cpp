@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     std::printf("archive: %.1f MiB\n", fs::file_size(work / "bench.zip") / 1048576.0);
     fs::create_directories(work / "ours");
     auto start = std::chrono::steady_clock::now();
-    std::string top = toolharbor::unpackArchive(work / "bench.zip", work / "ours");
-    toolharbor::removeFolderTree(work / "ours" / top);
+    const toolharbor::UnpackResult unpacked =
+        toolharbor::unpackArchive(work / "bench.zip", work / "ours");
+    toolharbor::removeFolderTree(work / "ours" / unpacked.top);
     const double ours = Seconds(start);
 
     fs::create_directories(work / "infozip");
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(theirFiles),
                 static_cast<unsigned long long>(theirBytes));
     std::printf("ratio ours/unzip: %.2f\n", ours / infozip);
-    if (unzipRc != 0 || oursFiles != theirFiles || oursBytes != theirBytes) {
+    if (!unpacked.ok() || unzipRc != 0 || oursFiles != theirFiles || oursBytes != theirBytes) {
       std::fprintf(stderr, "the two unpackings differ\n");
       rc = 1;
     }

@@ -1,10 +1,12 @@
 // Key and signature files come from the publisher's web site. The parsers
 // must accept only what decodes to fields of the right sizes and read the
 // same fields back from a clean rewrite of what they accepted; verification
-// must hold the signature to the file's hash and the global signature to the
-// trusted comment.
+// must hold the signature to the file's hash, the global signature to the
+// trusted comment, and the comment to the tool: a good signature passes
+// exactly when one of the comment's tab-separated fields is the binding.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,22 @@ enum Mode : std::uint8_t {
   kBase64 = 3,     // the rest is base64 text
   kModes = 4
 };
+
+// The tool the verified signatures are checked for.
+constexpr std::string_view kBinding = "tool=LineA/GoodTool/v1.0";
+
+// The comment's fields between tabs, written out here on their own.
+std::vector<std::string_view> Fields(std::string_view comment) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= comment.size(); ++k) {
+    if (k == comment.size() || comment[k] == '\t') {
+      fields.push_back(comment.substr(start, k - start));
+      start = k + 1;
+    }
+  }
+  return fields;
+}
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -130,6 +148,7 @@ bool IsCheck(SignatureCheck check) {
     case SignatureCheck::kUnknownKey:
     case SignatureCheck::kBadSignature:
     case SignatureCheck::kBadTrustedComment:
+    case SignatureCheck::kWrongTool:
       return true;
     default:
       return false;
@@ -150,7 +169,7 @@ void CheckVerify(std::string_view rest) {
     return;
   const std::array<unsigned char, 64> hash = Blake2b512(rest.substr(sigEnd + 1));
   const std::vector<MinisignPublicKey> trusted = {*key};
-  const SignatureCheck check = toolharbor::VerifySignature(*sig, hash, trusted);
+  const SignatureCheck check = toolharbor::VerifySignature(*sig, hash, trusted, kBinding);
   if (!IsCheck(check) || toolharbor::SignatureCheckText(check) == nullptr)
     std::abort();
   const bool prehashed = sig->algorithm[0] == 'E' && sig->algorithm[1] == 'D';
@@ -159,19 +178,31 @@ void CheckVerify(std::string_view rest) {
     std::abort();
   if (prehashed && sig->keyId != key->keyId && check != SignatureCheck::kUnknownKey)
     std::abort();
-  if (toolharbor::VerifySignature(*sig, hash, {}) !=
+  if (toolharbor::VerifySignature(*sig, hash, {}, kBinding) !=
       (prehashed ? SignatureCheck::kUnknownKey : check))
     std::abort();
-  if (check != SignatureCheck::kOk)
+
+  // Whether the signature is good apart from the binding: checked with the
+  // comment's own first field, which it always names.
+  const std::vector<std::string_view> fields = Fields(sig->trustedComment);
+  const bool good =
+      toolharbor::VerifySignature(*sig, hash, trusted, fields.front()) == SignatureCheck::kOk;
+  const bool named = std::find(fields.begin(), fields.end(), kBinding) != fields.end();
+  if ((check == SignatureCheck::kOk) != (good && named) ||
+      (check == SignatureCheck::kWrongTool) != (good && !named))
+    std::abort();
+  if (!good)
     return;
   // A valid signature holds only for its own file and its own comment.
   std::array<unsigned char, 64> otherHash = hash;
   otherHash[0] ^= 1;
-  if (toolharbor::VerifySignature(*sig, otherHash, trusted) != SignatureCheck::kBadSignature)
+  if (toolharbor::VerifySignature(*sig, otherHash, trusted, fields.front()) !=
+      SignatureCheck::kBadSignature)
     std::abort();
   MinisignSignature edited = *sig;
   edited.trustedComment += ' ';
-  if (toolharbor::VerifySignature(edited, hash, trusted) != SignatureCheck::kBadTrustedComment)
+  if (toolharbor::VerifySignature(edited, hash, trusted, fields.front()) !=
+      SignatureCheck::kBadTrustedComment)
     std::abort();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Keys and signatures made by minisign, and variants: CR LF lines, no final
-# line end, missing comment lines, broken base64, the legacy algorithm.
+# line end, missing comment lines, broken base64, the legacy algorithm,
+# comments bound to the fuzzer's tool and to another version.
 # Sample layout: a mode byte (0 key, 1 signature, 2 key NUL signature NUL
 # file, 3 base64), then the text.
 set -euo pipefail
@@ -11,6 +12,10 @@ cd "$work"
 minisign -G -W -p pub -s sec >/dev/null
 printf 'tool body\n' >tool
 minisign -S -s sec -m tool -t 'timestamp:1700000000 file:tool' >/dev/null
+cp tool bound
+minisign -S -s sec -m bound -t "$(printf 'tool=%s\tfile=%s' LineA/GoodTool/v1.0 tool)" >/dev/null
+cp tool other
+minisign -S -s sec -m other -t "$(printf 'tool=%s\tfile=%s' LineA/GoodTool/v0.9 tool)" >/dev/null
 cp tool legacy
 minisign -S -l -s sec -m legacy >/dev/null 2>&1 || true
 
@@ -35,6 +40,8 @@ sed '2s/.$/#/' tool.minisig >sig.bad64 && emit 1 sig.bad64
 if [[ -s legacy.minisig ]]; then emit 1 legacy.minisig; emit 2 pub nul legacy.minisig nul legacy; fi
 emit 2 pub nul tool.minisig nul tool
 emit 2 pub nul sig.crlf nul tool
+emit 2 pub nul bound.minisig nul bound
+emit 2 pub nul other.minisig nul other
 tail -n 1 pub | tr -d '\n' >b64 && emit 3 b64
 printf 'QQ==' >b64.pad && emit 3 b64.pad
 printf 'QR==' >b64.loose && emit 3 b64.loose

@@ -1,11 +1,13 @@
 // Tool archives as downloaded: arbitrary bytes opened in memory and unpacked
-// the way the Download flow does it (unpack with the top folder lifted, then
-// the top folder removed). Whatever the archive holds, nothing may appear
-// outside the version folder, nothing below it may be a symbolic link or
-// anything but a plain file or folder, no permission beyond the entry's
-// read, write and execute bits may be set, and every file left must have
-// exactly the size an entry declared. The same bytes read from a file must
-// unpack to the same tree as when read from memory.
+// the way the Download flow does it (unpack with the top folder lifted and a
+// write limit, then the top folder removed). Whatever the archive holds,
+// nothing may appear outside the version folder, nothing below it may be a
+// symbolic link or anything but a plain file or folder, no permission beyond
+// the entry's read, write and execute bits may be set, every file left must
+// have exactly the size an entry declared, and no unpacking may write more
+// than the limit, however often the archive names the same data. The same
+// bytes read from a file must give the same result and the same tree as
+// when read from memory.
 #include "Unpack.h"
 
 #include <signal.h>
@@ -38,6 +40,8 @@ namespace {
 // No single file written by an input may grow beyond this; a write past it
 // fails like a full disk.
 constexpr rlim_t kMaxFileSize = 64u << 20;
+// The install limit every input is unpacked with.
+constexpr std::uint64_t kWriteLimit = 1u << 20;
 constexpr char kMarkerText[] = "must stay alone";
 
 fs::path g_private;
@@ -105,6 +109,20 @@ void CheckTree(const std::set<std::uint64_t>& declaredSizes) {
         Fail("file size no entry declared", it->path());
     }
   }
+}
+
+// The bytes of all files below the root.
+std::uint64_t TreeBytes() {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(g_root, ec)))
+    return total;
+  for (auto it = fs::recursive_directory_iterator(g_root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->is_regular_file())
+      total += it->file_size();
+  }
+  return total;
 }
 
 // What was unpacked: per path below the root its kind, permission bits,
@@ -191,6 +209,36 @@ void WriteSampleZip(const fs::path& file, const std::vector<SampleEntry>& entrie
     Fail("cannot close", file);
 }
 
+std::string Le(std::uint64_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), '\0');
+  for (int i = 0; i < width; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+// One deflated block of zeros named by eight central records: the shape of
+// a zip bomb, which the reader must refuse.
+void WriteBomb(const fs::path& file) {
+  const fs::path one = file.string() + ".one";
+  WriteSampleZip(one, {{"tool/z0.bin", std::string(200000, '\0'), kDos}});
+  std::ifstream in(one, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(one);
+  const std::size_t end = bytes.size() - 22;
+  const std::size_t central = bytes.find("PK\x01\x02");
+  if (bytes.compare(end, 4, "PK\x05\x06") != 0 || central == std::string::npos)
+    Fail("unexpected sample layout", file);
+  std::string directory;
+  for (char k = '0'; k < '8'; ++k) {
+    std::string record = bytes.substr(central, end - central);
+    record[46 + 6] = k;
+    directory += record;
+  }
+  std::ofstream(file, std::ios::binary)
+      << bytes.substr(0, central) << directory << "PK\x05\x06" << Le(0, 4) << Le(8, 2) << Le(8, 2)
+      << Le(directory.size(), 4) << Le(central, 4) << Le(0, 2);
+}
+
 void WriteCorpus(const fs::path& folder) {
   const std::string text = "tool data\n";
   const unsigned long folderDos = 16;
@@ -240,7 +288,8 @@ void WriteCorpus(const fs::path& folder) {
   };
   for (const Sample& sample : samples)
     WriteSampleZip(folder / (std::string("made-") + sample.file + ".zip"), sample.entries);
-  std::printf("wrote %zu archives to %s\n", samples.size(), folder.c_str());
+  WriteBomb(folder / "made-bomb.zip");
+  std::printf("wrote %zu archives to %s\n", samples.size() + 1, folder.c_str());
 }
 
 }  // namespace
@@ -280,9 +329,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::unique_ptr<toolharbor::ZipArchive> zip = toolharbor::ZipArchive::OpenMemory(bytes);
-  if (!zip)
+  toolharbor::ZipResult refusal = toolharbor::ZipResult::kOk;
+  std::unique_ptr<toolharbor::ZipArchive> zip = toolharbor::ZipArchive::OpenMemory(bytes, &refusal);
+  WriteArchive(bytes);
+  if (!zip) {
+    // The file reader refuses it for the same reason.
+    toolharbor::ZipResult fileRefusal = toolharbor::ZipResult::kOk;
+    if (toolharbor::ZipArchive::Open(g_archive, &fileRefusal) || fileRefusal != refusal)
+      Fail("the file reader judged the archive otherwise", g_archive);
     return 0;
+  }
 
   // Sizes from a second, separate reading, so the unpacking starts from a
   // freshly opened archive as in the Download flow.
@@ -290,12 +346,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<toolharbor::ZipArchive> listing = toolharbor::ZipArchive::OpenMemory(bytes);
   for (std::uint64_t k = 0; k < listing->EntryCount(); ++k) {
     toolharbor::ZipEntry entry;
-    if (listing->Describe(k, entry) == toolharbor::ZipResult::kOk)
-      declaredSizes.insert(entry.uncompressedSize);
+    if (listing->Describe(k, entry) != toolharbor::ZipResult::kOk)
+      Fail("an entry of an accepted archive cannot be described", g_archive);
+    declaredSizes.insert(entry.uncompressedSize);
   }
+  const std::uint64_t declared = listing->DeclaredBytes();
   listing.reset();
 
-  const std::string top = toolharbor::unpackArchive(*zip, g_root);
+  toolharbor::UnpackOptions options;
+  options.maxBytes = kWriteLimit;
+  const toolharbor::UnpackResult result = toolharbor::unpackArchive(*zip, g_root, options);
+  if (zip->BytesWritten() > kWriteLimit || TreeBytes() > kWriteLimit)
+    Fail("wrote more than the limit", g_root);
+  if (declared > kWriteLimit &&
+      (result.result != toolharbor::ZipResult::kTooLarge || zip->BytesWritten() != 0)) {
+    Fail("an archive declaring more than the limit was not refused at once", g_root);
+  }
   zip.reset();
   CheckNothingOutside();
   CheckTree(declaredSizes);
@@ -304,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The Download flow's clean-up: the top folder goes, the lifted content
   // stays.
   std::vector<std::string> parts;
-  if (toolharbor::SplitSafeName(top, parts)) {
+  if (result.ok() && toolharbor::SplitSafeName(result.top, parts)) {
     fs::path topFolder = g_root;
     for (const std::string& part : parts)
       topFolder /= part;
@@ -314,11 +380,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTree(declaredSizes);
   EmptyRoot();
 
-  // The same archive read from a file, through its read window, unpacks to
-  // the very same tree.
-  WriteArchive(bytes);
-  if (toolharbor::unpackArchive(g_archive, g_root) != top)
-    Fail("the file reader found another top name", g_archive);
+  // The same archive read from a file unpacks to the very same tree.
+  const toolharbor::UnpackResult fromFile = toolharbor::unpackArchive(g_archive, g_root, options);
+  if (fromFile.result != result.result || fromFile.top != result.top)
+    Fail("the file reader gave another result", g_archive);
   CheckNothingOutside();
   CheckTree(declaredSizes);
   if (Snapshot() != fromMemory)

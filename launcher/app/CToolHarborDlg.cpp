@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,6 +77,68 @@ void OpenWithDesktop(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+// The host of work on the worker thread: what it shows is posted to the
+// window, what it asks waits for the window's answer, and its downloads run
+// right there on the worker with the window's cancel flag.
+class CToolHarborDlg::WorkerHost : public LauncherHost {
+ public:
+  explicit WorkerHost(CToolHarborDlg& window) : window_(window) {}
+
+  void SetStatus(const std::string& text) override {
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_, text] { w->showStatus(text); }, Qt::QueuedConnection);
+  }
+  void SetProgress(int percent) override {
+    shownPercent_ = percent;
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_, percent] { w->showProgress(percent); }, Qt::QueuedConnection);
+  }
+  bool Download(const std::string& url, const std::filesystem::path& file,
+                std::uint64_t maxBytes) override {
+    if (!window_.options_.download)
+      return false;
+    const ProgressFn progress = [this](std::uint64_t soFar, std::uint64_t total,
+                                       const std::string& text) {
+      QMetaObject::invokeMethod(
+          &window_,
+          [w = &window_, soFar, total, shown = ToQt(text)] {
+            w->reportProgress(static_cast<quint64>(soFar), static_cast<quint64>(total), shown);
+          },
+          Qt::QueuedConnection);
+    };
+    DownloadLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.cancel = &window_.cancel_;
+    return window_.options_.download(url, file, progress, limits);
+  }
+  void ShowStopMessage(const std::string& text) override {
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_, &text] { w->showStop(text); }, Qt::BlockingQueuedConnection);
+  }
+  void ShowWarning(const std::string& text) override {
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_, &text] { w->showWarning(text); }, Qt::BlockingQueuedConnection);
+  }
+  bool Confirm(const std::string& question) override {
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_, &question, &answer] { answer = w->askYesNo(question); },
+        Qt::BlockingQueuedConnection);
+    return answer;
+  }
+  void Unpacking(std::uint64_t index, std::uint64_t count) override {
+    // One update per percent, not per entry.
+    const int percent = ProgressPercent(index, count);
+    if (percent != shownPercent_)
+      SetProgress(percent);
+  }
+  const std::atomic<bool>* CancelFlag() const override { return &window_.cancel_; }
+
+ private:
+  CToolHarborDlg& window_;
+  int shownPercent_ = -1;
+};
 
 QFont launcherFont() {
   const QStringList families = QFontDatabase::families();
@@ -137,6 +200,10 @@ void CToolHarborDlg::buildControls() {
       case kIdExecute:
         widget = executeButton_ = new QPushButton(QStringLiteral("Execute"), this);
         break;
+      case kIdCancel:
+        widget = cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+        cancelButton_->hide();
+        break;
       case kIdProgress:
         widget = progressBar_ = new QProgressBar(this);
         progressBar_->setRange(0, 100);
@@ -189,6 +256,7 @@ void CToolHarborDlg::buildControls() {
   connect(versionList_, &QComboBox::currentIndexChanged, this, [this] { onVersionChanged(); });
   connect(downloadButton_, &QPushButton::clicked, this, [this] { onDownload(); });
   connect(executeButton_, &QPushButton::clicked, this, [this] { onExecute(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel_ = true; });
 }
 
 void CToolHarborDlg::buildWindowMenu() {
@@ -215,10 +283,14 @@ void CToolHarborDlg::buildWindowMenu() {
 }
 
 StartupResult CToolHarborDlg::start() {
-  const StartupResult result =
-      runStartup(*this, options_.dataFolder, options_.catalogUrl, catalog_);
+  StartupResult result = StartupResult::kNoCatalog;
+  ToolCatalog catalog;
+  runBusy([this, &result, &catalog](LauncherHost& host) {
+    result = runStartup(host, options_.dataFolder, options_.catalogUrl, catalog);
+  });
   if (result != StartupResult::kLoaded)
     return result;
+  catalog_ = std::move(catalog);
   setWindowTitle(ToQt(catalogCaption(catalog_)));
   // Filling and selecting the first line raises no line change: the tool
   // list is filled by the first refresh.
@@ -228,6 +300,9 @@ StartupResult CToolHarborDlg::start() {
     lineList_->addItem(ToQt(catalog_.lineName(i)));
   if (lineList_->count() > 0)
     lineList_->setCurrentIndex(0);
+  // A window shown before the catalogue was read gets its first refresh now.
+  if (isVisible())
+    queueRefresh();
   return result;
 }
 
@@ -286,6 +361,10 @@ void CToolHarborDlg::showEvent(QShowEvent* event) {
 void CToolHarborDlg::closeEvent(QCloseEvent* event) {
   if (busy_) {
     event->ignore();
+    if (!closeWhenIdle_ && askYesNo(kStopQuestion)) {
+      closeWhenIdle_ = true;
+      cancel_ = true;
+    }
     return;
   }
   QDialog::closeEvent(event);
@@ -314,69 +393,83 @@ bool CToolHarborDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr)
       widget = qobject_cast<QWidget*>(watched->parent());
-    if (widget != nullptr && (widget->window() == this || widget == windowMenu_)) {
+    if (widget != nullptr && widget != cancelButton_ &&
+        (widget->window() == this || widget == windowMenu_)) {
       return true;
     }
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void CToolHarborDlg::SetStatus(const std::string& text) {
+void CToolHarborDlg::showStatus(const std::string& text) {
   const QString shown = ToQt(text);
   statusLine_->setText(shown);
   emit statusShown(shown);
 }
 
-void CToolHarborDlg::SetProgress(int percent) {
+void CToolHarborDlg::showProgress(int percent) {
   progressBar_->setValue(percent);
 }
 
 void CToolHarborDlg::reportProgress(quint64 soFar, quint64 total, const QString& text) {
-  SetStatus(ProgressStatusText(soFar, total, text.toStdString()));
-  SetProgress(ProgressPercent(soFar, total));
+  showStatus(ProgressStatusText(soFar, total, text.toStdString()));
+  showProgress(ProgressPercent(soFar, total));
 }
 
-bool CToolHarborDlg::Download(const std::string& url, const std::filesystem::path& file) {
-  if (busy_ || !options_.download)
-    return false;
+void CToolHarborDlg::showBusy(bool busy) {
+  // Cancel takes the place of the two buttons; their states stay as they
+  // were and count again afterwards.
+  downloadButton_->setVisible(!busy);
+  executeButton_->setVisible(!busy);
+  cancelButton_->setVisible(busy);
+  if (busy && isVisible())
+    cancelButton_->setFocus();
+}
+
+void CToolHarborDlg::runBusy(const std::function<void(LauncherHost& host)>& work) {
   busy_ = true;
+  cancel_ = false;
+  const QPointer<QWidget> focused = focusWidget();
+  showBusy(true);
   qApp->installEventFilter(this);
 
-  bool ok = false;
-  const ProgressFn progress = [this](std::uint64_t soFar, std::uint64_t total,
-                                     const std::string& text) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, soFar, total, shown = ToQt(text)] {
-          reportProgress(static_cast<quint64>(soFar), static_cast<quint64>(total), shown);
-        },
-        Qt::QueuedConnection);
-  };
-  QThread* worker = QThread::create(
-      [this, &ok, &url, &file, &progress] { ok = options_.download(url, file, progress); });
+  WorkerHost host(*this);
+  QThread* worker = QThread::create([&work, &host] { work(host); });
   QEventLoop loop;
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
   worker->start();
-  // The window keeps painting while the transfer runs; the event filter
-  // keeps the user's input out of it.
+  // The window keeps painting while the work runs; the event filter keeps
+  // the user's input out of it, all but the Cancel button's.
   loop.exec();
   worker->wait();
   delete worker;
-  // Progress posted just before the end is shown before the caller's
-  // closing texts, never after them.
+  // What the worker posted just before the end is shown before the
+  // caller's closing texts, never after them.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
   qApp->removeEventFilter(this);
+  showBusy(false);
+  if (focused)
+    focused->setFocus();
   busy_ = false;
-  return ok;
+  if (closeWhenIdle_) {
+    closeWhenIdle_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
 }
 
-void CToolHarborDlg::ShowStopMessage(const std::string& text) {
+void CToolHarborDlg::showStop(const std::string& text) {
   platform::Messages().ShowMessage(this, text, MessageCaption(), platform::MessageIcon::Stop,
                                    platform::MessageButtons::Ok);
 }
 
-void CToolHarborDlg::ShowWarning(const std::string& text) {
+bool CToolHarborDlg::askYesNo(const std::string& question) {
+  return platform::Messages().ShowMessage(
+             this, question, MessageCaption(), platform::MessageIcon::Warning,
+             platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes;
+}
+
+void CToolHarborDlg::showWarning(const std::string& text) {
   platform::Messages().ShowMessage(this, text, MessageCaption(), platform::MessageIcon::Warning,
                                    platform::MessageButtons::Ok);
 }
@@ -432,8 +525,7 @@ void CToolHarborDlg::showTool(bool toolChanged) {
   }
   // The record stays valid: the catalogue is never reloaded.
   ensureToolFolders(options_.dataFolder, *tool);
-  const std::vector<std::string> entries =
-      buildVersionList(listInstalledVersions(options_.dataFolder, *tool), *tool);
+  const std::vector<std::string> entries = versionListEntries(options_.dataFolder, *tool);
   {
     const QSignalBlocker blocker(versionList_);
     const std::string previous = versionList_->currentText().toStdString();
@@ -447,23 +539,31 @@ void CToolHarborDlg::showTool(bool toolChanged) {
   onVersionChanged();
 
   const PicturePaths paths = picturePaths(options_.dataFolder, *tool);
-  // Copies: a download inside showPicture runs a nested event loop.
-  const std::string description = tool->description;
-  const std::string image = tool->image;
-  showPicture(descriptionArea_, description, paths.description, toolChanged);
-  showPicture(imageArea_, image, paths.image, toolChanged);
+  if (toolChanged)
+    fetchPictures(*tool, paths);
+  showPicture(descriptionArea_, paths.description, toolChanged);
+  showPicture(imageArea_, paths.image, toolChanged);
 }
 
-void CToolHarborDlg::showPicture(CPictureFrame* frame, const std::string& url,
-                                 const std::filesystem::path& file, bool fetch) {
-  if (fetch) {
-    fetchPictureFile(*this, url, file);
+void CToolHarborDlg::fetchPictures(const ToolRecord& tool, const PicturePaths& paths) {
+  std::error_code ec;
+  if (std::filesystem::exists(paths.description, ec) && std::filesystem::exists(paths.image, ec))
+    return;
+  // Copies: the record is not touched from the worker.
+  const std::string description = tool.description;
+  const std::string image = tool.image;
+  runBusy([&](LauncherHost& host) {
+    fetchPictureFile(host, description, paths.description);
+    fetchPictureFile(host, image, paths.image);
+  });
+}
+
+void CToolHarborDlg::showPicture(CPictureFrame* frame, const std::filesystem::path& file,
+                                 bool reload) {
+  // A refresh takes a picture that has appeared on disk meanwhile, but never
+  // downloads one.
+  if (reload || frame->picture().isNull())
     frame->setPicture(loadPictureFile(ToQt(file.string())));
-  } else if (frame->picture().isNull()) {
-    // A refresh takes a picture that has appeared on disk meanwhile, but
-    // never downloads one.
-    frame->setPicture(loadPictureFile(ToQt(file.string())));
-  }
 }
 
 void CToolHarborDlg::onVersionChanged() {
@@ -487,9 +587,15 @@ void CToolHarborDlg::onDownload() {
     return;
   const ToolRecord record = *tool;
   const std::string entry = versionList_->currentText().toStdString();
-  if (installToolVersion(*this, options_.dataFolder, record, entry) == InstallOutcome::kInstalled) {
+  InstallSettings settings;
+  settings.trustedKeys = options_.trustedKeys;
+  settings.maxInstallBytes = options_.maxInstallBytes;
+  InstallResult result;
+  runBusy([&](LauncherHost& host) {
+    result = installToolVersion(host, options_.dataFolder, record, entry, settings);
+  });
+  if (result.outcome == InstallOutcome::kInstalled)
     onVersionChanged();
-  }
 }
 
 void CToolHarborDlg::onExecute() {
@@ -503,7 +609,9 @@ void CToolHarborDlg::onExecute() {
   // A program whose publisher signature fails is not started; the user is
   // told why on the status line.
   if (result.outcome == LaunchOutcome::kRefused) {
-    SetStatus(std::string("Execute refused: ") + SignatureCheckText(result.check));
+    showStatus(std::string("Execute refused: ") + SignatureCheckText(result.check));
+  } else if (result.outcome == LaunchOutcome::kStarted && result.withoutSignature) {
+    showStatus("Started without a valid publisher signature");
   }
 }
 

@@ -1,13 +1,16 @@
-// The launcher window (dialog 102). It downloads and reads the catalogue at
-// start-up, lets the user pick a line, a tool and a version, shows the
-// tool's two pictures, installs and starts versions, and reports every
-// download on its status line and progress bar.
+// The launcher window (dialog 102). It shows itself, then downloads and
+// reads the catalogue, lets the user pick a line, a tool and a version,
+// shows the tool's two pictures, installs and starts versions, and reports
+// every download on its status line and progress bar.
 //
 // Guarantees:
-// - Every download runs on a worker thread; its progress reaches the window
-//   on the UI thread. While it runs the window keeps painting but takes no
-//   user input and cannot be closed, so no handler runs twice and no second
-//   download starts inside the first.
+// - Every download, unpacking and folder removal runs on a worker thread;
+//   its progress and questions reach the window on the UI thread. While it
+//   runs the window keeps painting, a Cancel button takes the place of
+//   Download and Execute, and no other user input reaches the window, so no
+//   handler runs twice and no second operation starts inside the first.
+// - Closing the window while busy asks first; a yes cancels the operation
+//   and closes the window once it has stopped.
 // - The view is refreshed (folders, version list, button states, pictures)
 //   when the window is shown and whenever it is activated again; the chosen
 //   line, tool and version stay selected while they still exist.
@@ -19,11 +22,13 @@
 #include "Download.h"
 #include "LauncherFlow.h"
 #include "Minisign.h"
+#include "Settings.h"
 
 #include <QDialog>
 #include <QFont>
 #include <QString>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,10 +45,10 @@ namespace toolharbor::app {
 
 class CPictureFrame;
 
-// Fetches a URL into a file; called on a worker thread, with `progress`
-// called on that same thread. True on success.
+// Fetches a URL into a file within `limits`; called on a worker thread,
+// with `progress` called on that same thread. True on success.
 using DownloadFn = std::function<bool(const std::string& url, const std::filesystem::path& file,
-                                      const ProgressFn& progress)>;
+                                      const ProgressFn& progress, const DownloadLimits& limits)>;
 // Opens a document with the desktop's default application.
 using OpenDocumentFn = std::function<void(const std::filesystem::path& file)>;
 
@@ -52,6 +57,7 @@ struct LauncherOptions {
   std::filesystem::path shippedFolder;  // holds the help file
   std::string catalogUrl;
   std::vector<MinisignPublicKey> trustedKeys;
+  std::uint64_t maxInstallBytes = kDefaultMaxInstallBytes;
   DownloadFn download;
   OpenDocumentFn openDocument;  // empty: xdg-open
 };
@@ -60,13 +66,18 @@ struct LauncherOptions {
 // DejaVu Sans or Liberation Sans 8 pt.
 QFont launcherFont();
 
-class CToolHarborDlg : public QDialog, private LauncherHost {
+// The question asked when the window is closed while busy.
+inline constexpr char kStopQuestion[] =
+    "A download or an install is running. Stop it and close ToolHarbor?";
+
+class CToolHarborDlg : public QDialog {
   Q_OBJECT
  public:
   explicit CToolHarborDlg(LauncherOptions options, QWidget* parent = nullptr);
   ~CToolHarborDlg() override;
 
-  // The start-up sequence; run once, before the window is first shown.
+  // The start-up sequence; run once. The window may already be shown: it
+  // then refreshes itself once the catalogue is read.
   StartupResult start();
   // A command of the window menu: 16 the About box, 32 the help file; any
   // other command is ignored.
@@ -91,11 +102,17 @@ class CToolHarborDlg : public QDialog, private LauncherHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void SetStatus(const std::string& text) override;
-  void SetProgress(int percent) override;
-  bool Download(const std::string& url, const std::filesystem::path& file) override;
-  void ShowStopMessage(const std::string& text) override;
-  void ShowWarning(const std::string& text) override;
+  class WorkerHost;
+
+  // Runs `work` on a worker thread with a host that hands everything it
+  // shows or asks to this window, while the window stays busy.
+  void runBusy(const std::function<void(LauncherHost& host)>& work);
+  void showBusy(bool busy);
+  void showStatus(const std::string& text);
+  void showProgress(int percent);
+  bool askYesNo(const std::string& question);
+  void showStop(const std::string& text);
+  void showWarning(const std::string& text);
 
   void buildControls();
   void buildWindowMenu();
@@ -112,13 +129,16 @@ class CToolHarborDlg : public QDialog, private LauncherHost {
   void onVersionChanged();
   void onDownload();
   void onExecute();
-  void showPicture(CPictureFrame* frame, const std::string& url, const std::filesystem::path& file,
-                   bool fetch);
+  // Downloads the tool's pictures that are not on disk yet.
+  void fetchPictures(const ToolRecord& tool, const PicturePaths& paths);
+  void showPicture(CPictureFrame* frame, const std::filesystem::path& file, bool reload);
   const ToolRecord* selectedTool() const;
 
   LauncherOptions options_;
   ToolCatalog catalog_;
   bool busy_ = false;
+  std::atomic<bool> cancel_{false};
+  bool closeWhenIdle_ = false;
   bool refreshQueued_ = false;
   int toolListLine_ = -1;  // the line whose tools the tool list shows
 
@@ -127,6 +147,7 @@ class CToolHarborDlg : public QDialog, private LauncherHost {
   QComboBox* versionList_ = nullptr;
   QPushButton* downloadButton_ = nullptr;
   QPushButton* executeButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QLabel* statusLine_ = nullptr;
   CPictureFrame* descriptionArea_ = nullptr;

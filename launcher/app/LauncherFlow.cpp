@@ -1,5 +1,7 @@
 #include "LauncherFlow.h"
 
+#include "Staging.h"
+
 #include <system_error>
 
 namespace toolharbor::app {
@@ -7,15 +9,23 @@ namespace toolharbor::app {
 StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog) {
   const std::filesystem::path file = dataFolder / kCatalogFileName;
+  // What earlier runs left half done goes first.
+  cleanDataFolder(dataFolder);
   host.SetProgress(0);
   host.SetStatus("");
-  const bool downloaded = host.Download(catalogUrl, file);
+  const bool downloaded = host.Download(catalogUrl, file, kCatalogMaxBytes);
+  const std::atomic<bool>* cancel = host.CancelFlag();
   std::error_code ec;
   if (downloaded) {
     host.SetProgress(0);
     host.SetStatus("Download  tools ini complete !");
   } else if (!std::filesystem::is_regular_file(file, ec)) {
     host.SetProgress(0);
+    // The user who stopped the download needs no message about it.
+    if (cancel != nullptr && cancel->load()) {
+      host.SetStatus("Download tools ini cancelled !");
+      return StartupResult::kNoCatalog;
+    }
     host.SetStatus("Download tools ini fail !");
     host.ShowWarning("Download tools ini fail!\r\nPlease check the network!");
     return StartupResult::kNoCatalog;
@@ -47,7 +57,7 @@ PictureFetch fetchPictureFile(LauncherHost& host, const std::string& url,
     return PictureFetch::kPresent;
   host.SetProgress(0);
   host.SetStatus("");
-  const bool ok = host.Download(url, file);
+  const bool ok = host.Download(url, file, kPictureMaxBytes);
   host.SetProgress(0);
   host.SetStatus(ok ? "Download tools image complete !" : "Download tools image fail !");
   return ok ? PictureFetch::kDownloaded : PictureFetch::kDownloadFailed;

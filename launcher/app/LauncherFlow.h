@@ -31,8 +31,10 @@ enum class StartupResult {
   kLoaded,
 };
 
-// Downloads the catalogue into `dataFolder`, falling back to the file of an
-// earlier run, and reads it into `catalog`.
+// Cleans what earlier runs left half done (Staging.h), downloads the
+// catalogue into `dataFolder` (at most kCatalogMaxBytes), falling back to
+// the file of an earlier run, and reads it into `catalog`. A download the
+// user cancelled with no earlier file shows no message.
 StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog);
 
@@ -47,8 +49,8 @@ PicturePaths picturePaths(const std::filesystem::path& dataFolder, const ToolRec
 
 enum class PictureFetch { kPresent, kDownloaded, kDownloadFailed };
 
-// Downloads `url` into `file` unless the file is already there, with the
-// picture status texts.
+// Downloads `url` into `file` (at most kPictureMaxBytes) unless the file is
+// already there, with the picture status texts.
 PictureFetch fetchPictureFile(LauncherHost& host, const std::string& url,
                               const std::filesystem::path& file);
 

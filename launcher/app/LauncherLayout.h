@@ -19,6 +19,9 @@ inline constexpr int kIdDownload = 1007;
 inline constexpr int kIdExecute = 1008;
 inline constexpr int kIdProgress = 1009;
 inline constexpr int kIdStatus = 1010;
+// Shown in place of Download and Execute while a download or an install
+// runs.
+inline constexpr int kIdCancel = 1011;
 // The strip has no id of its own in the dialog; this one only finds it.
 inline constexpr int kIdStrip = -1;
 
@@ -38,6 +41,7 @@ inline constexpr LauncherControl kLauncherControls[] = {
     {kIdExecute, {84, 322, 50, 14}},      {kIdProgress, {25, 341, 443, 6}},
     {kIdStatus, {21, 349, 455, 8}},       {kIdDescriptionArea, {20, 0, 455, 110}},
     {kIdImageArea, {145, 115, 320, 221}}, {kIdStrip, {0, 0, 20, 359}},
+    {kIdCancel, {30, 322, 104, 14}},
 };
 
 // Left strip bitmap: 30 x 583 pixels, 24 bits a pixel.

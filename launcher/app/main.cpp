@@ -46,18 +46,26 @@ int main(int argc, char** argv) {
   if (!keyError.empty())
     std::cerr << "toolharbor: " << keyError << '\n';
 
-  const toolharbor::Downloader downloader(toolharbor::DownloadOptions{settings.caFile});
+  toolharbor::DownloadOptions downloadOptions;
+  downloadOptions.caFile = settings.caFile;
+  downloadOptions.httpHosts = settings.httpHosts;
+  const toolharbor::Downloader downloader(downloadOptions);
   toolharbor::app::LauncherOptions options;
   options.dataFolder = places.dataFolder;
   options.shippedFolder = places.shippedFolder;
   options.catalogUrl = settings.catalogUrl;
   options.trustedKeys = std::move(trusted);
+  options.maxInstallBytes = settings.maxInstallBytes;
   options.download = [&downloader](const std::string& url, const std::filesystem::path& file,
-                                   const toolharbor::ProgressFn& progress) {
-    return downloader.Download(url, file, progress);
+                                   const toolharbor::ProgressFn& progress,
+                                   const toolharbor::DownloadLimits& limits) {
+    return downloader.Download(url, file, progress, nullptr, limits);
   };
 
+  // The window shows itself before the catalogue arrives, with a Cancel
+  // button for a server that takes long.
   toolharbor::app::CToolHarborDlg window(std::move(options));
+  window.show();
   window.start();
   window.exec();
   return 0;

@@ -120,7 +120,11 @@ std::vector<std::string> buildVersionList(const std::vector<std::string>& instal
 }
 
 std::string versionFolderOf(std::string_view entry) {
-  return std::string(entry.substr(0, entry.find(" (New)")));
+  entry = entry.substr(0, entry.find(" (New)"));
+  const std::string_view mark = kUnsignedMark;
+  if (entry.size() >= mark.size() && entry.substr(entry.size() - mark.size()) == mark)
+    entry.remove_suffix(mark.size());
+  return std::string(entry);
 }
 
 }  // namespace toolharbor

@@ -71,7 +71,12 @@ std::string versionLabel(const ToolRecord& tool);
 std::vector<std::string> buildVersionList(const std::vector<std::string>& installed,
                                           const ToolRecord& tool);
 
-// The folder named by a version list entry: its text up to " (New)".
+// The mark of an installed version whose program has no valid publisher
+// signature (Install.h); the version list adds it after the folder name.
+inline constexpr char kUnsignedMark[] = " (unsigned)";
+
+// The folder named by a version list entry: its text up to " (New)", or
+// without the unsigned mark at its end.
 std::string versionFolderOf(std::string_view entry);
 
 }  // namespace toolharbor

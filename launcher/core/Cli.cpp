@@ -4,7 +4,9 @@
 #include "Download.h"
 #include "Install.h"
 #include "Settings.h"
+#include "Staging.h"
 
+#include <algorithm>
 #include <iostream>
 #include <ostream>
 
@@ -14,30 +16,38 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: toolharbor [--catalog-url URL] [--ca-file FILE] [--trusted-key KEY]...\n"
-    "                  (--list | --install LINE/TOOL[/VERSION] | --run LINE/TOOL/VERSION)\n";
+    "                  (--list | --install LINE/TOOL[/VERSION] [--allow-unsigned]\n"
+    "                   | --run LINE/TOOL/VERSION)\n";
 
 // Reports the install flow on the error stream, one line per status text.
 class ConsoleHost : public InstallHost {
  public:
-  ConsoleHost(const Downloader& downloader, std::ostream& err)
-      : downloader_(downloader), err_(err) {}
+  ConsoleHost(const Downloader& downloader, std::ostream& err, bool allowUnsigned)
+      : downloader_(downloader), err_(err), allowUnsigned_(allowUnsigned) {}
   void SetStatus(const std::string& text) override {
     if (!text.empty())
       err_ << text << '\n';
   }
   void SetProgress(int) override {}
-  bool Download(const std::string& url, const std::filesystem::path& file) override {
+  bool Download(const std::string& url, const std::filesystem::path& file,
+                std::uint64_t maxBytes) override {
     std::string error;
-    bool ok = downloader_.Download(url, file, {}, &error);
+    DownloadLimits limits;
+    limits.maxBytes = maxBytes;
+    bool ok = downloader_.Download(url, file, {}, &error, limits);
     if (!ok)
       err_ << url << ": " << error << '\n';
     return ok;
   }
   void ShowStopMessage(const std::string& text) override { err_ << text << '\n'; }
+  // Never asks: the only question, installing without a valid signature, is
+  // answered by --allow-unsigned.
+  bool Confirm(const std::string&) override { return allowUnsigned_; }
 
  private:
   const Downloader& downloader_;
   std::ostream& err_;
+  bool allowUnsigned_;
 };
 
 std::vector<std::string> SplitSlash(const std::string& text) {
@@ -92,6 +102,10 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
     err << error << '\n' << kUsage;
     return kCliUsage;
   }
+  const auto allow = std::find(rest.begin(), rest.end(), "--allow-unsigned");
+  const bool allowUnsigned = allow != rest.end();
+  if (allowUnsigned)
+    rest.erase(allow);
   std::string command;
   std::string target;
   if (rest.size() == 1 && rest[0] == "--list") {
@@ -105,16 +119,20 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
   }
   std::vector<std::string> where = SplitSlash(target);
   if ((command == "--install" && where.size() != 2 && where.size() != 3) ||
-      (command == "--run" && where.size() != 3)) {
+      (command != "--install" && allowUnsigned) || (command == "--run" && where.size() != 3)) {
     err << kUsage;
     return kCliUsage;
   }
+  cleanDataFolder(dataFolder);
 
   DownloadOptions options;
   options.caFile = settings.caFile;
+  options.httpHosts = settings.httpHosts;
   Downloader downloader(options);
   const std::filesystem::path catalogFile = dataFolder / "tools_version.ini";
-  if (!downloader.Download(settings.catalogUrl, catalogFile, {}, &error)) {
+  DownloadLimits catalogLimits;
+  catalogLimits.maxBytes = kCatalogMaxBytes;
+  if (!downloader.Download(settings.catalogUrl, catalogFile, {}, &error, catalogLimits)) {
     std::error_code ec;
     if (!std::filesystem::exists(catalogFile, ec)) {
       err << "Download tools ini fail!\n" << settings.catalogUrl << ": " << error << '\n';
@@ -135,8 +153,7 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
         const ToolRecord& tool = catalog.tool(i, j);
         out << "  " << tool.name << ':';
         if (isUsable(tool)) {
-          for (const std::string& entry :
-               buildVersionList(listInstalledVersions(dataFolder, tool), tool)) {
+          for (const std::string& entry : versionListEntries(dataFolder, tool)) {
             out << ' ' << entry;
           }
         } else {
@@ -168,15 +185,29 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
       err << "only the catalogue's version " << versionLabel(*tool) << " can be installed\n";
       return kCliFailed;
     }
-    ensureToolFolders(dataFolder, *tool);
-    ConsoleHost host(downloader, err);
-    InstallOutcome outcome = installToolVersion(host, dataFolder, *tool, folder);
-    if (outcome == InstallOutcome::kInstalled && programExists(dataFolder, *tool, folder)) {
-      out << "installed " << where[0] << '/' << where[1] << '/' << folder << '\n';
-      return kCliOk;
+    std::string keyError;
+    InstallSettings install;
+    install.trustedKeys = trustedPublicKeys(settings, &keyError);
+    install.maxInstallBytes = settings.maxInstallBytes;
+    if (!keyError.empty())
+      err << keyError << '\n';
+    ConsoleHost host(downloader, err, allowUnsigned);
+    const InstallResult result = installToolVersion(host, dataFolder, *tool, folder, install);
+    switch (result.outcome) {
+      case InstallOutcome::kInstalled:
+        out << "installed " << where[0] << '/' << where[1] << '/' << folder
+            << (result.withoutSignature ? " without a valid publisher signature" : "") << '\n';
+        return kCliOk;
+      case InstallOutcome::kAlreadyInstalled:
+        out << folder << " is already installed\n";
+        return kCliOk;
+      case InstallOutcome::kDeclined:
+        // The status lines said why.
+        err << "--allow-unsigned installs it anyway\n";
+        break;
+      default:
+        break;
     }
-    if (outcome == InstallOutcome::kInstalled)
-      err << "the archive holds no " << tool->exeName << '\n';
     return kCliFailed;
   }
 
@@ -187,6 +218,8 @@ int RunCliIn(const LauncherPlaces& places, const std::vector<std::string>& args,
   LaunchResult launched = launchTool(dataFolder, *tool, folder, keys);
   switch (launched.outcome) {
     case LaunchOutcome::kStarted:
+      if (launched.withoutSignature)
+        err << "started without a valid publisher signature, as installed\n";
       return kCliOk;
     case LaunchOutcome::kMissing:
       err << "not installed: " << launched.detail << '\n';

@@ -1,11 +1,14 @@
 // The launcher's command line, for scripts and for use without a display:
 //   --list                         lines, tools and their version lists
 //   --install LINE/TOOL[/VERSION]  installs a version (default: the
-//                                  catalogue's version)
+//                                  catalogue's version); a program without
+//                                  a valid signature only with
+//                                  --allow-unsigned, as the command line
+//                                  never asks
 //   --run LINE/TOOL/VERSION        starts an installed version
 // together with the settings options (Settings.h). Every command first
-// downloads the catalogue as the window does at start-up, falling back to
-// the file of an earlier run.
+// cleans what dead installs left (Staging.h) and downloads the catalogue as
+// the window does at start-up, falling back to the file of an earlier run.
 #pragma once
 
 #include "Places.h"

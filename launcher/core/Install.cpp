@@ -1,15 +1,21 @@
 #include "Install.h"
 
 #include "Paths.h"
+#include "ReplaceFile.h"
+#include "Staging.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 extern char** environ;
@@ -99,15 +105,72 @@ int StartDetached(int programFd, const std::string& executable, std::vector<std:
   return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
+// The program below a version folder; exeName's "\" and "/" both separate.
+std::filesystem::path ProgramIn(const std::filesystem::path& versionFolder,
+                                const std::string& exeName) {
+  std::filesystem::path path = versionFolder;
+  for (const std::string& part : platform::SplitForeignPath(exeName))
+    path /= part;
+  return path;
+}
+
+// The consent to a version without a valid signature is kept beside its
+// folder, where no archive can put anything: ".<folder>.unsigned", holding
+// the hash of the program as it was installed.
+std::filesystem::path UnsignedMarker(const std::filesystem::path& toolFolder,
+                                     std::string_view versionFolder) {
+  std::string name = ".";
+  name += versionFolder;
+  name += ".unsigned";
+  return toolFolder / name;
+}
+
+constexpr char kMarkerHead[] = "blake2b-512 ";
+
+// The marker's text for a program hash.
+std::string MarkerText(const std::array<unsigned char, 64>& hash) {
+  std::string text = kMarkerHead;
+  char digits[3];
+  for (unsigned char byte : hash) {
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    text += digits;
+  }
+  text += '\n';
+  return text;
+}
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  std::string text;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() < 4096)
+    text.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
+void InstallHost::Unpacking(std::uint64_t index, std::uint64_t count) {
+  SetProgress(ProgressPercent(index, count));
+}
+
 bool DownloadWithProgress(const Downloader& downloader, InstallHost& host, const std::string& url,
-                          const std::filesystem::path& file) {
+                          const std::filesystem::path& file, std::uint64_t maxBytes,
+                          std::string* error) {
+  DownloadLimits limits;
+  limits.maxBytes = maxBytes;
+  limits.cancel = host.CancelFlag();
   return downloader.Download(
-      url, file, [&host](std::uint64_t soFar, std::uint64_t total, const std::string& text) {
+      url, file,
+      [&host](std::uint64_t soFar, std::uint64_t total, const std::string& text) {
         host.SetStatus(ProgressStatusText(soFar, total, text));
         host.SetProgress(ProgressPercent(soFar, total));
-      });
+      },
+      error, limits);
 }
 
 bool isPlainFolderName(std::string_view name) {
@@ -126,10 +189,7 @@ std::filesystem::path toolFolder(const std::filesystem::path& dataFolder, const 
 
 std::filesystem::path programPath(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                   std::string_view versionFolder) {
-  std::filesystem::path path = toolFolder(dataFolder, tool) / std::string(versionFolder);
-  for (const std::string& part : platform::SplitForeignPath(tool.exeName))
-    path /= part;
-  return path;
+  return ProgramIn(toolFolder(dataFolder, tool) / std::string(versionFolder), tool.exeName);
 }
 
 bool programExists(const std::filesystem::path& dataFolder, const ToolRecord& tool,
@@ -162,7 +222,7 @@ std::vector<std::string> listInstalledVersions(const std::filesystem::path& data
     return versions;
   while (dirent* d = ::readdir(dir)) {
     std::string name = d->d_name;
-    if (name == "." || name == "..")
+    if (name == "." || name == ".." || isStagingName(name))
       continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
@@ -175,44 +235,182 @@ std::vector<std::string> listInstalledVersions(const std::filesystem::path& data
   return versions;
 }
 
-InstallOutcome installToolVersion(InstallHost& host, const std::filesystem::path& dataFolder,
-                                  const ToolRecord& tool, std::string_view versionEntry,
-                                  const DeleteFileFn& deleteFile) {
+std::uint64_t InstallByteLimit(std::uint64_t setting, std::uint64_t freeBytes) {
+  return freeBytes > kFreeSpaceMargin ? std::min(setting, freeBytes - kFreeSpaceMargin) : 0;
+}
+
+std::uint64_t InstallByteLimit(std::uint64_t setting, const std::filesystem::path& folder) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0)
+    return 0;
+  return InstallByteLimit(setting, static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize);
+}
+
+InstallResult installToolVersion(InstallHost& host, const std::filesystem::path& dataFolder,
+                                 const ToolRecord& tool, std::string_view versionEntry,
+                                 const InstallSettings& settings) {
+  InstallResult result;
   const std::string folder = versionFolderOf(versionEntry);
   if (!isUsable(tool) || !isPlainFolderName(folder))
-    return InstallOutcome::kNothing;
-  const std::filesystem::path versionFolder = toolFolder(dataFolder, tool) / folder;
-  std::error_code ec;
-  std::filesystem::create_directories(versionFolder, ec);
+    return result;
+  if (programExists(dataFolder, tool, folder)) {
+    result.outcome = InstallOutcome::kAlreadyInstalled;
+    return result;
+  }
+  ensureToolFolders(dataFolder, tool);
+  const std::filesystem::path tools = toolFolder(dataFolder, tool);
+  const std::filesystem::path versionFolder = tools / folder;
+  const std::atomic<bool>* cancel = host.CancelFlag();
+  auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  auto stop = [&] {
+    host.SetProgress(0);
+    host.SetStatus("Cancelled !");
+    result.outcome = InstallOutcome::kCancelled;
+    return result;
+  };
+  auto fail = [&](InstallOutcome outcome, const std::string& detail) {
+    host.SetProgress(0);
+    host.SetStatus((outcome == InstallOutcome::kDeclined ? "Not installed: " : "Install fail: ") +
+                   detail);
+    result.outcome = outcome;
+    result.detail = detail;
+    return result;
+  };
 
   host.SetProgress(0);
   host.SetStatus("");
-  const std::filesystem::path archive = versionFolder / "tool.zip";
-  if (!host.Download(tool.url, archive)) {
+  int error = 0;
+  const std::unique_ptr<StagingFolder> staging = StagingFolder::Create(tools, error);
+  if (!staging)
+    return fail(InstallOutcome::kFailed, FileErrorText(tools, error));
+  if (!host.Download(tool.url, staging->archive(),
+                     InstallByteLimit(settings.maxInstallBytes, tools))) {
+    if (cancelled())
+      return stop();
     host.SetProgress(0);
     host.SetStatus("Download fail !");
-    return InstallOutcome::kDownloadFailed;
+    result.outcome = InstallOutcome::kDownloadFailed;
+    return result;
   }
   host.SetProgress(0);
   host.SetStatus("Download complete !");
 
-  const std::string top = unpackArchive(archive, versionFolder);
-  std::filesystem::remove(archive, ec);
+  // The limit is taken after the download, from the space the archive left.
+  UnpackOptions options;
+  options.maxBytes = InstallByteLimit(settings.maxInstallBytes, tools);
+  options.cancel = cancel;
+  options.onEntry = [&host](std::uint64_t index, std::uint64_t count) {
+    host.Unpacking(index, count);
+  };
+  const std::filesystem::path tree = staging->tree();
+  if (::mkdir(tree.c_str(), 0755) != 0)
+    return fail(InstallOutcome::kFailed, FileErrorText(tree, errno));
+  const UnpackResult unpacked = unpackArchive(staging->archive(), tree, options);
+  ::unlink(staging->archive().c_str());
+  host.SetProgress(0);
+  if (unpacked.result == ZipResult::kCancelled)
+    return stop();
+  if (!unpacked.ok()) {
+    std::string detail = ZipResultText(unpacked.result);
+    if (!unpacked.failedEntry.empty())
+      detail += ": " + unpacked.failedEntry;
+    return fail(InstallOutcome::kFailed, detail);
+  }
 
   // A top name that could not be a folder below the version folder was never
-  // unpacked, so there is nothing of it to remove.
+  // unpacked, so there is nothing of it to remove; an empty one names the
+  // whole tree, as an archive without entries leaves nothing to install.
   std::vector<std::string> parts;
-  if (SplitSafeName(top, parts)) {
-    std::filesystem::path topFolder = versionFolder;
+  if (SplitSafeName(unpacked.top, parts)) {
+    std::filesystem::path topFolder = tree;
     for (const std::string& part : parts)
       topFolder /= part;
-    RemoveResult removed = removeFolderTree(topFolder, deleteFile);
+    RemoveResult removed = removeFolderTree(topFolder, settings.deleteFile);
     if (!removed.ok) {
       host.ShowStopMessage(FileErrorText(removed.failedFile, removed.error));
-      return InstallOutcome::kStopped;
+      result.outcome = InstallOutcome::kStopped;
+      result.detail = FileErrorText(removed.failedFile, removed.error);
+      return result;
     }
   }
-  return InstallOutcome::kInstalled;
+
+  const std::filesystem::path program = ProgramIn(tree, tool.exeName);
+  const int programFd = ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (programFd < 0 || ::fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (programFd >= 0)
+      ::close(programFd);
+    return fail(InstallOutcome::kFailed, "the archive holds no " + tool.exeName);
+  }
+  const SignatureCheck check = VerifyProgram(programFd, program, settings.trustedKeys,
+                                             ToolBinding(tool.line, tool.name, folder));
+  std::optional<std::array<unsigned char, 64>> consentedHash;
+  if (check != SignatureCheck::kOk) {
+    host.SetStatus(std::string("Not verified: ") + SignatureCheckText(check));
+    if (!host.Confirm(kUnsignedQuestion)) {
+      ::close(programFd);
+      return fail(InstallOutcome::kDeclined, SignatureCheckText(check));
+    }
+    if (::lseek(programFd, 0, SEEK_SET) == 0)
+      consentedHash = HashFileDescriptor(programFd);
+    if (!consentedHash) {
+      ::close(programFd);
+      return fail(InstallOutcome::kFailed, FileErrorText(program, EIO));
+    }
+  }
+  ::close(programFd);
+  if (cancelled())
+    return stop();
+
+  // The consent goes in place before the version does; a consent without its
+  // version does nothing, since it only matches this very program.
+  const std::filesystem::path marker = UnsignedMarker(tools, folder);
+  if (consentedHash) {
+    if (int written = platform::ReplaceFile(marker, MarkerText(*consentedHash)); written != 0) {
+      return fail(InstallOutcome::kFailed, FileErrorText(marker, written));
+    }
+  } else {
+    ::unlink(marker.c_str());
+  }
+  struct stat old {};
+  const bool replacing = ::lstat(versionFolder.c_str(), &old) == 0;
+  if (replacing && ::rename(versionFolder.c_str(), staging->aside().c_str()) != 0) {
+    const int moveError = errno;
+    if (consentedHash)
+      ::unlink(marker.c_str());
+    return fail(InstallOutcome::kFailed, FileErrorText(versionFolder, moveError));
+  }
+  if (::renameat2(AT_FDCWD, tree.c_str(), AT_FDCWD, versionFolder.c_str(), RENAME_NOREPLACE) != 0) {
+    const int moveError = errno;
+    if (replacing)
+      ::rename(staging->aside().c_str(), versionFolder.c_str());
+    if (consentedHash)
+      ::unlink(marker.c_str());
+    return fail(InstallOutcome::kFailed, FileErrorText(versionFolder, moveError));
+  }
+  result.outcome = InstallOutcome::kInstalled;
+  result.withoutSignature = consentedHash.has_value();
+  return result;
+}
+
+bool installedWithoutSignature(const std::filesystem::path& dataFolder, const ToolRecord& tool,
+                               std::string_view versionFolder) {
+  if (!isUsable(tool) || !isPlainFolderName(versionFolder))
+    return false;
+  struct stat st {};
+  return ::lstat(UnsignedMarker(toolFolder(dataFolder, tool), versionFolder).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> versionListEntries(const std::filesystem::path& dataFolder,
+                                            const ToolRecord& tool) {
+  const std::vector<std::string> installed = listInstalledVersions(dataFolder, tool);
+  std::vector<std::string> entries = buildVersionList(installed, tool);
+  for (std::size_t k = 0; k < installed.size(); ++k) {
+    if (installedWithoutSignature(dataFolder, tool, installed[k]))
+      entries[k] += kUnsignedMark;
+  }
+  return entries;
 }
 
 LaunchResult launchTool(const std::filesystem::path& dataFolder, const ToolRecord& tool,
@@ -233,12 +431,22 @@ LaunchResult launchTool(const std::filesystem::path& dataFolder, const ToolRecor
     result.detail = program.string();
     return result;
   }
-  result.check = VerifyProgram(fd, program, trusted);
+  result.check = VerifyProgram(fd, program, trusted, ToolBinding(tool.line, tool.name, folder));
   if (result.check != SignatureCheck::kOk) {
-    ::close(fd);
-    result.outcome = LaunchOutcome::kRefused;
-    result.detail = SignatureCheckText(result.check);
-    return result;
+    // A version installed without a valid signature starts only as the very
+    // program the user consented to.
+    const std::optional<std::string> marker =
+        ReadSmallFile(UnsignedMarker(toolFolder(dataFolder, tool), folder));
+    std::optional<std::array<unsigned char, 64>> hash;
+    if (marker && ::lseek(fd, 0, SEEK_SET) == 0)
+      hash = HashFileDescriptor(fd);
+    if (!hash || *marker != MarkerText(*hash)) {
+      ::close(fd);
+      result.outcome = LaunchOutcome::kRefused;
+      result.detail = SignatureCheckText(result.check);
+      return result;
+    }
+    result.withoutSignature = true;
   }
 
   int error = 0;

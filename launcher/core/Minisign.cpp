@@ -168,9 +168,31 @@ std::string KeyIdText(const std::array<unsigned char, 8>& keyId) {
   return text;
 }
 
+std::string ToolBinding(std::string_view line, std::string_view tool, std::string_view folder) {
+  std::string binding = "tool=";
+  binding += line;
+  binding += '/';
+  binding += tool;
+  binding += '/';
+  binding += folder;
+  return binding;
+}
+
+bool TrustedCommentNames(std::string_view comment, std::string_view binding) {
+  while (true) {
+    const std::size_t tab = comment.find('\t');
+    if (comment.substr(0, tab) == binding)
+      return true;
+    if (tab == std::string_view::npos)
+      return false;
+    comment.remove_prefix(tab + 1);
+  }
+}
+
 SignatureCheck VerifySignature(const MinisignSignature& signature,
                                const std::array<unsigned char, 64>& fileHash,
-                               const std::vector<MinisignPublicKey>& trusted) {
+                               const std::vector<MinisignPublicKey>& trusted,
+                               std::string_view binding) {
   if (signature.algorithm[0] == 'E' && signature.algorithm[1] == 'd') {
     return SignatureCheck::kLegacyAlgorithm;
   }
@@ -194,6 +216,9 @@ SignatureCheck VerifySignature(const MinisignSignature& signature,
   if (!VerifyEd25519(key->key, global.data(), global.size(), signature.globalSignature)) {
     return SignatureCheck::kBadTrustedComment;
   }
+  // Only a comment the global signature covers can say which tool it is.
+  if (!TrustedCommentNames(signature.trustedComment, binding))
+    return SignatureCheck::kWrongTool;
   return SignatureCheck::kOk;
 }
 
@@ -224,7 +249,8 @@ std::optional<std::array<unsigned char, 64>> HashFileDescriptor(int fd) {
 }
 
 SignatureCheck VerifyProgram(int programFd, const std::filesystem::path& programPath,
-                             const std::vector<MinisignPublicKey>& trusted) {
+                             const std::vector<MinisignPublicKey>& trusted,
+                             std::string_view binding) {
   std::filesystem::path sigPath = programPath;
   sigPath += ".minisig";
   int sigFd = ::open(sigPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -256,7 +282,7 @@ SignatureCheck VerifyProgram(int programFd, const std::filesystem::path& program
   std::optional<std::array<unsigned char, 64>> hash = HashFileDescriptor(programFd);
   if (!hash)
     return SignatureCheck::kUnreadableFile;
-  return VerifySignature(*signature, *hash, trusted);
+  return VerifySignature(*signature, *hash, trusted, binding);
 }
 
 const char* SignatureCheckText(SignatureCheck check) {
@@ -275,6 +301,8 @@ const char* SignatureCheckText(SignatureCheck check) {
       return "publisher signature does not match";
     case SignatureCheck::kBadTrustedComment:
       return "trusted comment does not match";
+    case SignatureCheck::kWrongTool:
+      return "signed for another tool or version";
     case SignatureCheck::kUnreadableFile:
       return "program cannot be read";
   }

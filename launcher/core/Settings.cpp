@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AsciiText.h"
 #include "PrivateProfile.h"
 
 namespace toolharbor {
@@ -28,6 +29,45 @@ std::vector<std::string> SplitKeys(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
+  text = platform::TrimStart(platform::TrimEnd(text, " \t"), " \t");
+  std::uint64_t value = 0;
+  std::size_t k = 0;
+  for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+    if (value > (UINT64_MAX - 9) / 10)
+      return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(text[k] - '0');
+  }
+  if (k == 0 || k + 1 < text.size())
+    return std::nullopt;
+  int shift = 0;
+  if (k < text.size()) {
+    switch (text[k]) {
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      case 'T':
+      case 't':
+        shift = 40;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (value > (UINT64_MAX >> shift))
+    return std::nullopt;
+  return value << shift;
+}
+
 Settings loadSettings(const std::filesystem::path& file) {
   Settings settings;
   const platform::PrivateProfile profile = platform::PrivateProfile::Load(file);
@@ -42,6 +82,11 @@ Settings loadSettings(const std::filesystem::path& file) {
     settings.caFile = ca.string();
   }
   settings.trustedKeys = SplitKeys(profile.GetString(kSection, "TrustedKeys", "", kLongValue));
+  if (std::optional<std::uint64_t> limit =
+          ParseByteCount(profile.GetString(kSection, "MaxInstallBytes", "", kLongValue))) {
+    settings.maxInstallBytes = *limit;
+  }
+  settings.httpHosts = SplitKeys(profile.GetString(kSection, "AllowHttpHosts", "", kLongValue));
   return settings;
 }
 

@@ -2,23 +2,41 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <system_error>
 
 namespace toolharbor {
 
 namespace {
 
-constexpr std::size_t kPiece = 16384;
 constexpr std::size_t kStoredNameBytes = 259;
+constexpr std::size_t kBufferBytes = 256 * 1024;
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kMaxCommentSize = 65535;
+// A central directory beyond these is not a tool archive; refusing it keeps
+// a hostile end record from making the reader allocate without bound.
+constexpr std::uint64_t kMaxDirectoryBytes = 128ull << 20;
+constexpr std::uint64_t kMaxEntries = 1ull << 20;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -39,6 +57,36 @@ std::size_t SequenceLength(unsigned char lead) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
+}
+
+std::uint16_t Le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t Le64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+}
+
+// The field with tag `tag` in an extra field block, or an empty view.
+std::span<const unsigned char> FindExtra(const unsigned char* extra, std::size_t size,
+                                         unsigned tag) {
+  std::size_t pos = 0;
+  while (pos + 4 <= size) {
+    const unsigned fieldTag = Le16(extra + pos);
+    const std::size_t fieldSize = Le16(extra + pos + 2);
+    const std::size_t data = pos + 4;
+    if (data + fieldSize > size)
+      break;
+    if (fieldTag == tag)
+      return {extra + data, fieldSize};
+    pos = data + fieldSize;
+  }
+  return {};
 }
 
 // RAII for a plain file descriptor.
@@ -73,10 +121,12 @@ class Fd {
 };
 
 // Opens (and when asked creates) the folder `parts[0..count)` below `base`,
-// one level at a time and never through a symbolic link.
-Fd OpenFolderChain(int base, const std::vector<std::string>& parts, std::size_t count,
-                   bool create) {
+// one level at a time and never through a symbolic link. On failure `error`
+// gets the errno of the step that failed.
+Fd OpenFolderChain(int base, const std::vector<std::string>& parts, std::size_t count, bool create,
+                   int& error) {
   Fd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+  error = current.get() < 0 ? errno : 0;
   for (std::size_t i = 0; i < count && current.get() >= 0; ++i) {
     const char* part = parts[i].c_str();
     int fd = ::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -85,9 +135,30 @@ Fd OpenFolderChain(int base, const std::vector<std::string>& parts, std::size_t 
         fd = ::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       }
     }
+    if (fd < 0)
+      error = errno;
     current = Fd(fd);
   }
   return current;
+}
+
+// A failure to create something below the root: the archive's own doing
+// (a name taken by another kind of entry, a name the file system does not
+// take) is skipped as the lifting rules expect; anything else is the file
+// system refusing to work and stops the unpacking.
+ZipResult CreateFailure(int error) {
+  switch (error) {
+    case EEXIST:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+    case ENOTEMPTY:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return ZipResult::kCannotCreate;
+    default:
+      return ZipResult::kWriteFailed;
+  }
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
@@ -98,170 +169,123 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
         continue;
       return false;
     }
+    if (written == 0)
+      return false;
     data += written;
     size -= static_cast<std::size_t>(written);
   }
   return true;
 }
 
-std::uint32_t ReadLe32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+// Applies an extended timestamp field ("UT", tag 0x5455): flag bit 0 gives
+// the write time, bit 1 the access time, bit 2 the creation time, stored in
+// that order. Returns the bits that were given.
+unsigned ReadExtendedTimestamp(std::span<const unsigned char> field, std::time_t times[3]) {
+  if (field.empty())
+    return 0;
+  const unsigned flags = field[0];
+  unsigned given = 0;
+  std::size_t at = 1;
+  for (unsigned bit = 0; bit < 3; ++bit) {
+    if (!(flags & (1u << bit)))
+      continue;
+    if (at + 4 > field.size())
+      break;
+    times[bit] = static_cast<std::int32_t>(Le32(field.data() + at));
+    given |= 1u << bit;
+    at += 4;
+  }
+  return given;
 }
 
-// Applies an extended timestamp field ("UT", tag 0x5455) of a local header.
-void ApplyExtendedTimestamp(const std::vector<unsigned char>& extra, ZipEntry& entry) {
-  std::size_t pos = 0;
-  while (pos + 4 <= extra.size()) {
-    unsigned tag = extra[pos] | extra[pos + 1] << 8;
-    std::size_t size = extra[pos + 2] | extra[pos + 3] << 8;
-    std::size_t data = pos + 4;
-    if (data + size > extra.size())
-      return;
-    if (tag == 0x5455 && size >= 1) {
-      unsigned flags = extra[data];
-      std::size_t field = data + 1;
-      std::time_t* targets[3] = {&entry.writeTime, &entry.accessTime, &entry.creationTime};
-      for (int bit = 0; bit < 3; ++bit) {
-        if (!(flags & (1u << bit)))
-          continue;
-        if (field + 4 > data + size)
-          break;
-        *targets[bit] = static_cast<std::int32_t>(ReadLe32(&extra[field]));
-        field += 4;
-      }
-      return;
-    }
-    pos = data + size;
-  }
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 }  // namespace
 
-// Random-access bytes behind minizip's file functions: a file read with
-// pread, or a block of memory (for fuzzing and tests).
+// Random-access bytes of an archive: a file read with pread, or a block of
+// memory (for fuzzing and tests).
 struct ZipSource {
   const unsigned char* data = nullptr;
-  std::uint64_t size = 0;
   int fd = -1;
-  std::uint64_t pos = 0;
-  bool error = false;
-  // minizip reads headers a few bytes at a time; a window of the file keeps
-  // that from becoming one system call per field.
-  std::vector<unsigned char> window;
-  std::uint64_t windowStart = 0;
-  std::size_t windowSize = 0;
+  std::uint64_t size = 0;
 
   ~ZipSource() {
     if (fd >= 0)
       ::close(fd);
   }
-};
 
-namespace {
-
-voidpf ZCALLBACK SourceOpen(voidpf opaque, const void*, int mode) {
-  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-    return nullptr;
-  auto* source = static_cast<ZipSource*>(opaque);
-  source->pos = 0;
-  return source;
-}
-
-uLong ZCALLBACK SourceRead(voidpf, voidpf stream, void* buf, uLong size) {
-  auto* source = static_cast<ZipSource*>(stream);
-  if (source->pos >= source->size)
-    return 0;
-  std::uint64_t count = std::min<std::uint64_t>(size, source->size - source->pos);
-  if (source->data) {
-    std::memcpy(buf, source->data + source->pos, count);
-  } else {
-    auto* out = static_cast<unsigned char*>(buf);
-    std::uint64_t done = 0;
-    while (done < count) {
-      std::uint64_t at = source->pos + done;
-      if (at >= source->windowStart && at < source->windowStart + source->windowSize) {
-        std::uint64_t offset = at - source->windowStart;
-        std::uint64_t take = std::min<std::uint64_t>(count - done, source->windowSize - offset);
-        std::memcpy(out + done, source->window.data() + offset, take);
-        done += take;
-        continue;
-      }
-      bool direct = count - done >= source->window.size();
-      ssize_t got = direct ? ::pread(source->fd, out + done, count - done, static_cast<off_t>(at))
-                           : ::pread(source->fd, source->window.data(), source->window.size(),
-                                     static_cast<off_t>(at));
+  // Reads exactly `count` bytes at `offset`; false when they are not all
+  // there.
+  bool ReadAt(std::uint64_t offset, void* out, std::size_t count) const {
+    if (offset > size || count > size - offset)
+      return false;
+    if (count == 0)
+      return true;
+    if (data) {
+      std::memcpy(out, data + offset, count);
+      return true;
+    }
+    auto* next = static_cast<unsigned char*>(out);
+    while (count > 0) {
+      ssize_t got = ::pread(fd, next, count, static_cast<off_t>(offset));
       if (got < 0 && errno == EINTR)
         continue;
-      if (got <= 0) {
-        source->error = got < 0;
-        break;
-      }
-      if (direct) {
-        done += static_cast<std::uint64_t>(got);
-      } else {
-        source->windowStart = at;
-        source->windowSize = static_cast<std::size_t>(got);
-      }
+      if (got <= 0)
+        return false;
+      next += got;
+      offset += static_cast<std::uint64_t>(got);
+      count -= static_cast<std::size_t>(got);
     }
-    count = done;
+    return true;
   }
-  source->pos += count;
-  return static_cast<uLong>(count);
-}
+};
 
-uLong ZCALLBACK SourceWrite(voidpf, voidpf, const void*, uLong) {
-  return 0;
-}
+// Where one entry's parts are, found when the archive is opened.
+struct ZipArchive::Record {
+  std::size_t central = 0;  // offset of its central record in directory_
+  std::uint64_t local = 0;  // absolute offset of the local header
+  std::uint64_t data = 0;   // absolute offset of the data
+  std::uint64_t end = 0;    // end of the data and the data descriptor
+  std::uint64_t compressedSize = 0;
+  std::uint64_t uncompressedSize = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+  unsigned stamps = 0;        // times given by the local extended timestamp
+  std::time_t times[3] = {};  // write, access, creation time
+};
 
-ZPOS64_T ZCALLBACK SourceTell(voidpf, voidpf stream) {
-  return static_cast<ZipSource*>(stream)->pos;
-}
-
-long ZCALLBACK SourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* source = static_cast<ZipSource*>(stream);
-  std::uint64_t base = 0;
-  switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-      base = 0;
-      break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-      base = source->pos;
-      break;
-    case ZLIB_FILEFUNC_SEEK_END:
-      base = source->size;
-      break;
-    default:
-      return -1;
+const char* ZipResultText(ZipResult result) {
+  switch (result) {
+    case ZipResult::kOk:
+      return "unpacked";
+    case ZipResult::kBadIndex:
+      return "no such entry";
+    case ZipResult::kBadArchive:
+      return "not a zip archive, or a damaged one";
+    case ZipResult::kOverlap:
+      return "entries overlap (possible zip bomb)";
+    case ZipResult::kUnsafeName:
+      return "unsafe entry name";
+    case ZipResult::kCannotCreate:
+      return "entry cannot be created";
+    case ZipResult::kBadData:
+      return "damaged data (size or CRC-32 differs)";
+    case ZipResult::kUnsupported:
+      return "encrypted or unsupported entry";
+    case ZipResult::kTooLarge:
+      return "larger than the install limit";
+    case ZipResult::kWriteFailed:
+      return "cannot write the files";
+    case ZipResult::kCancelled:
+      return "cancelled";
+    case ZipResult::kNoRoot:
+      return "no folder to unpack into";
   }
-  if (offset > source->size || base > source->size - offset)
-    return -1;
-  source->pos = base + offset;
-  return 0;
+  return "unpacking failed";
 }
-
-int ZCALLBACK SourceClose(voidpf, voidpf) {
-  return 0;
-}
-
-int ZCALLBACK SourceError(voidpf, voidpf stream) {
-  return static_cast<ZipSource*>(stream)->error ? 1 : 0;
-}
-
-unzFile OpenSource(ZipSource* source) {
-  zlib_filefunc64_def functions{};
-  functions.zopen64_file = SourceOpen;
-  functions.zread_file = SourceRead;
-  functions.zwrite_file = SourceWrite;
-  functions.ztell64_file = SourceTell;
-  functions.zseek64_file = SourceSeek;
-  functions.zclose_file = SourceClose;
-  functions.zerror_file = SourceError;
-  functions.opaque = source;
-  return unzOpen2_64("", &functions);
-}
-
-}  // namespace
 
 std::string DecodeEntryName(std::string_view stored) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
@@ -383,23 +407,26 @@ bool SplitSafeName(std::string_view name, std::vector<std::string>& parts) {
   return true;
 }
 
-ZipArchive::ZipArchive(void* handle, std::unique_ptr<ZipSource> source)
-    : handle_(handle), source_(std::move(source)) {
-  unz_global_info64 info{};
-  if (unzGetGlobalInfo64(static_cast<unzFile>(handle_), &info) == UNZ_OK) {
-    entryCount_ = info.number_entry;
-  }
-  position_ = entryCount_;  // not positioned yet
-}
+ZipArchive::ZipArchive(std::unique_ptr<ZipSource> source) : source_(std::move(source)) {}
 
 ZipArchive::~ZipArchive() {
-  if (handle_)
-    unzClose(static_cast<unzFile>(handle_));
   if (rootFd_ >= 0)
     ::close(rootFd_);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file) {
+std::unique_ptr<ZipArchive> ZipArchive::Check(std::unique_ptr<ZipSource> source, ZipResult* why) {
+  std::unique_ptr<ZipArchive> archive(new ZipArchive(std::move(source)));
+  const ZipResult result = archive->ReadDirectory();
+  if (why)
+    *why = result;
+  if (result != ZipResult::kOk)
+    archive.reset();
+  return archive;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file, ZipResult* why) {
+  if (why)
+    *why = ZipResult::kBadArchive;
   auto source = std::make_unique<ZipSource>();
   source->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (source->fd < 0)
@@ -408,21 +435,190 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file) 
   if (::fstat(source->fd, &st) != 0 || !S_ISREG(st.st_mode))
     return nullptr;
   source->size = static_cast<std::uint64_t>(st.st_size);
-  source->window.resize(65536);
-  unzFile handle = OpenSource(source.get());
-  if (!handle)
-    return nullptr;
-  return std::unique_ptr<ZipArchive>(new ZipArchive(handle, std::move(source)));
+  return Check(std::move(source), why);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::string_view bytes) {
+std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::string_view bytes, ZipResult* why) {
   auto source = std::make_unique<ZipSource>();
   source->data = reinterpret_cast<const unsigned char*>(bytes.data());
   source->size = bytes.size();
-  unzFile handle = OpenSource(source.get());
-  if (!handle)
-    return nullptr;
-  return std::unique_ptr<ZipArchive>(new ZipArchive(handle, std::move(source)));
+  return Check(std::move(source), why);
+}
+
+std::uint64_t ZipArchive::EntryCount() const {
+  return records_.size();
+}
+
+ZipResult ZipArchive::ReadDirectory() {
+  const ZipSource& source = *source_;
+  if (source.size < kEndSize)
+    return ZipResult::kBadArchive;
+
+  // The end record is the last one in the archive's tail whose comment fits
+  // in the archive.
+  const std::size_t tailSize =
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size, kEndSize + kMaxCommentSize));
+  const std::uint64_t tailStart = source.size - tailSize;
+  std::vector<unsigned char> tail(tailSize);
+  if (!source.ReadAt(tailStart, tail.data(), tailSize))
+    return ZipResult::kBadArchive;
+  std::size_t found = tailSize;
+  for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
+    if (Le32(&tail[at]) == kEndSignature && at + kEndSize + Le16(&tail[at + 20]) <= tailSize) {
+      found = at;
+      break;
+    }
+  }
+  if (found == tailSize)
+    return ZipResult::kBadArchive;
+  const unsigned char* end = &tail[found];
+  const std::uint64_t endPos = tailStart + found;
+  std::uint64_t disk = Le16(end + 4);
+  std::uint64_t directoryDisk = Le16(end + 6);
+  std::uint64_t entriesHere = Le16(end + 8);
+  std::uint64_t entries = Le16(end + 10);
+  std::uint64_t directorySize = Le32(end + 12);
+  std::uint64_t directoryOffset = Le32(end + 16);
+  // The position the directory's offsets count from: the zip64 end record
+  // when there is one, else the classic one.
+  std::uint64_t recordsEnd = endPos;
+
+  unsigned char locator[kZip64LocatorSize];
+  if (endPos >= kZip64LocatorSize &&
+      source.ReadAt(endPos - kZip64LocatorSize, locator, sizeof locator) &&
+      Le32(locator) == kZip64LocatorSignature) {
+    const std::uint64_t at = Le64(locator + 8);
+    unsigned char zip64[kZip64EndSize];
+    if (Le32(locator + 4) != 0 || Le32(locator + 16) > 1 ||
+        at > endPos - kZip64LocatorSize - kZip64EndSize ||
+        !source.ReadAt(at, zip64, sizeof zip64) || Le32(zip64) != kZip64EndSignature) {
+      return ZipResult::kBadArchive;
+    }
+    disk = Le32(zip64 + 16);
+    directoryDisk = Le32(zip64 + 20);
+    entriesHere = Le64(zip64 + 24);
+    entries = Le64(zip64 + 32);
+    directorySize = Le64(zip64 + 40);
+    directoryOffset = Le64(zip64 + 48);
+    recordsEnd = at;
+  }
+  // Archives split over several disks are not tool archives.
+  if (disk != 0 || directoryDisk != 0 || entriesHere != entries)
+    return ZipResult::kBadArchive;
+  if (directorySize > kMaxDirectoryBytes || entries > kMaxEntries ||
+      entries > directorySize / kCentralSize || directoryOffset > recordsEnd ||
+      directorySize > recordsEnd - directoryOffset) {
+    return ZipResult::kBadArchive;
+  }
+  // Bytes before the archive proper (a self-extracting stub) shift every
+  // offset the records give.
+  const std::uint64_t shift = recordsEnd - (directoryOffset + directorySize);
+  const std::uint64_t directoryStart = shift + directoryOffset;
+  directory_.resize(static_cast<std::size_t>(directorySize));
+  if (!source.ReadAt(directoryStart, directory_.data(), directory_.size()))
+    return ZipResult::kBadArchive;
+
+  records_.reserve(static_cast<std::size_t>(entries));
+  std::size_t pos = 0;
+  std::vector<unsigned char> extra;
+  for (std::uint64_t k = 0; k < entries; ++k) {
+    if (directory_.size() - pos < kCentralSize)
+      return ZipResult::kBadArchive;
+    const unsigned char* c = &directory_[pos];
+    if (Le32(c) != kCentralSignature)
+      return ZipResult::kBadArchive;
+    const std::size_t nameSize = Le16(c + 28);
+    const std::size_t extraSize = Le16(c + 30);
+    const std::size_t commentSize = Le16(c + 32);
+    const std::size_t recordSize = kCentralSize + nameSize + extraSize + commentSize;
+    if (directory_.size() - pos < recordSize)
+      return ZipResult::kBadArchive;
+
+    Record r;
+    r.central = pos;
+    r.flags = Le16(c + 8);
+    r.method = Le16(c + 10);
+    r.crc = Le32(c + 16);
+    r.compressedSize = Le32(c + 20);
+    r.uncompressedSize = Le32(c + 24);
+    std::uint64_t localOffset = Le32(c + 42);
+    std::uint64_t startDisk = Le16(c + 34);
+    // Fields that do not fit 32 bits are in the zip64 extra field, in this
+    // order and only those that are saturated.
+    bool zip64Sizes = false;
+    if (r.uncompressedSize == 0xFFFFFFFF || r.compressedSize == 0xFFFFFFFF ||
+        localOffset == 0xFFFFFFFF || startDisk == 0xFFFF) {
+      auto field = FindExtra(c + kCentralSize + nameSize, extraSize, 0x0001);
+      std::size_t at = 0;
+      auto take = [&](std::uint64_t& value, std::size_t width) {
+        if (at + width > field.size())
+          return false;
+        value = width == 8 ? Le64(field.data() + at) : Le32(field.data() + at);
+        at += width;
+        return true;
+      };
+      if ((r.uncompressedSize == 0xFFFFFFFF && !take(r.uncompressedSize, 8)) ||
+          (r.compressedSize == 0xFFFFFFFF && !take(r.compressedSize, 8)) ||
+          (localOffset == 0xFFFFFFFF && !take(localOffset, 8)) ||
+          (startDisk == 0xFFFF && !take(startDisk, 4))) {
+        return ZipResult::kBadArchive;
+      }
+      zip64Sizes = true;
+    }
+    if (startDisk != 0 || localOffset > UINT64_MAX - shift)
+      return ZipResult::kBadArchive;
+    r.local = shift + localOffset;
+
+    unsigned char local[kLocalSize];
+    if (!source.ReadAt(r.local, local, sizeof local) || Le32(local) != kLocalSignature)
+      return ZipResult::kBadArchive;
+    const std::size_t localName = Le16(local + 26);
+    const std::size_t localExtra = Le16(local + 28);
+    extra.resize(localExtra);
+    if (!source.ReadAt(r.local + kLocalSize + localName, extra.data(), localExtra))
+      return ZipResult::kBadArchive;
+    r.stamps = ReadExtendedTimestamp(FindExtra(extra.data(), extra.size(), 0x5455), r.times);
+    if (!FindExtra(extra.data(), extra.size(), 0x0001).empty())
+      zip64Sizes = true;
+
+    r.data = r.local + kLocalSize + localName + localExtra;
+    if (r.data > source.size || r.compressedSize > source.size - r.data)
+      return ZipResult::kBadArchive;
+    r.end = r.data + r.compressedSize;
+    if (r.flags & 8) {
+      // The data descriptor: an optional signature, the CRC-32 and both
+      // sizes.
+      unsigned char signature[4];
+      std::uint64_t size = zip64Sizes ? 20 : 12;
+      if (source.ReadAt(r.end, signature, sizeof signature) &&
+          Le32(signature) == kDescriptorSignature) {
+        size += 4;
+      }
+      if (size > source.size - r.end)
+        return ZipResult::kBadArchive;
+      r.end += size;
+    }
+    declaredBytes_ = SaturatingAdd(declaredBytes_, r.uncompressedSize);
+    records_.push_back(r);
+    pos += recordSize;
+  }
+
+  // No entry's bytes may be another's, nor the central directory's: that
+  // is how an archive of a few kilobytes names gigabytes of data.
+  std::vector<const Record*> byStart;
+  byStart.reserve(records_.size());
+  for (const Record& r : records_) {
+    if (r.local < directoryStart + directorySize && directoryStart < r.end)
+      return ZipResult::kOverlap;
+    byStart.push_back(&r);
+  }
+  std::sort(byStart.begin(), byStart.end(),
+            [](const Record* a, const Record* b) { return a->local < b->local; });
+  for (std::size_t k = 1; k < byStart.size(); ++k) {
+    if (byStart[k]->local < byStart[k - 1]->end)
+      return ZipResult::kOverlap;
+  }
+  return ZipResult::kOk;
 }
 
 ZipResult ZipArchive::SetRoot(const std::filesystem::path& folder) {
@@ -432,31 +628,8 @@ ZipResult ZipArchive::SetRoot(const std::filesystem::path& folder) {
   return rootFd_ >= 0 ? ZipResult::kOk : ZipResult::kNoRoot;
 }
 
-ZipResult ZipArchive::GoTo(std::uint64_t index) {
-  if (index >= entryCount_)
-    return ZipResult::kBadIndex;
-  auto* handle = static_cast<unzFile>(handle_);
-  // The central directory is walked in order, so an entry that cannot be
-  // reached makes every later one unreachable too: the count shrinks to what
-  // is there, and a header that claims far more entries than the archive
-  // holds cannot keep a caller looping over them.
-  if (position_ > index || position_ >= entryCount_) {
-    if (unzGoToFirstFile(handle) != UNZ_OK) {
-      entryCount_ = 0;
-      position_ = entryCount_;
-      return ZipResult::kBadArchive;
-    }
-    position_ = 0;
-  }
-  while (position_ < index) {
-    if (unzGoToNextFile(handle) != UNZ_OK) {
-      entryCount_ = position_ + 1;
-      position_ = entryCount_;
-      return ZipResult::kBadArchive;
-    }
-    ++position_;
-  }
-  return ZipResult::kOk;
+bool ZipArchive::Cancelled() const {
+  return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
 }
 
 ZipResult ZipArchive::Describe(std::uint64_t index, ZipEntry& entry) {
@@ -464,146 +637,143 @@ ZipResult ZipArchive::Describe(std::uint64_t index, ZipEntry& entry) {
     entry = last_;
     return ZipResult::kOk;
   }
+  if (index >= records_.size())
+    return ZipResult::kBadIndex;
   described_ = false;
-  if (ZipResult r = GoTo(index); r != ZipResult::kOk)
-    return r;
-  auto* handle = static_cast<unzFile>(handle_);
-  unz_file_info64 info{};
-  char name[kStoredNameBytes + 1] = {};
-  if (unzGetCurrentFileInfo64(handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    return ZipResult::kBadArchive;
-  }
+  const Record& r = records_[index];
+  const unsigned char* c = &directory_[r.central];
   ZipEntry e;
   e.index = index;
-  std::size_t stored = std::min<std::size_t>(info.size_filename, kStoredNameBytes);
-  e.name = CleanEntryName(DecodeEntryName(std::string_view(name, stored)));
-  e.compressedSize = info.compressed_size;
-  e.uncompressedSize = info.uncompressed_size;
+  const std::size_t stored = std::min<std::size_t>(Le16(c + 28), kStoredNameBytes);
+  e.name = CleanEntryName(
+      DecodeEntryName(std::string_view(reinterpret_cast<const char*>(c + kCentralSize), stored)));
+  e.compressedSize = r.compressedSize;
+  e.uncompressedSize = r.uncompressedSize;
 
-  unsigned long external = info.external_fa;
-  unsigned host = (info.version >> 8) & 0xFF;
+  const std::uint32_t external = Le32(c + 38);
+  const unsigned host = c[5];
   if (host == 0 || host == 7 || host == 11 || host == 14) {
     e.attributes =
         external & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrFolder | kAttrArchive);
     e.mode = (e.attributes & kAttrReadOnly) ? 0444 : 0644;
   } else {
-    unsigned unixMode = (external >> 16) & 0xFFFF;
+    const unsigned unixMode = (external >> 16) & 0xFFFF;
     e.attributes = kAttrArchive;
     if (external & (1ul << 30))
       e.attributes |= kAttrFolder;
     if (!(external & (1ul << 23)))
       e.attributes |= kAttrReadOnly;
-    e.mode = ((e.attributes & kAttrReadOnly) ? 0444 : 0644) | (unixMode & 0111);
     e.unixSymlink = (unixMode & 0170000) == 0120000;
+    e.mode = (e.attributes & kAttrReadOnly) ? 0444 : 0644;
+    // A link's mode is 0777 whatever it points to; its text is no program.
+    if (!e.unixSymlink)
+      e.mode |= unixMode & 0111;
   }
 
+  const unsigned time = Le16(c + 12);
+  const unsigned date = Le16(c + 14);
   std::tm local{};
-  local.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
-  local.tm_min = static_cast<int>(info.tmu_date.tm_min);
-  local.tm_hour = static_cast<int>(info.tmu_date.tm_hour);
-  local.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
-  local.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
-  local.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
+  local.tm_sec = static_cast<int>(2 * (time & 0x1F));
+  local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  local.tm_hour = static_cast<int>(time >> 11);
+  local.tm_mday = static_cast<int>(date & 0x1F);
+  local.tm_mon = static_cast<int>((date >> 5) & 0xF) - 1;
+  local.tm_year = static_cast<int>(date >> 9) + 80;
   local.tm_isdst = -1;
-  std::time_t dos = std::mktime(&local);
+  const std::time_t dos = std::mktime(&local);
   e.accessTime = e.creationTime = e.writeTime = dos;
+  if (r.stamps & 1)
+    e.writeTime = r.times[0];
+  if (r.stamps & 2)
+    e.accessTime = r.times[1];
+  if (r.stamps & 4)
+    e.creationTime = r.times[2];
 
-  // The extended timestamp lives in the local header, which minizip reads
-  // when the entry is opened.
-  if (unzOpenCurrentFile2(handle, nullptr, nullptr, 1) == UNZ_OK) {
-    int size = unzGetLocalExtrafield(handle, nullptr, 0);
-    if (size > 0) {
-      std::vector<unsigned char> extra(static_cast<std::size_t>(size));
-      if (unzGetLocalExtrafield(handle, extra.data(), static_cast<unsigned>(size)) == size) {
-        ApplyExtendedTimestamp(extra, e);
-      }
-    }
-    unzCloseCurrentFile(handle);
-  }
   last_ = e;
   described_ = true;
   entry = e;
   return ZipResult::kOk;
 }
 
-ZipResult ZipArchive::WriteData(int fd, const ZipEntry& entry) {
-  auto* handle = static_cast<unzFile>(handle_);
-  unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    return ZipResult::kBadArchive;
+ZipResult ZipArchive::WriteData(int fd, const Record& record) {
+  if (input_.empty()) {
+    input_.resize(kBufferBytes);
+    output_.resize(kBufferBytes);
   }
-  if ((info.flag & 1) || (info.compression_method != 0 && info.compression_method != 8)) {
-    return ZipResult::kBadData;
-  }
-  if (unzOpenCurrentFile2(handle, nullptr, nullptr, 1) != UNZ_OK)
-    return ZipResult::kBadData;
-  if (buffer_.empty())
-    buffer_.resize(2 * kPiece);
-  unsigned char* in = buffer_.data();
-  unsigned char* out = buffer_.data() + kPiece;
-
-  bool ok = true;
   std::uint64_t total = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
+  ZipResult failure = ZipResult::kOk;
   auto emit = [&](const unsigned char* data, std::size_t size) {
     total += size;
-    if (total > entry.uncompressedSize)
+    if (total > record.uncompressedSize) {
+      failure = ZipResult::kBadData;
       return false;
-    crc = crc32(crc, data, static_cast<uInt>(size));
-    return WriteAll(fd, data, size);
+    }
+    crc = crc32_z(crc, data, size);
+    if (!WriteAll(fd, data, size)) {
+      failure = ZipResult::kWriteFailed;
+      return false;
+    }
+    bytesWritten_ += size;
+    return true;
   };
 
-  if (info.compression_method == 0) {
-    for (;;) {
-      int got = unzReadCurrentFile(handle, out, kPiece);
-      if (got < 0)
-        ok = false;
-      if (got <= 0)
+  std::uint64_t at = record.data;
+  std::uint64_t left = record.compressedSize;
+  auto read = [&](std::size_t& got) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(left, input_.size()));
+    if (!source_->ReadAt(at, input_.data(), got)) {
+      failure = ZipResult::kBadArchive;
+      return false;
+    }
+    at += got;
+    left -= got;
+    return true;
+  };
+
+  if (record.method == 0) {
+    while (left > 0 && failure == ZipResult::kOk) {
+      if (Cancelled())
+        return ZipResult::kCancelled;
+      std::size_t got = 0;
+      if (!read(got) || !emit(input_.data(), got))
         break;
-      if (!emit(out, static_cast<std::size_t>(got))) {
-        ok = false;
-        break;
-      }
     }
   } else {
     z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-      unzCloseCurrentFile(handle);
-      return ZipResult::kBadData;
-    }
-    bool inputEnded = false;
-    bool streamEnded = false;
-    while (ok && !streamEnded) {
-      if (stream.avail_in == 0 && !inputEnded) {
-        int got = unzReadCurrentFile(handle, in, kPiece);
-        if (got < 0) {
-          ok = false;
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+      return ZipResult::kWriteFailed;
+    bool ended = false;
+    while (!ended && failure == ZipResult::kOk) {
+      if (Cancelled()) {
+        failure = ZipResult::kCancelled;
+        break;
+      }
+      if (stream.avail_in == 0 && left > 0) {
+        std::size_t got = 0;
+        if (!read(got))
           break;
-        }
-        if (got == 0)
-          inputEnded = true;
-        stream.next_in = in;
+        stream.next_in = input_.data();
         stream.avail_in = static_cast<uInt>(got);
       }
-      stream.next_out = out;
-      stream.avail_out = kPiece;
-      int r = inflate(&stream, Z_NO_FLUSH);
-      std::size_t produced = kPiece - stream.avail_out;
-      if (produced > 0 && !emit(out, produced))
-        ok = false;
+      stream.next_out = output_.data();
+      stream.avail_out = static_cast<uInt>(output_.size());
+      const int r = inflate(&stream, Z_NO_FLUSH);
+      const std::size_t produced = output_.size() - stream.avail_out;
+      if (produced > 0 && !emit(output_.data(), produced))
+        break;
       if (r == Z_STREAM_END) {
-        streamEnded = true;
-      } else if (r == Z_BUF_ERROR) {
-        if (inputEnded && produced == 0)
-          ok = false;
-      } else if (r != Z_OK) {
-        ok = false;
+        ended = true;
+      } else if (r != Z_OK && !(r == Z_BUF_ERROR && (stream.avail_in > 0 || left > 0))) {
+        // A stream that stops short of its end, or bad data.
+        failure = ZipResult::kBadData;
       }
     }
     inflateEnd(&stream);
   }
-  unzCloseCurrentFile(handle);
-  if (!ok || total != entry.uncompressedSize || crc != info.crc)
+  if (failure != ZipResult::kOk)
+    return failure;
+  if (total != record.uncompressedSize || crc != record.crc)
     return ZipResult::kBadData;
   return ZipResult::kOk;
 }
@@ -617,32 +787,40 @@ ZipResult ZipArchive::Extract(std::uint64_t index, std::string_view name) {
   std::vector<std::string> parts;
   if (!SplitSafeName(name, parts))
     return ZipResult::kUnsafeName;
+  int error = 0;
 
   if (entry.attributes & kAttrFolder) {
-    Fd folder = OpenFolderChain(rootFd_, parts, parts.size(), true);
-    return folder.get() >= 0 ? ZipResult::kOk : ZipResult::kCannotCreate;
+    Fd folder = OpenFolderChain(rootFd_, parts, parts.size(), true, error);
+    return folder.get() >= 0 ? ZipResult::kOk : CreateFailure(error);
   }
   if (parts.empty())
     return ZipResult::kCannotCreate;
-  Fd parent = OpenFolderChain(rootFd_, parts, parts.size() - 1, true);
+  const Record& record = records_[index];
+  if ((record.flags & 1) || (record.method != 0 && record.method != 8))
+    return ZipResult::kUnsupported;
+  if (record.uncompressedSize > writeLimit_ - std::min(writeLimit_, bytesWritten_))
+    return ZipResult::kTooLarge;
+  Fd parent = OpenFolderChain(rootFd_, parts, parts.size() - 1, true, error);
   if (parent.get() < 0)
-    return ZipResult::kCannotCreate;
+    return CreateFailure(error);
   const char* leaf = parts.back().c_str();
   // A file of that name is replaced; a link there is removed, never written
   // through; a folder there stays and the entry is skipped.
-  int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   Fd file(::openat(parent.get(), leaf, flags, entry.mode));
   if (file.get() < 0 && errno == EEXIST) {
     struct stat st {};
     if (::fstatat(parent.get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && ::unlinkat(parent.get(), leaf, 0) == 0) {
       file = Fd(::openat(parent.get(), leaf, flags, entry.mode));
+    } else {
+      errno = EEXIST;
     }
   }
   if (file.get() < 0)
-    return ZipResult::kCannotCreate;
+    return CreateFailure(errno);
 
-  ZipResult result = WriteData(file.get(), entry);
+  ZipResult result = WriteData(file.get(), record);
   if (result != ZipResult::kOk) {
     file.reset();
     ::unlinkat(parent.get(), leaf, 0);
@@ -662,8 +840,9 @@ ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
     return ZipResult::kUnsafeName;
   if (source.empty() || target.empty())
     return ZipResult::kCannotCreate;
-  Fd sourceParent = OpenFolderChain(rootFd_, source, source.size() - 1, false);
-  Fd targetParent = OpenFolderChain(rootFd_, target, target.size() - 1, false);
+  int error = 0;
+  Fd sourceParent = OpenFolderChain(rootFd_, source, source.size() - 1, false, error);
+  Fd targetParent = OpenFolderChain(rootFd_, target, target.size() - 1, false, error);
   if (sourceParent.get() < 0 || targetParent.get() < 0)
     return ZipResult::kCannotCreate;
   if (::renameat2(sourceParent.get(), source.back().c_str(), targetParent.get(),
@@ -673,30 +852,72 @@ ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
   return ZipResult::kOk;
 }
 
-std::string unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder) {
-  archive.SetRoot(versionFolder);
-  std::string top;
-  for (std::uint64_t k = 0; k < archive.EntryCount(); ++k) {
+namespace {
+
+// Results after which unpacking goes on: refused names and entries the
+// archive itself leaves no place for are skipped by the lifting rules.
+bool StopsUnpacking(ZipResult result) {
+  return result != ZipResult::kOk && result != ZipResult::kUnsafeName &&
+         result != ZipResult::kCannotCreate;
+}
+
+}  // namespace
+
+UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder,
+                           const UnpackOptions& options) {
+  UnpackResult result;
+  if (archive.SetRoot(versionFolder) != ZipResult::kOk) {
+    result.result = ZipResult::kNoRoot;
+    return result;
+  }
+  // An archive that declares more than may be written is refused before
+  // anything of it is.
+  if (archive.DeclaredBytes() > options.maxBytes) {
+    result.result = ZipResult::kTooLarge;
+    return result;
+  }
+  archive.SetWriteLimit(options.maxBytes);
+  archive.SetCancelFlag(options.cancel);
+  const std::uint64_t count = archive.EntryCount();
+  for (std::uint64_t k = 0; k < count; ++k) {
+    if (options.cancel != nullptr && options.cancel->load()) {
+      result.result = ZipResult::kCancelled;
+      return result;
+    }
+    if (options.onEntry)
+      options.onEntry(k, count);
     ZipEntry entry;
-    if (archive.Describe(k, entry) != ZipResult::kOk)
-      continue;
-    archive.Extract(k, entry.name);
-    if (k == 0) {
-      top = entry.name;
-    } else {
-      std::size_t cut = std::min(top.size(), entry.name.size());
+    if (ZipResult r = archive.Describe(k, entry); r != ZipResult::kOk) {
+      result.result = r;
+      return result;
+    }
+    const ZipResult extracted = archive.Extract(k, entry.name);
+    if (k == 0)
+      result.top = entry.name;
+    if (StopsUnpacking(extracted)) {
+      result.result = extracted;
+      result.failedEntry = entry.name;
+      return result;
+    }
+    if (k > 0) {
+      const std::size_t cut = std::min(result.top.size(), entry.name.size());
       archive.Move(entry.name, std::string_view(entry.name).substr(cut));
     }
   }
-  return top;
+  return result;
 }
 
-std::string unpackArchive(const std::filesystem::path& archive,
-                          const std::filesystem::path& versionFolder) {
-  std::unique_ptr<ZipArchive> zip = ZipArchive::Open(archive);
-  if (!zip)
-    return {};
-  return unpackArchive(*zip, versionFolder);
+UnpackResult unpackArchive(const std::filesystem::path& archive,
+                           const std::filesystem::path& versionFolder,
+                           const UnpackOptions& options) {
+  ZipResult why = ZipResult::kBadArchive;
+  std::unique_ptr<ZipArchive> zip = ZipArchive::Open(archive, &why);
+  if (!zip) {
+    UnpackResult result;
+    result.result = why;
+    return result;
+  }
+  return unpackArchive(*zip, versionFolder, options);
 }
 
 int DeleteFileDefault(const std::filesystem::path& file) {

@@ -5,10 +5,22 @@
 // are both separators, names with NUL bytes, drive letters or ".." parts are
 // refused, every folder level is opened without following symbolic links,
 // and no symbolic link is ever created (a link entry becomes a plain file
-// holding the link text). An entry whose data do not inflate to exactly the
-// declared size with the declared CRC-32 is removed again.
+// holding the link text, without execute bits).
+//
+// The archive's records are read and checked once, when it is opened: the
+// end record (classic or zip64), every central-directory record and every
+// local header. An archive is refused when a record is damaged or
+// inconsistent, or when the bytes of one entry (local header, data and data
+// descriptor) overlap another entry's or the central directory, the shape of
+// a zip bomb that names the same data many times.
+//
+// Extraction writes at most the declared size of each entry and at most a
+// write limit over all entries; an entry whose data do not inflate to
+// exactly the declared size with the declared CRC-32 is removed again and
+// reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -26,12 +38,20 @@ struct ZipSource;
 enum class ZipResult {
   kOk = 0,
   kBadIndex,
-  kBadArchive,
-  kUnsafeName,
-  kCannotCreate,
-  kBadData,
+  kBadArchive,    // not a zip archive, or damaged or inconsistent records
+  kOverlap,       // entries overlap each other or the central directory
+  kUnsafeName,    // a name that must never reach the disk
+  kCannotCreate,  // the archive's own entries leave no place for this one
+  kBadData,       // data that do not give the declared size and CRC-32
+  kUnsupported,   // encrypted, or a method other than stored or deflated
+  kTooLarge,      // more than the write limit
+  kWriteFailed,   // the file system refused a file or its data
+  kCancelled,
   kNoRoot,
 };
+
+// A short English text for a result, for status lines and the CLI.
+const char* ZipResultText(ZipResult result);
 
 // Attribute bits of an entry, in the classic MS-DOS layout.
 inline constexpr unsigned kAttrReadOnly = 1;
@@ -46,7 +66,7 @@ struct ZipEntry {
   std::string name;  // UTF-8, cleaned by CleanEntryName
   unsigned attributes = 0;
   // Permission bits restored on Linux: 0644 or 0444, plus the execute bits
-  // (never set-uid, set-gid or sticky) of an entry made on a Unix host.
+  // (never set-uid, set-gid or sticky) of a file entry made on a Unix host.
   unsigned mode = 0644;
   bool unixSymlink = false;  // extracted as a plain file holding the link text
   std::time_t accessTime = 0;
@@ -72,24 +92,35 @@ std::string DecodeEntryName(std::string_view stored);
 // with ":" (a drive letter or stream name anywhere).
 bool SplitSafeName(std::string_view name, std::vector<std::string>& parts);
 
-// An open zip archive with its extraction root. Not thread-safe.
+// An open, checked zip archive with its extraction root. Not thread-safe.
 class ZipArchive {
  public:
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
-  // Opens an archive file; null when it cannot be opened or is not a zip.
-  static std::unique_ptr<ZipArchive> Open(const std::filesystem::path& file);
-  // Opens an archive held in memory; the bytes must outlive the archive.
-  static std::unique_ptr<ZipArchive> OpenMemory(std::string_view bytes);
+  // Opens and checks an archive file; null when it cannot be read or is
+  // refused, with the reason in `why` when given.
+  static std::unique_ptr<ZipArchive> Open(const std::filesystem::path& file,
+                                          ZipResult* why = nullptr);
+  // The same for an archive held in memory; the bytes must outlive it.
+  static std::unique_ptr<ZipArchive> OpenMemory(std::string_view bytes, ZipResult* why = nullptr);
+
+  std::uint64_t EntryCount() const;
+  // The uncompressed sizes of all entries added up (saturating): the most
+  // that unpacking the whole archive can write.
+  std::uint64_t DeclaredBytes() const { return declaredBytes_; }
 
   // The folder every extraction goes below. It is opened once, here, and all
   // later work is relative to that open folder.
   ZipResult SetRoot(const std::filesystem::path& folder);
-  // The count the archive declares, lowered to the entries really there as
-  // soon as walking the central directory finds fewer.
-  std::uint64_t EntryCount() const { return entryCount_; }
+  // How many bytes of data all later extractions together may write; an
+  // entry that would pass it is refused before anything of it is written.
+  void SetWriteLimit(std::uint64_t bytes) { writeLimit_ = bytes; }
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
+  // Extraction stops with kCancelled soon after `*cancel` becomes true.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
   ZipResult Describe(std::uint64_t index, ZipEntry& entry);
   // Extracts entry `index` to `name`, a path below the root.
   ZipResult Extract(std::uint64_t index, std::string_view name);
@@ -97,28 +128,59 @@ class ZipArchive {
   ZipResult Move(std::string_view from, std::string_view to);
 
  private:
-  ZipArchive(void* handle, std::unique_ptr<ZipSource> source);
-  ZipResult GoTo(std::uint64_t index);
-  ZipResult WriteData(int fd, const ZipEntry& entry);
+  struct Record;
+  explicit ZipArchive(std::unique_ptr<ZipSource> source);
+  static std::unique_ptr<ZipArchive> Check(std::unique_ptr<ZipSource> source, ZipResult* why);
+  ZipResult ReadDirectory();
+  ZipResult WriteData(int fd, const Record& record);
+  bool Cancelled() const;
 
-  void* handle_ = nullptr;
   std::unique_ptr<ZipSource> source_;
-  std::uint64_t entryCount_ = 0;
-  std::uint64_t position_ = 0;  // index of minizip's current entry
+  std::vector<unsigned char> directory_;  // the central directory's bytes
+  std::vector<Record> records_;
+  std::uint64_t declaredBytes_ = 0;
   bool described_ = false;
   ZipEntry last_;
   int rootFd_ = -1;
-  std::vector<unsigned char> buffer_;
+  std::uint64_t writeLimit_ = UINT64_MAX;
+  std::uint64_t bytesWritten_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::vector<unsigned char> input_;
+  std::vector<unsigned char> output_;
+};
+
+struct UnpackOptions {
+  // The most bytes of data the whole unpacking may write.
+  std::uint64_t maxBytes = UINT64_MAX;
+  const std::atomic<bool>* cancel = nullptr;
+  // Called before each entry with its index and the entry count.
+  std::function<void(std::uint64_t index, std::uint64_t count)> onEntry;
+};
+
+struct UnpackResult {
+  // kOk, or what stopped the unpacking: damaged or unsupported data, the
+  // write limit, a file system failure, a cancel.
+  ZipResult result = ZipResult::kOk;
+  // The cleaned name of the first entry, empty when there is none.
+  std::string top;
+  // The entry that stopped the unpacking.
+  std::string failedEntry;
+  bool ok() const { return result == ZipResult::kOk; }
 };
 
 // Unpacks `archive` into `versionFolder`, lifting the content of the
-// archive's top folder (its first entry) into the version folder. Returns
-// the top name: the cleaned name of the first entry, empty when the archive
-// cannot be opened or holds no entries. Entries that cannot be unpacked or
-// moved are skipped.
-std::string unpackArchive(const std::filesystem::path& archive,
-                          const std::filesystem::path& versionFolder);
-std::string unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder);
+// archive's top folder (its first entry) into the version folder: each
+// later entry is extracted under its name and then moved to its name cut by
+// the top name's length. Entries whose names are refused, and moves that
+// fail, are skipped as the lifting rules expect. Whatever else goes wrong
+// stops the unpacking at once: the caller removes what was written.
+UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder,
+                           const UnpackOptions& options = {});
+// The same for an archive file; an archive that cannot be opened or is
+// refused gives its reason and an empty top name.
+UnpackResult unpackArchive(const std::filesystem::path& archive,
+                           const std::filesystem::path& versionFolder,
+                           const UnpackOptions& options = {});
 
 // Deletes one file; returns 0 or an errno value. Replaceable so that a test
 // can stage a file that cannot be deleted.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ToolHarbor demo: builds a sample catalogue with pictures and signed tool
-# archives, serves it over HTTPS on 127.0.0.1 with a throw-away CA, and
-# starts ToolHarbor on it (under Xvfb when there is no display).
+# ToolHarbor demo: builds a sample catalogue with pictures and tool archives
+# signed for their tool and version, serves it over HTTPS on 127.0.0.1 with a
+# throw-away CA, and starts ToolHarbor on it (under Xvfb when there is no
+# display).
 #
 #   launcher/demo/run-demo.sh          the window
 #   launcher/demo/run-demo.sh --cli    --list, --install and --run instead
@@ -79,8 +80,10 @@ TOOL
   chmod 755 "$work/src/$top/bin/$tool.sh"
   echo "$tool $version: a demo tool." >"$work/src/$top/README.txt"
   if [[ $tool != Unsigned ]]; then
+    # As a publisher signs: the trusted comment names the line, the tool
+    # and the version folder, so the program passes for nothing else.
     minisign -S -s "$pki/publisher.key" -m "$work/src/$top/bin/$tool.sh" \
-      -t "$tool $version demo build" >/dev/null
+      -t "$(printf 'tool=%s/%s/%s\tfile=%s' "$line" "$tool" "v$version" "$tool.sh")" >/dev/null
   fi
   (cd "$work/src" && zip -qr "$www/zip/$tool.zip" "$top")
 done
@@ -131,6 +134,10 @@ if [[ $mode == --cli ]]; then
   "$app/toolharbor" "${args[@]}" --list
   "$app/toolharbor" "${args[@]}" --install "Motor Drives/Tuner"
   "$app/toolharbor" "${args[@]}" --run "Motor Drives/Tuner/v1.2"
+  echo "run-demo: the unsigned tool is refused, then installed on request"
+  "$app/toolharbor" "${args[@]}" --install "Motor Drives/Unsigned" || true
+  "$app/toolharbor" "${args[@]}" --install "Motor Drives/Unsigned" --allow-unsigned
+  "$app/toolharbor" "${args[@]}" --list
   sleep 1
   echo "run-demo: tool runs:"; cat "$runs" 2>/dev/null || echo "(none)"
   exit 0

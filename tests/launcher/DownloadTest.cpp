@@ -6,6 +6,9 @@
 #include "LauncherTestSupport.h"
 #include "TempDir.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace toolharbor {
@@ -39,13 +42,16 @@ class DownloadTest : public ::testing::Test {
     server_->Route("/downgrade", {302, "",
                                   "Location: http://127.0.0.1:" + std::to_string(server_->port()) +
                                       "/big.bin\r\n"});
+    server_->Route("/silent", {200, "", "", thtest::TlsServer::Body::kSilentAfterHeaders});
+    server_->Route("/endless", {200, "", "", thtest::TlsServer::Body::kEndless});
   }
   static void TearDownTestSuite() {
     delete server_;
     delete certDir_;
   }
-  bool Fetch(const std::string& path, const fs::path& file, bool trustTestCa = true) {
-    DownloadOptions options;
+  bool Fetch(const std::string& path, const fs::path& file, bool trustTestCa = true,
+             const DownloadLimits& limits = {}) {
+    DownloadOptions options = options_;
     if (trustTestCa)
       options.caFile = certs_.caCert.string();
     calls_.clear();
@@ -53,8 +59,10 @@ class DownloadTest : public ::testing::Test {
         server_->Url(path), file,
         [this](std::uint64_t now, std::uint64_t total, const std::string& text) {
           calls_.push_back({now, total, text});
+          if (onProgress_)
+            onProgress_(now);
         },
-        &error_);
+        &error_, limits);
   }
   struct Call {
     std::uint64_t now;
@@ -65,9 +73,15 @@ class DownloadTest : public ::testing::Test {
   static thtest::TestCertificates certs_;
   static thtest::TlsServer* server_;
   fqtest::TempDir dir_;
+  DownloadOptions options_;
+  std::function<void(std::uint64_t)> onProgress_;
   std::vector<Call> calls_;
   std::string error_;
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 fqtest::TempDir* DownloadTest::certDir_ = nullptr;
 thtest::TestCertificates DownloadTest::certs_;
@@ -122,6 +136,99 @@ TEST_F(DownloadTest, FollowsRedirectsButNeverFromHttpsToHttp) {
   EXPECT_EQ(100000u, fs::file_size(dir_ / "m.bin"));
   EXPECT_FALSE(Fetch("/downgrade", dir_ / "d.bin"));
   EXPECT_FALSE(fs::exists(dir_ / "d.bin"));
+}
+
+TEST_F(DownloadTest, ASilentServerFailsWithinTheStallTimeOut) {
+  options_.stallSeconds = 2;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Fetch("/silent", dir_ / "s.bin"));
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, 1.5);
+  EXPECT_LT(took, 15.0);
+  EXPECT_TRUE(thtest::ListTree(dir_.path()).empty());
+}
+
+TEST_F(DownloadTest, AnEndlessBodyStopsAtItsCapAndADeclaredLengthAtOnce) {
+  DownloadLimits limits;
+  limits.maxBytes = 1 << 20;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Fetch("/endless", dir_ / "e.bin", true, limits));
+  EXPECT_LT(SecondsSince(start), 10.0);
+  EXPECT_EQ("larger than 1048576 bytes", error_);
+  ASSERT_FALSE(calls_.empty());
+  // It stopped with the piece that passed the cap (a receive buffer), not
+  // later.
+  EXPECT_LE(calls_.back().now, limits.maxBytes + 65536);
+  EXPECT_TRUE(thtest::ListTree(dir_.path()).empty());
+
+  limits.maxBytes = 99999;
+  EXPECT_FALSE(Fetch("/big.bin", dir_ / "b.bin", true, limits));
+  EXPECT_EQ("larger than 99999 bytes", error_);
+  EXPECT_TRUE(thtest::ListTree(dir_.path()).empty());
+  limits.maxBytes = 100000;
+  EXPECT_TRUE(Fetch("/big.bin", dir_ / "b.bin", true, limits)) << error_;
+}
+
+TEST_F(DownloadTest, ACancelStopsTheTransferAndLeavesNothing) {
+  std::atomic<bool> cancel{false};
+  DownloadLimits limits;
+  limits.cancel = &cancel;
+  onProgress_ = [&cancel](std::uint64_t now) {
+    if (now > 200000)
+      cancel = true;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Fetch("/endless", dir_ / "e.bin", true, limits));
+  EXPECT_LT(SecondsSince(start), 10.0);
+  EXPECT_EQ("cancelled", error_);
+  EXPECT_TRUE(thtest::ListTree(dir_.path()).empty());
+  // A flag set before the start stops it before the body.
+  EXPECT_FALSE(Fetch("/big.bin", dir_ / "b.bin", true, limits));
+  EXPECT_TRUE(thtest::ListTree(dir_.path()).empty());
+}
+
+TEST(Downloader, OnlyHttpsUnlessTheSettingsNameTheHost) {
+  const std::vector<std::string> lab = {"mirror.lab.invalid", "127.0.0.1"};
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://tools.example.invalid/x.zip", true},
+      {"HTTPS://tools.example.invalid/x.zip", true},
+      {"http://tools.example.invalid/x.zip", false},
+      {"http://mirror.lab.invalid/x.zip", true},
+      {"http://MIRROR.lab.invalid:8080/x.zip", true},
+      {"http://mirror.lab.invalid.evil.test/x.zip", false},
+      {"http://evil.test/?mirror.lab.invalid", false},
+      {"http://mirror.lab.invalid@evil.test/x.zip", false},
+      {"http://127.0.0.1:81/x.zip", true},
+      {"ftp://mirror.lab.invalid/x.zip", false},
+      {"file:///etc/hostname", false},
+      {"mirror.lab.invalid/x.zip", false},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(c.allowed, AddressAllowed(c.url, lab, &why)) << c.url;
+    EXPECT_EQ(c.allowed, why.empty()) << c.url;
+  }
+  EXPECT_FALSE(AddressAllowed("http://mirror.lab.invalid/x.zip", {}));
+}
+
+TEST(Downloader, FetchesPlainHttpOnlyFromANamedHost) {
+  thtest::TlsServer plain;
+  plain.Route("/x.bin", "from the lab mirror");
+  fqtest::TempDir dir;
+  std::string error;
+  DownloadOptions options;
+  EXPECT_FALSE(Downloader(options).Download(plain.Url("/x.bin"), dir / "x.bin", {}, &error));
+  EXPECT_EQ("only https addresses are fetched: " + plain.Url("/x.bin"), error);
+  options.httpHosts = {"localhost"};
+  EXPECT_FALSE(Downloader(options).Download(plain.Url("/x.bin"), dir / "x.bin", {}, &error));
+  EXPECT_TRUE(thtest::ListTree(dir.path()).empty());
+  options.httpHosts = {"127.0.0.1"};
+  EXPECT_TRUE(Downloader(options).Download(plain.Url("/x.bin"), dir / "x.bin", {}, &error))
+      << error;
+  EXPECT_EQ("from the lab mirror", ReadFile(dir / "x.bin"));
 }
 
 TEST(Downloader, RefusesOtherSchemes) {

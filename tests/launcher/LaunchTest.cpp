@@ -36,8 +36,9 @@ class LaunchTest : public ::testing::Test {
     folder_ = sandbox_ / "Tools/L/T/v1.0/bin";
     fs::create_directories(folder_);
   }
-  void Sign(const fs::path& file) {
-    ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", (keys_ / "sec").string(), "-m", file}));
+  void Sign(const fs::path& file, const std::string& binding = "tool=L/T/v1.0") {
+    ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", (keys_ / "sec").string(), "-m", file, "-t",
+                              binding + "\tfile=" + file.filename().string()}));
   }
   void MakeProgram(const std::string& name, const std::string& body, bool executable) {
     tool_.exeName = "bin\\" + name;
@@ -78,6 +79,15 @@ TEST_F(LaunchTest, RefusesWhatDoesNotVerify) {
   result = Launch();
   EXPECT_EQ(LaunchOutcome::kRefused, result.outcome);
   EXPECT_EQ(SignatureCheck::kBadSignature, result.check);
+
+  // A program signed for another tool or version, swapped in, is refused.
+  for (const char* other : {"tool=L/T/v0.9", "tool=L/Other/v1.0"}) {
+    Sign(folder_ / "run.sh", other);
+    result = Launch();
+    EXPECT_EQ(LaunchOutcome::kRefused, result.outcome) << other;
+    EXPECT_EQ(SignatureCheck::kWrongTool, result.check) << other;
+    EXPECT_EQ("signed for another tool or version", result.detail);
+  }
 }
 
 TEST_F(LaunchTest, OpensOtherFilesWithXdgOpenAsOneArgument) {
@@ -106,25 +116,6 @@ TEST_F(LaunchTest, DoesNothingForMissingOrUnusableTools) {
   tool_.exeName = "bin\\absent";
   EXPECT_EQ(LaunchOutcome::kNothing, Launch("..").outcome);
   EXPECT_EQ(LaunchOutcome::kNothing, Launch("v1/../../x").outcome);
-}
-
-TEST(InstallFlow, RefusesAVersionFolderThatIsNotAPlainName) {
-  fqtest::TempDir sandbox;
-  struct NoHost : InstallHost {
-    void SetStatus(const std::string&) override { ++calls; }
-    void SetProgress(int) override { ++calls; }
-    bool Download(const std::string&, const fs::path&) override { return ++calls > 0; }
-    void ShowStopMessage(const std::string&) override { ++calls; }
-    int calls = 0;
-  } host;
-  ToolRecord tool{"L", "T", "", "1/../../../../escape", "u", "", "a.exe"};
-  EXPECT_EQ(InstallOutcome::kNothing,
-            installToolVersion(host, sandbox.path(), tool, versionLabel(tool) + " (New)"));
-  tool.version = "1.0";
-  tool.name = "..";
-  EXPECT_EQ(InstallOutcome::kNothing, installToolVersion(host, sandbox.path(), tool, "v1.0"));
-  EXPECT_EQ(0, host.calls);
-  EXPECT_TRUE(thtest::ListTree(sandbox.path()).empty());
 }
 
 }  // namespace

@@ -145,6 +145,110 @@ void WriteZip(const std::filesystem::path& file, const std::vector<ZipItem>& ite
   zipClose(zf, nullptr);
 }
 
+std::string ZipBytes(const std::vector<ZipItem>& items) {
+  char name[] = "/tmp/thtest-zip-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0)
+    throw std::runtime_error("cannot make a scratch file");
+  ::close(fd);
+  ::unlink(name);
+  WriteZip(name, items);
+  std::string bytes = ReadFile(name);
+  ::unlink(name);
+  return bytes;
+}
+
+std::string Le(std::uint64_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), '\0');
+  for (int i = 0; i < width; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+std::uint64_t ReadLe(const std::string& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::size_t CentralRecordAt(const std::string& bytes, std::size_t index) {
+  std::size_t at = ReadLe(bytes, bytes.size() - 6, 4);
+  for (std::size_t k = 0; k < index; ++k)
+    at += 46 + ReadLe(bytes, at + 28, 2) + ReadLe(bytes, at + 30, 2) + ReadLe(bytes, at + 32, 2);
+  return at;
+}
+
+void PatchCentral(std::string& bytes, std::size_t index, std::size_t field, std::uint64_t value,
+                  int width) {
+  bytes.replace(CentralRecordAt(bytes, index) + field, static_cast<std::size_t>(width),
+                Le(value, width));
+}
+
+std::string EndRecord(std::uint64_t count, std::uint64_t size, std::uint64_t offset) {
+  return "PK\x05\x06" + Le(0, 2) + Le(0, 2) + Le(count, 2) + Le(count, 2) + Le(size, 4) +
+         Le(offset, 4) + Le(0, 2);
+}
+
+std::string ZerosNamedManyTimes(int copies) {
+  const std::string one = thtest::ZipBytes({UnixFile("Top/z000.bin", std::string(1 << 20, '\0'))});
+  const std::size_t central = CentralRecordAt(one, 0);
+  const std::string record = one.substr(central, one.size() - 22 - central);
+  std::string directory;
+  for (int k = 0; k < copies; ++k) {
+    std::string copy = record;
+    const std::string digits = {static_cast<char>('0' + k / 100 % 10),
+                                static_cast<char>('0' + k / 10 % 10),
+                                static_cast<char>('0' + k % 10)};
+    copy.replace(46 + 5, 3, digits);
+    directory += copy;
+  }
+  return one.substr(0, central) + directory +
+         EndRecord(static_cast<std::uint64_t>(copies), directory.size(), central);
+}
+
+Publisher::Publisher() {
+  char name[] = "/tmp/thtest-keys-XXXXXX";
+  if (::mkdtemp(name) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  dir_ = name;
+  if (Run({"minisign", "-G", "-p", "pub", "-s", "sec", "-W"}, dir_) != 0)
+    throw std::runtime_error("minisign -G failed");
+}
+
+Publisher::~Publisher() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string Publisher::PublicKeyLine() const {
+  const std::string file = ReadFile(dir_ / "pub");
+  std::string line = file.substr(file.find('\n') + 1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.pop_back();
+  return line;
+}
+
+std::filesystem::path Publisher::PublicKeyFile() const {
+  return dir_ / "pub";
+}
+
+std::string Publisher::Sign(const std::string& data, const std::string& comment) const {
+  const std::filesystem::path file = dir_ / "signed";
+  WriteFile(file, data);
+  std::vector<std::string> args = {"minisign", "-S", "-s", "sec", "-m", "signed"};
+  if (!comment.empty()) {
+    args.push_back("-t");
+    args.push_back(comment);
+  }
+  std::string output;
+  if (Run(args, dir_, &output) != 0)
+    throw std::runtime_error("minisign -S failed: " + output);
+  std::string signature = ReadFile(dir_ / "signed.minisig");
+  std::filesystem::remove(dir_ / "signed.minisig");
+  return signature;
+}
+
 TestCertificates MakeCertificates(const std::filesystem::path& folder) {
   TestCertificates c{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
   WriteFile(folder / "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
@@ -174,6 +278,17 @@ TlsServer::TlsServer(const std::filesystem::path& cert, const std::filesystem::p
     throw std::runtime_error("cannot load the server certificate");
   }
   ctx_ = ctx;
+  Listen();
+}
+
+TlsServer::TlsServer() {
+  Listen();
+}
+
+void TlsServer::Listen() {
+  // A client that stops reading (a failed write, a size cap) must not end
+  // the test process through the server's next write.
+  ::signal(SIGPIPE, SIG_IGN);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -197,12 +312,18 @@ TlsServer::~TlsServer() {
 }
 
 std::string TlsServer::Url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return (ctx_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 void TlsServer::Route(const std::string& path, Response response) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_[path] = std::move(response);
+}
+
+std::string TlsServer::Routed(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = routes_.find(path);
+  return it == routes_.end() ? std::string() : it->second.body;
 }
 
 void TlsServer::Loop() {
@@ -229,41 +350,83 @@ void TlsServer::Loop() {
 }
 
 void TlsServer::Handle(int client) {
-  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
-  SSL_set_fd(ssl, client);
-  if (SSL_accept(ssl) == 1) {
-    std::string request;
-    char buffer[2048];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-      int got = SSL_read(ssl, buffer, sizeof buffer);
-      if (got <= 0)
-        break;
-      request.append(buffer, got);
+  SSL* ssl = nullptr;
+  if (ctx_) {
+    ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      ERR_clear_error();
+      return;
     }
-    std::string path;
-    std::istringstream line(request.substr(0, request.find("\r\n")));
-    std::string method;
-    line >> method >> path;
-    Response response{404, "not found\n", ""};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (auto it = routes_.find(path); it != routes_.end())
-        response = it->second;
-    }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) +
-                       " X\r\nContent-Length: " + std::to_string(response.body.size()) +
-                       "\r\nConnection: close\r\n" + response.headers + "\r\n";
-    std::string all = head + response.body;
+  }
+  auto receive = [&](char* buffer, int size) {
+    return ssl ? SSL_read(ssl, buffer, size) : static_cast<int>(::read(client, buffer, size));
+  };
+  auto send = [&](const std::string& bytes) {
     std::size_t sent = 0;
-    while (sent < all.size()) {
-      int wrote = SSL_write(ssl, all.data() + sent, static_cast<int>(all.size() - sent));
+    while (sent < bytes.size()) {
+      const int chunk = static_cast<int>(bytes.size() - sent);
+      const int wrote = ssl ? SSL_write(ssl, bytes.data() + sent, chunk)
+                            : static_cast<int>(::write(client, bytes.data() + sent, chunk));
       if (wrote <= 0)
-        break;
+        return false;
       sent += static_cast<std::size_t>(wrote);
     }
-    SSL_shutdown(ssl);
+    return true;
+  };
+
+  std::string request;
+  char buffer[2048];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    int got = receive(buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    request.append(buffer, got);
   }
-  SSL_free(ssl);
+  std::string path;
+  std::istringstream line(request.substr(0, request.find("\r\n")));
+  std::string method;
+  line >> method >> path;
+  Response response{404, "not found\n", "", Body::kWhole};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = routes_.find(path); it != routes_.end())
+      response = it->second;
+  }
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
+  if (response.kind == Body::kWhole)
+    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.kind == Body::kSilentAfterHeaders)
+    head += "Content-Length: 1000000\r\n";
+  head += "Connection: close\r\n" + response.headers + "\r\n";
+  switch (response.kind) {
+    case Body::kWhole:
+      send(head + response.body);
+      break;
+    case Body::kSilentAfterHeaders:
+      // Nothing more until the client gives up and closes.
+      if (send(head)) {
+        for (int k = 0; k < 1200 && !stop_; ++k) {
+          pollfd p{client, POLLIN, 0};
+          if (::poll(&p, 1, 50) > 0)
+            break;
+        }
+      }
+      break;
+    case Body::kEndless: {
+      const std::string block(65536, 'e');
+      if (send(head)) {
+        while (!stop_ && send(block)) {
+        }
+      }
+      break;
+    }
+  }
+  if (ssl) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+  }
   ERR_clear_error();
 }
 

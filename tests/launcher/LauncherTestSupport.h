@@ -49,6 +49,41 @@ ZipItem DosFolder(const std::string& name);
 std::string Deflate(const std::string& data);
 
 void WriteZip(const std::filesystem::path& file, const std::vector<ZipItem>& items);
+std::string ZipBytes(const std::vector<ZipItem>& items);
+
+// Zip bytes patched or written byte by byte, for archives no zip tool
+// makes. Little-endian fields:
+std::string Le(std::uint64_t value, int width);
+std::uint64_t ReadLe(const std::string& bytes, std::size_t at, int width);
+// The offset of central record `index` of an archive without a comment.
+std::size_t CentralRecordAt(const std::string& bytes, std::size_t index);
+// Overwrites a field of central record `index`.
+void PatchCentral(std::string& bytes, std::size_t index, std::size_t field, std::uint64_t value,
+                  int width);
+// A classic end record without a comment.
+std::string EndRecord(std::uint64_t count, std::uint64_t size, std::uint64_t offset);
+// The shape of a zip bomb: one deflated MiB of zeros named by `copies`
+// central records (Top/z000.bin, Top/z001.bin, ...).
+std::string ZerosNamedManyTimes(int copies);
+
+// A publisher's minisign key pair, made for one test, and its signatures.
+class Publisher {
+ public:
+  Publisher();
+  ~Publisher();
+  Publisher(const Publisher&) = delete;
+  Publisher& operator=(const Publisher&) = delete;
+
+  // The base64 line of the public key, as the settings take it.
+  std::string PublicKeyLine() const;
+  std::filesystem::path PublicKeyFile() const;
+  // The detached signature file of `data`, with `comment` as the trusted
+  // comment (minisign's default when empty).
+  std::string Sign(const std::string& data, const std::string& comment = "") const;
+
+ private:
+  std::filesystem::path dir_;
+};
 
 // A throw-away CA and a server certificate for 127.0.0.1, made with the
 // openssl command.
@@ -60,27 +95,39 @@ struct TestCertificates {
 TestCertificates MakeCertificates(const std::filesystem::path& folder);
 
 // A minimal HTTPS/1.1 server on 127.0.0.1 answering GET requests from a
-// table of routes; unknown paths get 404. One connection at a time.
+// table of routes; unknown paths get 404. One connection at a time. Without
+// a certificate it speaks plain http.
 class TlsServer {
  public:
+  enum class Body {
+    kWhole,               // the body, with its Content-Length
+    kSilentAfterHeaders,  // headers, then nothing until the client leaves
+    kEndless,             // a body without end, until the client leaves
+  };
   struct Response {
     int status = 200;
     std::string body;
     std::string headers;  // extra header lines, each ending in "\r\n"
+    Body kind = Body::kWhole;
   };
   TlsServer(const std::filesystem::path& cert, const std::filesystem::path& key);
+  TlsServer();
   ~TlsServer();
   TlsServer(const TlsServer&) = delete;
   TlsServer& operator=(const TlsServer&) = delete;
 
   int port() const { return port_; }
+  // The address of `path`, https or http as the server speaks.
   std::string Url(const std::string& path) const;
   void Route(const std::string& path, Response response);
   void Route(const std::string& path, const std::string& body) {
     Route(path, Response{200, body, ""});
   }
+  // The body served at `path`.
+  std::string Routed(const std::string& path);
 
  private:
+  void Listen();
   void Loop();
   void Handle(int client);
 

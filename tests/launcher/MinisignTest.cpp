@@ -24,16 +24,19 @@ class MinisignTest : public ::testing::Test {
     ASSERT_EQ(0, thtest::Run({"minisign", "-G", "-p", "other.pub", "-s", "other.sec", "-W"},
                              dir_.path()));
     WriteFile(dir_ / "tool", "#!/bin/sh\necho tool\n");
-    ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", "sec", "-m", "tool"}, dir_.path()));
+    ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", "sec", "-m", "tool", "-t",
+                              "tool=LineA/GoodTool/v1.0\tfile=tool"},
+                             dir_.path()));
   }
   MinisignPublicKey Key(const char* file) {
     std::optional<MinisignPublicKey> key = ParsePublicKey(ReadFile(dir_ / file));
     EXPECT_TRUE(key);
     return key.value_or(MinisignPublicKey{});
   }
-  SignatureCheck Verify(const std::vector<MinisignPublicKey>& keys) {
+  SignatureCheck Verify(const std::vector<MinisignPublicKey>& keys,
+                        const std::string& binding = "tool=LineA/GoodTool/v1.0") {
     int fd = ::open((dir_ / "tool").c_str(), O_RDONLY | O_CLOEXEC);
-    SignatureCheck check = VerifyProgram(fd, dir_ / "tool", keys);
+    SignatureCheck check = VerifyProgram(fd, dir_ / "tool", keys, binding);
     ::close(fd);
     return check;
   }
@@ -50,6 +53,44 @@ TEST_F(MinisignTest, AcceptsTheSignatureOfATrustedKey) {
   EXPECT_EQ(SignatureCheck::kOk, Verify({*bare}));
   // The key id reads as minisign prints it in the key's comment.
   EXPECT_NE(std::string::npos, file.find("public key " + KeyIdText(bare->keyId) + "\n"));
+}
+
+// A good signature passes only for the tool and version its trusted comment
+// names; one made the old way, with minisign's default comment, names none.
+TEST_F(MinisignTest, HoldsOnlyForTheToolAndVersionItNames) {
+  const MinisignPublicKey key = Key("pub");
+  EXPECT_EQ(SignatureCheck::kOk, Verify({key}, ToolBinding("LineA", "GoodTool", "v1.0")));
+  for (const char* other : {"tool=LineA/GoodTool/v1.1", "tool=LineA/OtherTool/v1.0",
+                            "tool=LineB/GoodTool/v1.0", "tool=LineA/GoodTool", ""}) {
+    EXPECT_EQ(SignatureCheck::kWrongTool, Verify({key}, other)) << other;
+  }
+  EXPECT_STREQ("signed for another tool or version",
+               SignatureCheckText(SignatureCheck::kWrongTool));
+  ASSERT_EQ(0, thtest::Run({"minisign", "-S", "-s", "sec", "-m", "tool"}, dir_.path()));
+  EXPECT_EQ(SignatureCheck::kWrongTool, Verify({key}));
+}
+
+TEST(TrustedCommentNames, NeedsOneWholeTabSeparatedField) {
+  const std::string binding = ToolBinding("Motor Drives", "Tuner", "v1.2");
+  EXPECT_EQ("tool=Motor Drives/Tuner/v1.2", binding);
+  const struct {
+    const char* comment;
+    bool names;
+  } cases[] = {
+      {"tool=Motor Drives/Tuner/v1.2", true},
+      {"tool=Motor Drives/Tuner/v1.2\tfile=Tuner.sh", true},
+      {"timestamp:1700000000\ttool=Motor Drives/Tuner/v1.2\tfile=Tuner.sh", true},
+      {"file=Tuner.sh\ttool=Motor Drives/Tuner/v1.2", true},
+      {"tool=Motor Drives/Tuner/v1.2 \tfile=Tuner.sh", false},
+      {"tool=Motor Drives/Tuner/v1.2.1", false},
+      {"tool=Motor Drives/Tuner/v1.2/extra", false},
+      {"xtool=Motor Drives/Tuner/v1.2", false},
+      {"tool=Motor Drives/Tuner/v1.2 file=Tuner.sh", false},
+      {"timestamp:1700000000\tfile:Tuner.sh\thashed", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.names, TrustedCommentNames(c.comment, binding)) << c.comment;
 }
 
 TEST(MinisignKeyId, PrintsLikeMinisignWithoutLeadingZeros) {

@@ -56,46 +56,47 @@ std::string ArchiveClaiming(std::uint64_t count, bool zip64) {
 }
 
 // End records that claim far more entries than the central directory holds
-// once kept the unpacker walking "missing" entries for ever.
-TEST(UnpackFuzzRegression, ClaimedEntryCountShrinksToTheEntriesPresent) {
+// once kept the unpacker walking "missing" entries for ever; such an archive
+// is now refused when it is opened.
+TEST(UnpackFuzzRegression, ClaimedEntryCountBeyondTheDirectoryIsRefused) {
   const struct {
     std::uint64_t count;
     bool zip64;
-  } cases[] = {{std::uint64_t{1} << 40, true}, {0xFFFE, false}};
+  } cases[] = {{std::uint64_t{1} << 40, true}, {0xFFFE, false}, {3, false}, {2, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     const std::string bytes = ArchiveClaiming(c.count, c.zip64);
     ASSERT_FALSE(bytes.empty());
-    std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes);
-    ASSERT_TRUE(zip);
-    ASSERT_EQ(c.count, zip->EntryCount());
-    ZipEntry entry;
-    EXPECT_EQ(ZipResult::kBadArchive, zip->Describe(7, entry));
-    ASSERT_EQ(2u, zip->EntryCount());
-    ASSERT_EQ(ZipResult::kOk, zip->Describe(1, entry));
-    EXPECT_EQ("Top/x.txt", entry.name);
-    EXPECT_EQ(ZipResult::kBadIndex, zip->Describe(2, entry));
-
-    fqtest::TempDir root;
-    std::unique_ptr<ZipArchive> fresh = ZipArchive::OpenMemory(bytes);
-    ASSERT_TRUE(fresh);
-    EXPECT_EQ("Top/", unpackArchive(*fresh, root.path()));
-    EXPECT_EQ("hello", thtest::ReadFile(root / "x.txt"));
+    ZipResult why = ZipResult::kOk;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes, &why);
+    if (c.count == 2) {
+      // The honest count, through zip64 records.
+      ASSERT_TRUE(zip);
+      EXPECT_EQ(2u, zip->EntryCount());
+      fqtest::TempDir root;
+      EXPECT_EQ("Top/", unpackArchive(*zip, root.path()).top);
+      EXPECT_EQ("hello", thtest::ReadFile(root / "x.txt"));
+    } else {
+      EXPECT_FALSE(zip);
+      EXPECT_EQ(ZipResult::kBadArchive, why);
+    }
   }
 }
 
-// A central directory that cannot even be entered leaves no entries.
-TEST(UnpackFuzzRegression, UnreadableCentralDirectoryHasNoEntries) {
-  std::string bytes = ArchiveClaiming(1000, false);
+// A central directory that cannot even be entered is refused too.
+TEST(UnpackFuzzRegression, UnreadableCentralDirectoryIsRefused) {
+  std::string bytes = ArchiveClaiming(2, false);
   ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(ZipArchive::OpenMemory(bytes));
   const std::size_t central = bytes.find("PK\x01\x02");
   ASSERT_NE(std::string::npos, central);
   bytes[central + 2] = 'X';
-  std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes);
-  ASSERT_TRUE(zip);
+  EXPECT_FALSE(ZipArchive::OpenMemory(bytes));
+  fqtest::TempDir dir;
   fqtest::TempDir root;
-  EXPECT_EQ("", unpackArchive(*zip, root.path()));
-  EXPECT_EQ(0u, zip->EntryCount());
+  thtest::WriteFile(dir / "a.zip", bytes);
+  const UnpackResult result = unpackArchive(dir / "a.zip", root.path());
+  EXPECT_EQ(ZipResult::kBadArchive, result.result);
   EXPECT_TRUE(fs::is_empty(root.path()));
 }
 

@@ -4,23 +4,27 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "Install.h"
 #include "LauncherTestSupport.h"
 #include "TempDir.h"
 
-#include <cerrno>
+#include <atomic>
+#include <cstdio>
 #include <ctime>
-#include <set>
 
 namespace toolharbor {
 namespace {
 
 namespace fs = std::filesystem;
+using thtest::CentralRecordAt;
+using thtest::EndRecord;
+using thtest::Le;
+using thtest::PatchCentral;
 using thtest::ReadFile;
 using thtest::UnixFile;
 using thtest::UnixFolder;
 using thtest::WriteFile;
 using thtest::WriteZip;
+using thtest::ZerosNamedManyTimes;
 using thtest::ZipItem;
 
 TEST(CleanEntryName, RemovesEverythingThatReachesAboveTheRoot) {
@@ -71,234 +75,186 @@ TEST(DecodeEntryName, ReplacesInvalidUtf8AndDropsACutSequence) {
   EXPECT_EQ("ab", DecodeEntryName("ab\xE2\x82"));
 }
 
-// Records what the install flow shows; its download copies a local archive.
-class FakeHost : public InstallHost {
- public:
-  void SetStatus(const std::string& text) override { statuses.push_back(text); }
-  void SetProgress(int percent) override { progress.push_back(percent); }
-  bool Download(const std::string& url, const fs::path& file) override {
-    std::error_code ec;
-    return fs::copy_file(url, file, fs::copy_options::overwrite_existing, ec);
-  }
-  void ShowStopMessage(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> statuses;
-  std::vector<int> progress;
-  std::vector<std::string> messages;
-};
+std::uint32_t Crc(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
 
-class InstallFlowTest : public ::testing::Test {
+// A stored entry's local header and data.
+std::string LocalRecord(const std::string& name, const std::string& data) {
+  return "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x5221, 2) +
+         Le(Crc(data), 4) + Le(data.size(), 4) + Le(data.size(), 4) + Le(name.size(), 2) +
+         Le(0, 2) + name + data;
+}
+
+std::string CentralRecord(const std::string& name, const std::string& data, std::uint64_t offset,
+                          std::uint64_t claimedSize) {
+  return "PK\x01\x02" + Le(0x031E, 2) + Le(20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x5221, 2) +
+         Le(Crc(data), 4) + Le(claimedSize, 4) + Le(claimedSize, 4) + Le(name.size(), 2) +
+         Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0100644u << 16, 4) + Le(offset, 4) + name;
+}
+
+// Unpacks archives into a scratch root and removes the top folder
+// afterwards, as the install flow does.
+class UnpackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tool_ = ToolRecord{"L", "T", "d", "1.0", (archives_ / "tool.zip").string(), "i", "sub/a.exe"};
-    ASSERT_TRUE(ensureToolFolders(root(), tool_));
-  }
-  void TearDown() override {
-    // Whatever the archive held, nothing may appear outside the version
-    // folders of the tool.
-    for (const std::string& name : thtest::ListTree(root())) {
-      bool allowed = name == "Tools/" || name == "Tools/L/" || name == "Tools/L/T/" ||
-                     name.rfind("Tools/L/T/v", 0) == 0 || allowedOutside_.count(name) != 0;
-      EXPECT_TRUE(allowed) << "outside the version folder: " << name;
+  UnpackResult Unpack(const std::string& bytes, const UnpackOptions& options = {}) {
+    ZipResult why = ZipResult::kOk;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes, &why);
+    if (!zip) {
+      UnpackResult refused;
+      refused.result = why;
+      return refused;
     }
+    UnpackResult result = unpackArchive(*zip, root_.path(), options);
+    std::vector<std::string> parts;
+    if (result.ok() && SplitSafeName(result.top, parts) && !parts.empty()) {
+      fs::path top = root_.path();
+      for (const std::string& part : parts)
+        top /= part;
+      removeFolderTree(top);
+    }
+    return result;
   }
-  const fs::path& root() const { return sandbox_.path(); }
-  fs::path version() const { return root() / "Tools/L/T/v1.0"; }
-  std::vector<std::string> VersionTree() const { return thtest::ListTree(version()); }
-  InstallOutcome Install(const std::vector<ZipItem>& items,
-                         const DeleteFileFn& del = DeleteFileDefault) {
-    WriteZip(archives_ / "tool.zip", items);
-    return installToolVersion(host_, root(), tool_, "v1.0 (New)", del);
+  UnpackResult Unpack(const std::vector<ZipItem>& items, const UnpackOptions& options = {}) {
+    return Unpack(thtest::ZipBytes(items), options);
+  }
+  std::vector<std::string> Tree() const { return thtest::ListTree(root_.path()); }
+  unsigned Mode(const char* name) const {
+    struct stat st {};
+    ::lstat((root_ / name).c_str(), &st);
+    return st.st_mode & 07777;
   }
 
-  fqtest::TempDir sandbox_;
-  fqtest::TempDir archives_;
-  ToolRecord tool_;
-  FakeHost host_;
-  std::set<std::string> allowedOutside_;
+  fqtest::TempDir root_;
+  fqtest::TempDir work_;
 };
 
-TEST_F(InstallFlowTest, LiftsTheTopFolderOfAnInfoZipArchive) {
-  fs::path staging = archives_.path() / "staging";
-  fs::create_directories(staging / "Top/sub");
-  WriteFile(staging / "Top/sub/a.exe", "#!/bin/sh\n");
-  WriteFile(staging / "Top/b.dll", "dll");
-  fs::permissions(staging / "Top/sub/a.exe", fs::perms(0755));
-  ASSERT_EQ(0, thtest::Run({"zip", "-q", archives_.path() / "tool.zip", "Top", "Top/sub",
-                            "Top/sub/a.exe", "Top/b.dll"},
-                           staging));
-  fs::remove_all(staging);
-
-  EXPECT_EQ(InstallOutcome::kInstalled, installToolVersion(host_, root(), tool_, "v1.0 (New)"));
-  EXPECT_EQ((std::vector<std::string>{"b.dll", "sub/", "sub/a.exe"}), VersionTree());
-  EXPECT_EQ("dll", ReadFile(version() / "b.dll"));
-  EXPECT_EQ(0755u, static_cast<unsigned>(fs::status(version() / "sub/a.exe").permissions()) & 0777);
-  EXPECT_TRUE(programExists(root(), tool_, "v1.0"));
-  EXPECT_EQ("Download complete !", host_.statuses.back());
-  EXPECT_EQ(0, host_.progress.back());
-  EXPECT_TRUE(host_.messages.empty());
+TEST_F(UnpackTest, LiftsTheTopFolderOfInfoZipArchivesOfEveryShape) {
+  const fs::path src = work_ / "src";
+  fs::create_directories(src / "Top/sub");
+  WriteFile(src / "Top/sub/a.exe", "#!/bin/sh\n");
+  WriteFile(src / "Top/b.dll", std::string(5000, 'd'));
+  fs::permissions(src / "Top/sub/a.exe", fs::perms(0755));
+  ASSERT_EQ(
+      0, thtest::Run({"zip", "-q", "../plain.zip", "Top", "Top/sub", "Top/sub/a.exe", "Top/b.dll"},
+                     src));
+  // Written to a pipe: every entry ends in a data descriptor.
+  ASSERT_EQ(
+      0, thtest::Run(
+             {"bash", "-c", "zip -q - Top Top/sub Top/sub/a.exe Top/b.dll >../streamed.zip"}, src));
+  ASSERT_EQ(0, thtest::Run({"zip", "-q", "-fz", "../zip64.zip", "Top", "Top/sub", "Top/sub/a.exe",
+                            "Top/b.dll"},
+                           src));
+  const std::string plain = ReadFile(work_ / "plain.zip");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain", plain},
+      {"data descriptors", ReadFile(work_ / "streamed.zip")},
+      {"zip64 records", ReadFile(work_ / "zip64.zip")},
+      {"a stub in front, offsets not moved", "#!/bin/sh\nexit 1\n" + plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    const UnpackResult result = Unpack(c.bytes);
+    ASSERT_TRUE(result.ok()) << ZipResultText(result.result);
+    EXPECT_EQ("Top/", result.top);
+    EXPECT_EQ((std::vector<std::string>{"b.dll", "sub/", "sub/a.exe"}), Tree());
+    EXPECT_EQ(std::string(5000, 'd'), ReadFile(root_ / "b.dll"));
+    EXPECT_EQ(0755u, Mode("sub/a.exe"));
+    fs::remove_all(root_ / "b.dll");
+    fs::remove_all(root_ / "sub");
+  }
 }
 
-TEST_F(InstallFlowTest, LiftsTheTopFolderOfACodeMadeDosArchive) {
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({thtest::DosFolder("Top/"), thtest::DosFolder("Top/sub/"),
-                     thtest::DosFile("Top/sub/a.exe", "exe"),
-                     thtest::DosFile("Top/b.dll", "dll", 0x21)}));
-  EXPECT_EQ((std::vector<std::string>{"b.dll", "sub/", "sub/a.exe"}), VersionTree());
+TEST_F(UnpackTest, LiftsTheTopFolderOfACodeMadeDosArchive) {
+  EXPECT_TRUE(
+      Unpack({thtest::DosFolder("Top/"), thtest::DosFolder("Top/sub/"),
+              thtest::DosFile("Top/sub/a.exe", "exe"), thtest::DosFile("Top/b.dll", "dll", 0x21)})
+          .ok());
+  EXPECT_EQ((std::vector<std::string>{"b.dll", "sub/", "sub/a.exe"}), Tree());
   // The read-only attribute takes the write bits away.
-  EXPECT_EQ(0444u, static_cast<unsigned>(fs::status(version() / "b.dll").permissions()) & 0777);
+  EXPECT_EQ(0444u, Mode("b.dll"));
 }
 
-TEST_F(InstallFlowTest, HostileNamesStayInsideTheVersionFolder) {
+TEST_F(UnpackTest, HostileNamesStayInsideTheRoot) {
   for (const char* name : {"C:/x/../../evil.txt", "C:\\x\\..\\..\\evil.txt", "../evil.txt",
                            "..\\..\\..\\..\\evil.txt", "/evil.txt"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(InstallOutcome::kInstalled, Install({UnixFile(name, "payload")}));
-    EXPECT_EQ((std::vector<std::string>{"evil.txt"}), VersionTree());
-    EXPECT_EQ("payload", ReadFile(version() / "evil.txt"));
-    fs::remove_all(version());
+    EXPECT_TRUE(Unpack({UnixFile(name, "payload")}).ok());
+    EXPECT_EQ((std::vector<std::string>{"evil.txt"}), Tree());
+    EXPECT_EQ("payload", ReadFile(root_ / "evil.txt"));
+    fs::remove(root_ / "evil.txt");
   }
 }
 
-TEST_F(InstallFlowTest, WithoutATopFolderNamesAreCutByTheFirstNamesLength) {
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFile("a.txt", "first"), UnixFolder("Dir1/"), UnixFile("Dir1/b.txt", "b"),
-                     UnixFile("abcde../evil.txt", "cut")}));
+TEST_F(UnpackTest, WithoutATopFolderNamesAreCutByTheFirstNamesLength) {
+  EXPECT_TRUE(Unpack({UnixFile("a.txt", "first"), UnixFolder("Dir1/"), UnixFile("Dir1/b.txt", "b"),
+                      UnixFile("abcde../evil.txt", "cut")})
+                  .ok());
   // "abcde../evil.txt" cut by 5 would be "../evil.txt": that move is refused
   // and the entry stays where it was unpacked. "Dir1/" cut by 5 is empty.
   EXPECT_EQ((std::vector<std::string>{"Dir1/", "a.txt", "abcde../", "abcde../evil.txt", "b.txt"}),
-            VersionTree());
+            Tree());
 }
 
-TEST_F(InstallFlowTest, RefusesNamesWithNulOrDriveLetterParts) {
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFolder("Top/"), UnixFile("Top/x/C:/y.txt", "drive"),
-                     UnixFile("Top/ok.txt", "ok")}));
-  EXPECT_EQ((std::vector<std::string>{"ok.txt"}), VersionTree());
+TEST_F(UnpackTest, SkipsNamesWithNulOrDriveLetterParts) {
+  EXPECT_TRUE(Unpack({UnixFolder("Top/"), UnixFile("Top/x/C:/y.txt", "drive"),
+                      UnixFile("Top/ok.txt", "ok")})
+                  .ok());
+  EXPECT_EQ((std::vector<std::string>{"ok.txt"}), Tree());
 }
 
-TEST_F(InstallFlowTest, NotAZipRemovesTheVersionFolder) {
-  WriteFile(archives_ / "tool.zip", "this is no zip archive");
-  EXPECT_EQ(InstallOutcome::kInstalled, installToolVersion(host_, root(), tool_, "v1.0 (New)"));
-  EXPECT_EQ("Download complete !", host_.statuses.back());
-  EXPECT_FALSE(fs::exists(version()));
+TEST_F(UnpackTest, LinksAreNeitherCreatedNorFollowed) {
+  fs::create_directories(work_ / "outside");
+  WriteFile(work_ / "outside/target.txt", "untouched");
+  fs::create_directory_symlink(work_ / "outside", root_ / "sub");
+  fs::create_symlink(work_ / "outside/target.txt", root_ / "b.dll");
+
+  EXPECT_TRUE(Unpack({UnixFolder("Top/"), UnixFile("Top/link", "/etc/passwd", 0120777),
+                      UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", "through link"),
+                      UnixFile("Top/b.dll", "through link")})
+                  .ok());
+  EXPECT_FALSE(fs::is_symlink(root_ / "link"));
+  EXPECT_EQ("/etc/passwd", ReadFile(root_ / "link"));
+  // A link's mode is 0777; its text is no program.
+  EXPECT_EQ(0644u, Mode("link"));
+  EXPECT_EQ("untouched", ReadFile(work_ / "outside/target.txt"));
+  EXPECT_EQ((std::vector<std::string>{"target.txt"}), thtest::ListTree(work_ / "outside"));
+  EXPECT_EQ((std::vector<std::string>{"b.dll", "link", "sub"}), Tree());
 }
 
-TEST_F(InstallFlowTest, FailedDownloadKeepsTheVersionFolder) {
-  tool_.url = (archives_ / "missing.zip").string();
-  EXPECT_EQ(InstallOutcome::kDownloadFailed,
-            installToolVersion(host_, root(), tool_, "v1.0 (New)"));
-  EXPECT_EQ("Download fail !", host_.statuses.back());
-  EXPECT_TRUE(fs::is_directory(version()));
+TEST_F(UnpackTest, AFirstEntryReplacesALinkInsteadOfWritingThroughIt) {
+  fs::create_directories(work_ / "outside");
+  WriteFile(work_ / "outside/target.txt", "untouched");
+  fs::create_symlink(work_ / "outside/target.txt", root_ / "evil.txt");
+  EXPECT_TRUE(Unpack({UnixFile("evil.txt", "payload")}).ok());
+  EXPECT_FALSE(fs::is_symlink(root_ / "evil.txt"));
+  EXPECT_EQ("payload", ReadFile(root_ / "evil.txt"));
+  EXPECT_EQ("untouched", ReadFile(work_ / "outside/target.txt"));
 }
 
-TEST_F(InstallFlowTest, AFileThatCannotBeDeletedStopsTheFlow) {
-  fs::create_directories(version());
-  WriteFile(version() / "keep.txt", "old");
-  auto refuseKeep = [](const fs::path& file) {
-    return file.filename() == "keep.txt" ? EACCES : DeleteFileDefault(file);
-  };
-  EXPECT_EQ(InstallOutcome::kStopped, Install({UnixFolder("Top/"), UnixFile("Top/keep.txt", "new"),
-                                               UnixFile("Top/sub/a.exe", "exe")},
-                                              refuseKeep));
-  ASSERT_EQ(1u, host_.messages.size());
-  EXPECT_NE(std::string::npos, host_.messages[0].find((version() / "Top/keep.txt").string()));
-  EXPECT_NE(std::string::npos, host_.messages[0].find(std::generic_category().message(EACCES)));
-  EXPECT_EQ("old", ReadFile(version() / "keep.txt"));
-  EXPECT_TRUE(fs::exists(version() / "Top/keep.txt"));
+TEST_F(UnpackTest, RestoresExecuteBitsButNeverSpecialBits) {
+  EXPECT_TRUE(Unpack({UnixFolder("Top/"), UnixFile("Top/suid", "x", 0106755),
+                      UnixFile("Top/plain", "x", 0100600), UnixFile("Top/ro", "x", 0100555),
+                      UnixFile("Top/rolink", "x", 0120555)})
+                  .ok());
+  EXPECT_EQ(0755u, Mode("suid"));
+  EXPECT_EQ(0644u, Mode("plain"));
+  EXPECT_EQ(0555u, Mode("ro"));
+  EXPECT_EQ(0444u, Mode("rolink"));
 }
 
-TEST_F(InstallFlowTest, AnOlderVersionFolderStaysAndBothAreListed) {
-  fs::create_directories(root() / "Tools/L/T/v0.9/sub");
-  WriteFile(root() / "Tools/L/T/v0.9/sub/a.exe", "old");
-  EXPECT_EQ(InstallOutcome::kInstalled, Install({UnixFolder("Top/"), UnixFolder("Top/sub/"),
-                                                 UnixFile("Top/sub/a.exe", "new")}));
-  EXPECT_EQ("old", ReadFile(root() / "Tools/L/T/v0.9/sub/a.exe"));
-  std::vector<std::string> installed = listInstalledVersions(root(), tool_);
-  EXPECT_EQ((std::set<std::string>{"v0.9", "v1.0"}),
-            std::set<std::string>(installed.begin(), installed.end()));
-  EXPECT_EQ(2u, buildVersionList(installed, tool_).size());
-}
-
-TEST_F(InstallFlowTest, LinksAreNeitherCreatedNorFollowed) {
-  fs::create_directories(root() / "outside");
-  allowedOutside_ = {"outside/", "outside/target.txt"};
-  WriteFile(root() / "outside/target.txt", "untouched");
-  fs::create_directories(version());
-  fs::create_directory_symlink(root() / "outside", version() / "sub");
-  fs::create_symlink(root() / "outside/target.txt", version() / "b.dll");
-
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFolder("Top/"), UnixFile("Top/link", "/etc/passwd", 0120777),
-                     UnixFolder("Top/sub/"), UnixFile("Top/sub/a.exe", "through link"),
-                     UnixFile("Top/b.dll", "through link")}));
-  EXPECT_FALSE(fs::is_symlink(version() / "link"));
-  EXPECT_EQ("/etc/passwd", ReadFile(version() / "link"));
-  EXPECT_EQ("untouched", ReadFile(root() / "outside/target.txt"));
-  EXPECT_EQ((std::vector<std::string>{"target.txt"}), thtest::ListTree(root() / "outside"));
-  EXPECT_EQ((std::vector<std::string>{"b.dll", "link", "sub"}), VersionTree());
-}
-
-TEST_F(InstallFlowTest, AFirstEntryReplacesALinkInsteadOfWritingThroughIt) {
-  fs::create_directories(root() / "outside");
-  allowedOutside_ = {"outside/", "outside/target.txt"};
-  WriteFile(root() / "outside/target.txt", "untouched");
-  fs::create_directories(version());
-  fs::create_symlink(root() / "outside/target.txt", version() / "evil.txt");
-  EXPECT_EQ(InstallOutcome::kInstalled, Install({UnixFile("evil.txt", "payload")}));
-  EXPECT_FALSE(fs::is_symlink(version() / "evil.txt"));
-  EXPECT_EQ("payload", ReadFile(version() / "evil.txt"));
-  EXPECT_EQ("untouched", ReadFile(root() / "outside/target.txt"));
-}
-
-TEST_F(InstallFlowTest, DamagedEntriesAreRemoved) {
-  const std::string data(100, 'z');
-  const unsigned long goodCrc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), 100);
-  const unsigned long halfCrc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), 50);
-  ZipItem wrongCrc = UnixFile("Top/crc.bin", data);
-  wrongCrc.method = 0;
-  wrongCrc.raw = true;
-  wrongCrc.crc = goodCrc ^ 1;
-  wrongCrc.declaredSize = 100;
-  ZipItem tooLong = UnixFile("Top/long.bin", thtest::Deflate(data));
-  tooLong.raw = true;
-  tooLong.crc = halfCrc;
-  tooLong.declaredSize = 50;
-  ZipItem tooShort = UnixFile("Top/short.bin", thtest::Deflate(data));
-  tooShort.raw = true;
-  tooShort.crc = goodCrc;
-  tooShort.declaredSize = 200;
-  ZipItem good = UnixFile("Top/good.bin", thtest::Deflate(data));
-  good.raw = true;
-  good.crc = goodCrc;
-  good.declaredSize = 100;
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFolder("Top/"), wrongCrc, tooLong, tooShort, good}));
-  EXPECT_EQ((std::vector<std::string>{"good.bin"}), VersionTree());
-  EXPECT_EQ(data, ReadFile(version() / "good.bin"));
-}
-
-TEST_F(InstallFlowTest, RestoresExecuteBitsButNeverSpecialBits) {
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFolder("Top/"), UnixFile("Top/suid", "x", 0106755),
-                     UnixFile("Top/plain", "x", 0100600), UnixFile("Top/ro", "x", 0100555)}));
-  auto mode = [&](const char* name) {
-    struct stat st {};
-    ::stat((version() / name).c_str(), &st);
-    return st.st_mode & 07777;
-  };
-  EXPECT_EQ(0755u, mode("suid"));
-  EXPECT_EQ(0644u, mode("plain"));
-  EXPECT_EQ(0555u, mode("ro"));
-}
-
-TEST_F(InstallFlowTest, FileTimesComeFromTheDosFieldsOrTheExtendedTimestamp) {
+TEST_F(UnpackTest, FileTimesComeFromTheDosFieldsOrTheExtendedTimestamp) {
   ZipItem stamped = UnixFile("Top/stamped", "x");
   stamped.localExtra = std::string("\x55\x54\x09\x00\x03", 5) + std::string("\x00\xCA\x9A\x3B", 4) +
                        std::string("\x00\x00\x00\x00", 4);
-  EXPECT_EQ(InstallOutcome::kInstalled,
-            Install({UnixFolder("Top/"), UnixFile("Top/dos", "x"), stamped}));
+  EXPECT_TRUE(Unpack({UnixFolder("Top/"), UnixFile("Top/dos", "x"), stamped}).ok());
   struct stat st {};
-  ASSERT_EQ(0, ::stat((version() / "stamped").c_str(), &st));
+  ASSERT_EQ(0, ::stat((root_ / "stamped").c_str(), &st));
   EXPECT_EQ(1000000000, st.st_mtime);
   EXPECT_EQ(0, st.st_atime);
   std::tm local{};
@@ -307,8 +263,146 @@ TEST_F(InstallFlowTest, FileTimesComeFromTheDosFieldsOrTheExtendedTimestamp) {
   local.tm_mday = 15;
   local.tm_hour = 12;
   local.tm_isdst = -1;
-  ASSERT_EQ(0, ::stat((version() / "dos").c_str(), &st));
+  ASSERT_EQ(0, ::stat((root_ / "dos").c_str(), &st));
   EXPECT_EQ(std::mktime(&local), st.st_mtime);
+}
+
+// One damaged entry between two good ones stops the unpacking there; the
+// damaged file is not left behind.
+TEST_F(UnpackTest, DamagedOrUnsupportedDataStopTheUnpacking) {
+  const std::string data(100, 'z');
+  auto raw = [&](const std::string& compressed, unsigned long crc, std::uint64_t size) {
+    ZipItem item = UnixFile("Top/bad.bin", compressed);
+    item.raw = true;
+    item.crc = crc;
+    item.declaredSize = size;
+    return item;
+  };
+  ZipItem stored = raw(data, Crc(data) ^ 1, 100);
+  stored.method = 0;
+  const struct {
+    const char* name;
+    ZipItem item;
+    std::size_t patchAt;  // central field to patch, 0 for none
+    std::uint64_t patch;
+    ZipResult expected;
+  } cases[] = {
+      {"wrong CRC", stored, 0, 0, ZipResult::kBadData},
+      {"inflates longer than declared", raw(thtest::Deflate(data), Crc(data.substr(0, 50)), 50), 0,
+       0, ZipResult::kBadData},
+      {"inflates shorter than declared", raw(thtest::Deflate(data), Crc(data), 200), 0, 0,
+       ZipResult::kBadData},
+      {"deflate stream cut short", raw(thtest::Deflate(data).substr(0, 3), Crc(data), 100), 0, 0,
+       ZipResult::kBadData},
+      {"encrypted", UnixFile("Top/bad.bin", data), 8, 1, ZipResult::kUnsupported},
+      {"bzip2", UnixFile("Top/bad.bin", data), 10, 12, ZipResult::kUnsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = thtest::ZipBytes(
+        {UnixFolder("Top/"), UnixFile("Top/first.txt", "ok"), c.item, UnixFile("Top/after", "x")});
+    if (c.patchAt != 0)
+      PatchCentral(bytes, 2, c.patchAt, c.patch, 2);
+    const UnpackResult result = Unpack(bytes);
+    EXPECT_EQ(c.expected, result.result) << ZipResultText(result.result);
+    EXPECT_EQ("Top/bad.bin", result.failedEntry);
+    EXPECT_FALSE(fs::exists(root_ / "Top/bad.bin"));
+    EXPECT_FALSE(fs::exists(root_ / "after"));
+    fs::remove_all(root_ / "Top");
+    fs::remove_all(root_ / "first.txt");
+  }
+}
+
+// Entries whose bytes are also another entry's, or the central
+// directory's, are refused when the archive is opened.
+TEST_F(UnpackTest, OverlappingEntriesAreRefusedBeforeAnythingIsWritten) {
+  const std::string inner = LocalRecord("Top/inner.bin", "inner data");
+  const std::string outer = LocalRecord("Top/outer.bin", inner);
+  const std::string nestedDirectory = CentralRecord("Top/outer.bin", inner, 0, inner.size()) +
+                                      CentralRecord("Top/inner.bin", "inner data", 30 + 13, 10);
+  const std::string one = LocalRecord("Top/a.bin", "abc");
+  const std::string intoDirectory = CentralRecord("Top/a.bin", "abc", 0, 3 + 10);
+  const std::string honest = LocalRecord("Top/a.bin", "abc") + LocalRecord("Top/b.bin", "def");
+  const std::string honestDirectory =
+      CentralRecord("Top/a.bin", "abc", 0, 3) +
+      CentralRecord("Top/b.bin", "def", LocalRecord("Top/a.bin", "abc").size(), 3);
+  const struct {
+    const char* name;
+    std::string bytes;
+    ZipResult expected;
+  } cases[] = {
+      {"one block of zeros named 100 times", ZerosNamedManyTimes(100), ZipResult::kOverlap},
+      {"an entry inside another's data",
+       outer + nestedDirectory + EndRecord(2, nestedDirectory.size(), outer.size()),
+       ZipResult::kOverlap},
+      {"data reaching into the central directory",
+       one + intoDirectory + EndRecord(1, intoDirectory.size(), one.size()), ZipResult::kOverlap},
+      {"two entries side by side",
+       honest + honestDirectory + EndRecord(2, honestDirectory.size(), honest.size()),
+       ZipResult::kOk},
+      {"the bomb's one block named once", ZerosNamedManyTimes(1), ZipResult::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZipResult why = ZipResult::kOk;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(c.bytes, &why);
+    EXPECT_EQ(c.expected, why) << ZipResultText(why);
+    EXPECT_EQ(c.expected == ZipResult::kOk, zip != nullptr);
+    EXPECT_EQ(c.expected, Unpack(c.bytes).result);
+    if (c.expected != ZipResult::kOk) {
+      EXPECT_TRUE(Tree().empty());
+    }
+    fs::remove_all(root_.path());
+    fs::create_directory(root_.path());
+  }
+}
+
+TEST_F(UnpackTest, TheWriteLimitRefusesAnArchiveDeclaringMoreBeforeWritingAnything) {
+  const std::vector<ZipItem> items = {UnixFolder("Top/"),
+                                      UnixFile("Top/a.bin", std::string(3000, 'a')),
+                                      UnixFile("Top/b.bin", std::string(2000, 'b'))};
+  UnpackOptions options;
+  options.maxBytes = 4999;
+  EXPECT_EQ(ZipResult::kTooLarge, Unpack(items, options).result);
+  EXPECT_TRUE(Tree().empty());
+
+  options.maxBytes = 5000;
+  // The bytes outlive the archives read from them.
+  const std::string bytes = thtest::ZipBytes(items);
+  std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes);
+  ASSERT_TRUE(zip);
+  EXPECT_EQ(5000u, zip->DeclaredBytes());
+  EXPECT_TRUE(unpackArchive(*zip, root_.path(), options).ok());
+  EXPECT_EQ(5000u, zip->BytesWritten());
+
+  // Each extraction on its own is held to what is left of the limit too.
+  std::unique_ptr<ZipArchive> again = ZipArchive::OpenMemory(bytes);
+  ASSERT_EQ(ZipResult::kOk, again->SetRoot(work_.path()));
+  again->SetWriteLimit(4000);
+  EXPECT_EQ(ZipResult::kOk, again->Extract(1, "a.bin"));
+  EXPECT_EQ(ZipResult::kTooLarge, again->Extract(2, "b.bin"));
+  EXPECT_FALSE(fs::exists(work_ / "b.bin"));
+}
+
+TEST_F(UnpackTest, StopsWhenCancelled) {
+  std::atomic<bool> cancel{false};
+  UnpackOptions options;
+  options.cancel = &cancel;
+  std::vector<std::uint64_t> seen;
+  options.onEntry = [&](std::uint64_t index, std::uint64_t count) {
+    seen.push_back(index);
+    EXPECT_EQ(4u, count);
+    if (index == 1)
+      cancel = true;
+  };
+  EXPECT_EQ(ZipResult::kCancelled,
+            Unpack({UnixFolder("Top/"), UnixFile("Top/a", std::string(1 << 20, 'a')),
+                    UnixFile("Top/b", "b"), UnixFile("Top/c", "c")},
+                   options)
+                .result);
+  EXPECT_EQ((std::vector<std::uint64_t>{0, 1}), seen);
+  EXPECT_FALSE(fs::exists(root_ / "a"));
+  EXPECT_FALSE(fs::exists(root_ / "b"));
 }
 
 TEST(ZipArchive, OpensAndDescribesAnArchiveInMemory) {
@@ -339,8 +433,14 @@ TEST(ZipArchive, OpensAndDescribesAnArchiveInMemory) {
   EXPECT_EQ(ZipResult::kCannotCreate, zip->Move("a/x.txt", "y.txt"));
   EXPECT_EQ((std::vector<std::string>{"a/", "a/x.txt", "y.txt"}), thtest::ListTree(root.path()));
 
-  EXPECT_FALSE(ZipArchive::OpenMemory("PK\x03\x04 not really"));
+  ZipResult why = ZipResult::kOk;
+  EXPECT_FALSE(ZipArchive::OpenMemory("PK\x03\x04 not really", &why));
+  EXPECT_EQ(ZipResult::kBadArchive, why);
   EXPECT_FALSE(ZipArchive::Open(dir / "absent.zip"));
+  // The same archive from a file.
+  std::unique_ptr<ZipArchive> file = ZipArchive::Open(dir / "a.zip");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(2u, file->EntryCount());
 }
 
 TEST(RemoveFolderTree, DeletesDepthFirstAndLeavesLinkTargets) {

@@ -29,9 +29,16 @@ void FakeServer::SetProgressSteps(std::vector<std::pair<std::uint64_t, std::uint
   steps_ = std::move(steps);
 }
 
-void FakeServer::SetDuringTransfer(const std::string& url, std::function<void()> action) {
+void FakeServer::SetDuringTransfer(const std::string& url,
+                                   std::function<void(const std::atomic<bool>*)> action) {
   std::lock_guard lock(mutex_);
   during_[url] = std::move(action);
+}
+
+std::uint64_t FakeServer::Cap(const std::string& url) const {
+  std::lock_guard lock(mutex_);
+  auto it = caps_.find(url);
+  return it == caps_.end() ? 0 : it->second;
 }
 
 int FakeServer::Requests(const std::string& url) const {
@@ -50,16 +57,17 @@ int FakeServer::TotalRequests() const {
 
 toolharbor::app::DownloadFn FakeServer::Function() {
   return [this](const std::string& url, const std::filesystem::path& file,
-                const toolharbor::ProgressFn& progress) {
+                const toolharbor::ProgressFn& progress, const toolharbor::DownloadLimits& limits) {
     if (std::this_thread::get_id() == uiThread_)
       offUiThread_ = false;
-    std::function<void()> during;
+    std::function<void(const std::atomic<bool>*)> during;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
     std::string body;
     bool found = false;
     {
       std::lock_guard lock(mutex_);
       ++requests_[url];
+      caps_[url] = limits.maxBytes;
       steps = steps_;
       if (auto it = during_.find(url); it != during_.end())
         during = it->second;
@@ -71,8 +79,8 @@ toolharbor::app::DownloadFn FakeServer::Function() {
     for (const auto& [soFar, total] : steps)
       progress(soFar, total, url);
     if (during)
-      during();
-    if (!found)
+      during(limits.cancel);
+    if (!found || (limits.cancel != nullptr && limits.cancel->load()))
       return false;
     WriteFile(file, body);
     return true;
@@ -125,6 +133,15 @@ void WriteFile(const std::filesystem::path& file, const std::string& data) {
   out << data;
 }
 
+QStringList ListFolder(const std::filesystem::path& folder) {
+  QStringList names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names << QString::fromStdString(entry.path().filename().string());
+  names.sort();
+  return names;
+}
+
 void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version) {
   WriteFile(dataFolder / "Tools" / line / tool / version / "bin" / (tool + ".sh"),
@@ -174,7 +191,7 @@ void LauncherFixture::ServeSample() {
   }
 }
 
-toolharbor::app::StartupResult LauncherFixture::Start() {
+void LauncherFixture::Create() {
   toolharbor::app::LauncherOptions options;
   options.dataFolder = dir_.path();
   options.shippedFolder = dir_.path();
@@ -184,6 +201,11 @@ toolharbor::app::StartupResult LauncherFixture::Start() {
   window_ = std::make_unique<toolharbor::app::CToolHarborDlg>(std::move(options));
   QObject::connect(window_.get(), &toolharbor::app::CToolHarborDlg::statusShown,
                    [this](const QString& text) { statusTexts << text; });
+}
+
+toolharbor::app::StartupResult LauncherFixture::Start() {
+  if (!window_)
+    Create();
   return window_->start();
 }
 

@@ -33,8 +33,12 @@ class FakeServer {
   void Remove(const std::string& url);
   // Progress notifications (so far, total) sent before the body is written.
   void SetProgressSteps(std::vector<std::pair<std::uint64_t, std::uint64_t>> steps);
-  // Runs on the worker thread while `url` is being fetched.
-  void SetDuringTransfer(const std::string& url, std::function<void()> action);
+  // Runs on the worker thread while `url` is being fetched, with the
+  // window's cancel flag; the fetch fails when the flag is set afterwards.
+  void SetDuringTransfer(const std::string& url,
+                         std::function<void(const std::atomic<bool>* cancel)> action);
+  // The cap the window gave the last fetch of `url`.
+  std::uint64_t Cap(const std::string& url) const;
   int Requests(const std::string& url) const;
   int TotalRequests() const;
   bool RanOffUiThread() const { return offUiThread_; }
@@ -45,7 +49,8 @@ class FakeServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
   std::map<std::string, int> requests_;
-  std::map<std::string, std::function<void()>> during_;
+  std::map<std::string, std::function<void(const std::atomic<bool>*)>> during_;
+  std::map<std::string, std::uint64_t> caps_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> steps_;
   std::thread::id uiThread_ = std::this_thread::get_id();
   std::atomic<bool> offUiThread_{true};
@@ -63,6 +68,8 @@ std::string PngBytes(const QImage& image);
 std::string SolidPng(int width, int height, QColor colour);
 
 void WriteFile(const std::filesystem::path& file, const std::string& data);
+// The names in a folder, hidden ones included, sorted.
+QStringList ListFolder(const std::filesystem::path& folder);
 // Makes the program of a version present on disk.
 void InstallProgram(const std::filesystem::path& dataFolder, const std::string& line,
                     const std::string& tool, const std::string& version);
@@ -82,7 +89,9 @@ class LauncherFixture {
 
   // Serves the sample catalogue and every picture.
   void ServeSample();
-  // Creates the window and runs its start-up.
+  // Creates the window without running its start-up.
+  void Create();
+  // Creates the window unless that was done, and runs its start-up.
   toolharbor::app::StartupResult Start();
   // Shows the window and lets its first refresh run.
   void Show();

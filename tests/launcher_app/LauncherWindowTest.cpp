@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 #include "CPictureFrame.h"
 #include "CToolHarborDlg.h"
+#include "Install.h"
 #include "LauncherArt.h"
 #include "LauncherLayout.h"
 #include "LauncherTestFixture.h"
@@ -19,9 +20,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -408,14 +412,19 @@ TEST(LauncherWindowTest, UserInputIsKeptOutWhileADownloadRuns) {
   f.Show();
   std::promise<void> release;
   std::future<void> released = release.get_future();
-  f.server.SetDuringTransfer(thapptest::ToolUrl("Writer"), [&released] { released.wait(); });
+  f.server.SetDuringTransfer(thapptest::ToolUrl("Writer"),
+                             [&released](const std::atomic<bool>*) { released.wait(); });
   f.window().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
   bool closed = true;
   bool busyDuring = false;
   bool menuDuring = true;
+  bool cancelInPlace = false;
   QTimer::singleShot(20, [&] {
     busyDuring = f.window().isBusy();
+    cancelInPlace = f.Control<QPushButton>(kIdCancel)->isVisible() &&
+                    !f.Control<QPushButton>(kIdDownload)->isVisible() &&
+                    !f.Control<QPushButton>(kIdExecute)->isVisible();
     QTest::keyClick(&f.window(), Qt::Key_F10, Qt::ShiftModifier);
     menuDuring = f.window().windowMenu()->isVisible();
     QTest::mouseClick(f.Control<QPushButton>(kIdDownload), Qt::LeftButton);
@@ -427,9 +436,15 @@ TEST(LauncherWindowTest, UserInputIsKeptOutWhileADownloadRuns) {
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
   EXPECT_TRUE(busyDuring);
+  EXPECT_TRUE(cancelInPlace);
   EXPECT_FALSE(menuDuring);
+  // Closing asked first; the recorded answer was no.
   EXPECT_FALSE(closed);
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text, kStopQuestion);
   EXPECT_TRUE(f.window().isVisible());
+  EXPECT_FALSE(f.Control<QPushButton>(kIdCancel)->isVisible());
+  EXPECT_TRUE(f.Control<QPushButton>(kIdDownload)->isVisible());
   EXPECT_FALSE(f.window().isBusy());
   EXPECT_EQ(f.server.Requests(thapptest::ToolUrl("Writer")), 1);
   EXPECT_EQ(f.Control<QListWidget>(kIdToolList)->currentRow(), 0);
@@ -440,33 +455,141 @@ TEST(LauncherWindowTest, UserInputIsKeptOutWhileADownloadRuns) {
   EXPECT_EQ(f.Control<QListWidget>(kIdToolList)->currentRow(), 1);
 }
 
-TEST(LauncherWindowTest, DownloadInstallsTheVersionAndExecuteRefusesAnUnsignedProgram) {
+// Waits on the worker until the window's cancel flag is set, at most ten
+// seconds.
+void WaitForCancel(const std::atomic<bool>* cancel) {
+  for (int k = 0; k < 2000 && !cancel->load(); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(LauncherWindowTest, ShowsItselfFirstAndTheCatalogueDownloadCanBeCancelled) {
+  LauncherFixture f;
+  f.ServeSample();
+  f.server.SetDuringTransfer(thapptest::kCatalogUrl, WaitForCancel);
+  f.Create();
+  f.window().show();
+  bool shownDuring = false;
+  bool busyDuring = false;
+  QTimer::singleShot(20, [&] {
+    shownDuring = f.window().isVisible();
+    busyDuring = f.window().isBusy();
+    QTest::mouseClick(f.Control<QPushButton>(kIdCancel), Qt::LeftButton);
+  });
+  EXPECT_EQ(f.window().start(), StartupResult::kNoCatalog);
+  EXPECT_TRUE(shownDuring);
+  EXPECT_TRUE(busyDuring);
+  EXPECT_EQ(f.statusTexts.last(), "Download tools ini cancelled !");
+  // The user stopped it: no message about a network failure.
+  EXPECT_TRUE(f.messages.shown.empty());
+  EXPECT_EQ(f.window().windowTitle(), "ToolHarbor");
+
+  // Not cancelled, the shown window fills itself once the catalogue is read.
+  LauncherFixture g;
+  g.ServeSample();
+  g.Create();
+  g.window().show();
+  EXPECT_EQ(g.window().start(), StartupResult::kLoaded);
+  g.Settle();
+  EXPECT_EQ(g.ToolNames(), QStringList({"Writer", "Reader", "Scope"}));
+  EXPECT_EQ(g.server.Cap(thapptest::kCatalogUrl), toolharbor::kCatalogMaxBytes);
+  EXPECT_EQ(g.server.Cap(thapptest::ImageUrl("Writer")), toolharbor::kPictureMaxBytes);
+}
+
+// Many small entries make an unpacking that lasts; the window stays
+// responsive during it, and its Cancel stops it with nothing installed.
+TEST(LauncherWindowTest, AnUnpackingRunsOffTheUiThreadAndCanBeCancelled) {
+  LauncherFixture f;
+  f.ServeSample();
+  std::vector<thapptest::ZipItem> items = {{"writer-2.0/", "", true},
+                                           {"writer-2.0/bin/", "", true},
+                                           {"writer-2.0/bin/Writer.sh", "#!/bin/sh\n"}};
+  for (int k = 0; k < 20000; ++k)
+    items.push_back({"writer-2.0/data/f" + std::to_string(k), "x"});
+  f.server.Serve(thapptest::ToolUrl("Writer"), thapptest::ZipBytes(items));
+  f.Start();
+  f.Show();
+  bool cancelledDuringUnpack = false;
+  QObject::connect(
+      f.Control<QProgressBar>(kIdProgress), &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && !cancelledDuringUnpack && f.statusTexts.last() == "Download complete !") {
+          cancelledDuringUnpack = true;
+          QTest::mouseClick(f.Control<QPushButton>(kIdCancel), Qt::LeftButton);
+        }
+      });
+  f.Control<QPushButton>(kIdDownload)->click();
+  f.Settle();
+  EXPECT_TRUE(cancelledDuringUnpack);
+  EXPECT_EQ(f.statusTexts.last(), "Cancelled !");
+  EXPECT_EQ(thapptest::ListFolder(f.folder() / "Tools/Drives/Writer"),
+            QStringList({"Desc_Writer.bmp", "Writer.bmp"}));
+  EXPECT_TRUE(DownloadEnabled(f));
+  EXPECT_GT(f.server.Cap(thapptest::ToolUrl("Writer")), 0u);
+  EXPECT_LE(f.server.Cap(thapptest::ToolUrl("Writer")), toolharbor::kDefaultMaxInstallBytes);
+}
+
+TEST(LauncherWindowTest, ClosingWhileBusyAsksThenCancelsAndCloses) {
+  LauncherFixture f;
+  f.ServeSample();
+  f.Start();
+  f.Show();
+  f.server.SetDuringTransfer(thapptest::ToolUrl("Writer"), WaitForCancel);
+  bool closedAtOnce = true;
+  QTimer::singleShot(20, [&] {
+    f.messages.answers = {platform::MessageAnswer::Yes};
+    closedAtOnce = f.window().close();
+  });
+  f.Control<QPushButton>(kIdDownload)->click();
+  f.Settle();
+  EXPECT_FALSE(closedAtOnce);
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text, kStopQuestion);
+  EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
+  EXPECT_EQ(f.statusTexts.last(), "Cancelled !");
+  EXPECT_FALSE(f.window().isVisible());
+  EXPECT_FALSE(std::filesystem::exists(f.folder() / "Tools/Drives/Writer/v2.0"));
+}
+
+TEST(LauncherWindowTest, AnUnsignedProgramIsInstalledOnlyAfterAYesAndStartsOnlyUnchanged) {
   LauncherFixture f;
   f.ServeSample();
   f.server.Serve(thapptest::ToolUrl("Writer"),
                  thapptest::ZipBytes({{"writer-2.0/", "", true},
                                       {"writer-2.0/bin/", "", true},
                                       {"writer-2.0/bin/Writer.sh", "#!/bin/sh\nexit 0\n"}}));
+  const std::filesystem::path program = f.folder() / "Tools/Drives/Writer/v2.0/bin/Writer.sh";
   f.Start();
   f.Show();
+  f.messages.answers = {platform::MessageAnswer::No};
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text, toolharbor::kUnsignedQuestion);
+  EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
   EXPECT_TRUE(f.statusTexts.contains("Download complete !"));
-  EXPECT_TRUE(
-      std::filesystem::is_regular_file(f.folder() / "Tools/Drives/Writer/v2.0/bin/Writer.sh"));
-  EXPECT_FALSE(std::filesystem::exists(f.folder() / "Tools/Drives/Writer/v2.0/tool.zip"));
+  EXPECT_EQ(f.statusTexts.last(), "Not installed: no publisher signature");
+  EXPECT_FALSE(std::filesystem::exists(program.parent_path().parent_path()));
+  EXPECT_TRUE(DownloadEnabled(f));
+
+  f.messages.answers = {platform::MessageAnswer::Yes};
+  f.Control<QPushButton>(kIdDownload)->click();
+  f.Settle();
+  EXPECT_TRUE(std::filesystem::is_regular_file(program));
   EXPECT_FALSE(DownloadEnabled(f));
   EXPECT_TRUE(ExecuteEnabled(f));
   // The list is rebuilt by the next refresh, not by the installation.
   EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (New)"}));
   f.window().refresh();
-  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0"}));
+  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (unsigned)"}));
+  EXPECT_TRUE(ExecuteEnabled(f));
 
+  f.Control<QPushButton>(kIdExecute)->click();
+  EXPECT_EQ(f.statusTexts.last(), "Started without a valid publisher signature");
+  thapptest::WriteFile(program, "#!/bin/sh\nexit 1\n");
   f.Control<QPushButton>(kIdExecute)->click();
   EXPECT_EQ(f.statusTexts.last(), "Execute refused: no publisher signature");
 }
 
-TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndKeepsButtons) {
+TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndLeavesNothing) {
   LauncherFixture f;
   f.ServeSample();
   f.Start();
@@ -476,7 +599,8 @@ TEST(LauncherWindowTest, FailedArchiveDownloadReportsAndKeepsButtons) {
   EXPECT_EQ(f.statusTexts.last(), "Download fail !");
   EXPECT_TRUE(DownloadEnabled(f));
   EXPECT_FALSE(ExecuteEnabled(f));
-  EXPECT_TRUE(std::filesystem::is_directory(f.folder() / "Tools/Drives/Writer/v2.0"));
+  EXPECT_EQ(thapptest::ListFolder(f.folder() / "Tools/Drives/Writer"),
+            QStringList({"Desc_Writer.bmp", "Writer.bmp"}));
 }
 
 TEST(LauncherWindowTest, LayoutFollowsTheDialogUnitsOfItsFont) {
