@@ -54,7 +54,7 @@ constexpr std::uint32_t kBlack = 0x00000000;
 
 }  // namespace
 
-CMainFlashDlg::CMainFlashDlg(TargetContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+CMainFlashDlg::CMainFlashDlg(TargetContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
   setFont(platform::DialogFont());
   CreateControls();
   SetUpHexEditor();
@@ -68,8 +68,8 @@ QWidget* CMainFlashDlg::control(int id) const {
 void CMainFlashDlg::CreateControls() {
   platform::SizeDialog(this, kPageWidth, kPageHeight);
   platform::CreateControls(this, kControls);
-  m_hexEdit = qobject_cast<CHexEditBase*>(control(fq::id::kHexEditor));
-  m_hexEdit->SetControlId(fq::id::kHexEditor);
+  hexEdit_ = qobject_cast<CHexEditBase*>(control(fq::id::kHexEditor));
+  hexEdit_->SetControlId(fq::id::kHexEditor);
   for (const platform::ControlDef& def : kControls) {
     if (def.id == fq::id::kHexEditor)
       continue;
@@ -83,41 +83,41 @@ void CMainFlashDlg::CreateControls() {
   for (int id : kRightAligned)
     if (auto* label = qobject_cast<QLabel*>(control(id)))
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_saveChipChecksum = qobject_cast<QCheckBox*>(control(fq::id::kSaveChipChecksum));
+  saveChipChecksum_ = qobject_cast<QCheckBox*>(control(fq::id::kSaveChipChecksum));
 }
 
 void CMainFlashDlg::SetUpHexEditor() {
-  m_hexEdit->ShowAddressColumn(true);
-  m_hexEdit->SetAddressDigits(6);
-  m_hexEdit->ShowCharColumn(true);
-  m_hexEdit->SetRowLength(16);
-  m_hexEdit->SetAddressColors(kBlack, kGrey);
-  m_hexEdit->SetHexColors(kBlack, kGrey);
-  m_hexEdit->SetCharColors(kBlack, kGrey);
-  m_hexEdit->SetBackColor(kGrey);
-  m_hexEdit->SetEditLock(true, true);
-  m_hexEdit->AssignData(nullptr, 0);
+  hexEdit_->ShowAddressColumn(true);
+  hexEdit_->SetAddressDigits(6);
+  hexEdit_->ShowCharColumn(true);
+  hexEdit_->SetRowLength(16);
+  hexEdit_->SetAddressColors(kBlack, kGrey);
+  hexEdit_->SetHexColors(kBlack, kGrey);
+  hexEdit_->SetCharColors(kBlack, kGrey);
+  hexEdit_->SetBackColor(kGrey);
+  hexEdit_->SetEditLock(true, true);
+  hexEdit_->AssignData(nullptr, 0);
 }
 
 void CMainFlashDlg::ConnectHandlers() {
   auto* enableModify = qobject_cast<QCheckBox*>(control(fq::id::kEnableModify));
   connect(enableModify, &QCheckBox::clicked, this,
-          [this](bool checked) { m_hexEdit->SetEditLock(!checked, true); });
-  connect(m_hexEdit, &CHexEditBase::editChanged, this, [this](int id) {
+          [this](bool checked) { hexEdit_->SetEditLock(!checked, true); });
+  connect(hexEdit_, &CHexEditBase::editChanged, this, [this](int id) {
     if (id == fq::id::kHexEditor)
       OnBufferEdited();
   });
   auto* autoReload = qobject_cast<QCheckBox*>(control(fq::id::kAutoReload));
   connect(autoReload, &QCheckBox::clicked, this, &CMainFlashDlg::autoReloadToggled);
-  connect(m_saveChipChecksum, &QCheckBox::clicked, this,
-          [this](bool checked) { m_ctx.saveChipChecksum = checked ? 1 : 0; });
+  connect(saveChipChecksum_, &QCheckBox::clicked, this,
+          [this](bool checked) { ctx_.saveChipChecksum = checked ? 1 : 0; });
 }
 
 void CMainFlashDlg::OnBufferEdited() {
-  if (m_hexEdit->dataLength() == 0)
+  if (hexEdit_->dataLength() == 0)
     return;
-  const fq::Checksums sums = fq::ComputeChecksums(BufferBytes(), m_ctx.fillByte,
-                                                  m_part != nullptr ? m_part->flashSize : 0);
+  const fq::Checksums sums =
+      fq::ComputeChecksums(BufferBytes(), ctx_.fillByte, part_ != nullptr ? part_->flashSize : 0);
   platform::SetControlText(control(fq::id::kBufferChecksum),
                            QString::fromStdString(fq::FormatChecksum(sums.buffer16())));
   platform::SetControlText(control(fq::id::kChipChecksum),
@@ -137,7 +137,7 @@ void CMainFlashDlg::ApplyLanguage() {
 }
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {
-  m_part = part;
+  part_ = part;
   filePath.clear();
   fileSize.clear();
   bufferChecksum.clear();
@@ -145,24 +145,24 @@ void CMainFlashDlg::PartSelected(const PartRecord* part) {
   modifiedTime.clear();
   UpdateControls();
   qobject_cast<QCheckBox*>(control(fq::id::kAutoReload))->setChecked(false);
-  m_hexEdit->AssignData(nullptr, 0);
+  hexEdit_->AssignData(nullptr, 0);
   const bool supported = part != nullptr && part->chipChecksumSupport == 1;
   ShowSaveChipChecksum(supported, supported);
 }
 
 void CMainFlashDlg::ShowSaveChipChecksum(bool shown, bool checked) {
-  m_saveChipChecksum->setVisible(shown);
-  m_saveChipChecksum->setChecked(shown && checked);
-  m_ctx.saveChipChecksum = shown && checked ? 1 : 0;
+  saveChipChecksum_->setVisible(shown);
+  saveChipChecksum_->setChecked(shown && checked);
+  ctx_.saveChipChecksum = shown && checked ? 1 : 0;
 }
 
 fq::ByteView CMainFlashDlg::BufferBytes() const {
-  return fq::ByteView(m_hexEdit->data(), m_hexEdit->dataLength());
+  return fq::ByteView(hexEdit_->data(), hexEdit_->dataLength());
 }
 
 void CMainFlashDlg::AssignBuffer(fq::ByteView bytes) {
-  m_hexEdit->AssignData(bytes.empty() ? nullptr : bytes.data(),
-                        static_cast<std::uint32_t>(bytes.size()));
+  hexEdit_->AssignData(bytes.empty() ? nullptr : bytes.data(),
+                       static_cast<std::uint32_t>(bytes.size()));
 }
 
 void CMainFlashDlg::ShowFacts(const fq::PageFacts& facts) {

@@ -40,7 +40,7 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   // A project load decides Save Chip Checksum itself.
   void ShowSaveChipChecksum(bool shown, bool checked);
 
-  CHexEditBase* hexEditor() const { return m_hexEdit; }
+  CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;
 
   // CodeBufferHost
@@ -58,8 +58,8 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   void ConnectHandlers();
   void OnBufferEdited();
 
-  TargetContext& m_ctx;
-  const PartRecord* m_part = nullptr;
-  CHexEditBase* m_hexEdit = nullptr;
-  QCheckBox* m_saveChipChecksum = nullptr;
+  TargetContext& ctx_;
+  const PartRecord* part_ = nullptr;
+  CHexEditBase* hexEdit_ = nullptr;
+  QCheckBox* saveChipChecksum_ = nullptr;
 };

@@ -38,12 +38,12 @@ constexpr int kDialogHeight = 117;
 }  // namespace
 
 CSelectAreaDlg::CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent)
-    : QDialog(parent), m_model(request) {
+    : QDialog(parent), model_(request) {
   setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::SelectAreaTitle,
-                     m_model.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);
-  m_address->SetHexValue(m_model.defaultAddress());
+                     model_.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);
+  address_->SetHexValue(model_.defaultAddress());
   ConnectHandlers();
   ShowModel();
 }
@@ -56,8 +56,8 @@ QAbstractButton* CSelectAreaDlg::button(int id) const {
 void CSelectAreaDlg::CreateControls() {
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
   platform::CreateControls(this, kControls);
-  m_address = qobject_cast<CEditEx*>(platform::FindControl(this, fq::id::kAddress));
-  m_address->setMaxLength(8);
+  address_ = qobject_cast<CEditEx*>(platform::FindControl(this, fq::id::kAddress));
+  address_->setMaxLength(8);
 
   // Each pair of radio buttons is a group of its own.
   auto* area = new QButtonGroup(this);
@@ -70,27 +70,27 @@ void CSelectAreaDlg::CreateControls() {
 
 void CSelectAreaDlg::ConnectHandlers() {
   connect(button(fq::id::kCodeArea), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseCodeArea();
+    model_.ChooseCodeArea();
     ShowModel();
   });
   connect(button(fq::id::kDataArea), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseDataArea();
+    model_.ChooseDataArea();
     ShowModel();
   });
   connect(button(fq::id::kClearBuffer), &QAbstractButton::clicked, this, [this](bool checked) {
-    m_model.SetClearBuffer(checked);
+    model_.SetClearBuffer(checked);
     ShowModel();
   });
   connect(button(fq::id::kAreaFillUnused), &QAbstractButton::clicked, this, [this](bool checked) {
-    m_model.SetFillUnused(checked);
+    model_.SetFillUnused(checked);
     ShowModel();
   });
   connect(button(fq::id::kAreaFill00), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseFillByte(0x00);
+    model_.ChooseFillByte(0x00);
     ShowModel();
   });
   connect(button(fq::id::kAreaFillFF), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseFillByte(0xFF);
+    model_.ChooseFillByte(0xFF);
     ShowModel();
   });
   connect(button(fq::id::kOk), &QAbstractButton::clicked, this, &CSelectAreaDlg::accept);
@@ -98,26 +98,26 @@ void CSelectAreaDlg::ConnectHandlers() {
 }
 
 void CSelectAreaDlg::ShowModel() {
-  button(fq::id::kCodeArea)->setChecked(!m_model.dataArea());
-  button(fq::id::kDataArea)->setChecked(m_model.dataArea());
-  m_address->setEnabled(m_model.addressEnabled());
-  button(fq::id::kClearBuffer)->setChecked(m_model.clearBuffer());
-  button(fq::id::kAreaFillUnused)->setChecked(m_model.fillUnused());
-  button(fq::id::kAreaFillUnused)->setEnabled(m_model.fillUnusedEnabled());
-  button(fq::id::kAreaFill00)->setChecked(m_model.fillByte() == 0x00);
-  button(fq::id::kAreaFillFF)->setChecked(m_model.fillByte() != 0x00);
-  button(fq::id::kAreaFill00)->setEnabled(m_model.fillValueEnabled());
-  button(fq::id::kAreaFillFF)->setEnabled(m_model.fillValueEnabled());
+  button(fq::id::kCodeArea)->setChecked(!model_.dataArea());
+  button(fq::id::kDataArea)->setChecked(model_.dataArea());
+  address_->setEnabled(model_.addressEnabled());
+  button(fq::id::kClearBuffer)->setChecked(model_.clearBuffer());
+  button(fq::id::kAreaFillUnused)->setChecked(model_.fillUnused());
+  button(fq::id::kAreaFillUnused)->setEnabled(model_.fillUnusedEnabled());
+  button(fq::id::kAreaFill00)->setChecked(model_.fillByte() == 0x00);
+  button(fq::id::kAreaFillFF)->setChecked(model_.fillByte() != 0x00);
+  button(fq::id::kAreaFill00)->setEnabled(model_.fillValueEnabled());
+  button(fq::id::kAreaFillFF)->setEnabled(model_.fillValueEnabled());
 }
 
 void CSelectAreaDlg::accept() {
-  m_choice = m_model.Accept(m_address->GetHexValue());
+  choice_ = model_.Accept(address_->GetHexValue());
   QDialog::accept();
 }
 
 std::optional<fq::InsertAreaChoice> DialogInsertAreaChooser::Choose(
     const fq::InsertAreaRequest& request) {
-  CSelectAreaDlg dialog(request, m_parent);
+  CSelectAreaDlg dialog(request, parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.choice();

@@ -110,7 +110,7 @@ void CliJob::LoadCatalogue() {
 Status CliJob::SelectPart(const std::string& name) {
   std::vector<std::string> names;
   bool listed = false;
-  for (const parts::ListedPart& part : parts_) {
+  for (const fq::parts::ListedPart& part : parts_) {
     names.push_back(part.name);
     listed = listed || part.name == name;
   }
@@ -131,8 +131,8 @@ Status CliJob::ApplyOptions(const std::vector<std::pair<std::string, std::string
 
 Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
   std::vector<std::string> names;
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
-    const parts::OptionListSlot& slot = job_.Options().List(i);
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = job_.Options().List(i);
     if (slot.optionKey == 0 || !slot.list.Enabled())
       continue;
     names.push_back(slot.caption);
@@ -149,8 +149,8 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     }
     return {kExitUsage, CliText(kTextBadOptionValue, {value, slot.caption, Join(choices, ", ")})};
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
-    const parts::OptionCheckSlot& box = job_.Options().Check(i);
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    const fq::parts::OptionCheckSlot& box = job_.Options().Check(i);
     if (!box.enabled)
       continue;
     names.push_back(box.caption);
@@ -162,7 +162,7 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     job_.ClickOption(i, *on);
     return {};
   }
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   return {kExitUsage, CliText(kTextUnknownOption, {partName, name, Join(names, ", ")})};
 }
 
@@ -182,7 +182,7 @@ Status CliJob::Failure(int exitCode, std::size_t firstMessage, std::string fallb
 }
 
 Status CliJob::ComposeImage(const CliArgs& args) {
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   const FillRequest fill{args.fillUnused, args.fill};
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     const ImageFileArg& file = args.files[i];
@@ -229,7 +229,7 @@ Status CliJob::LoadProject(const std::string& path) {
   // from a half-read project must not reach the chip.
   const std::optional<std::int32_t> stage1 = LastAdapterResults().loadVqp.Get();
   if (stage1 && *stage1 != VANTIC_OK) {
-    const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+    const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
     return {kExitInput, *stage1 == VANTIC_NO_MESSAGE ? CliText(kTextProjectNotLoaded)
                                                      : ResultText(*stage1, partName)};
   }
@@ -253,8 +253,8 @@ Status CliJob::SaveProject(const std::string& path,
   const PartRecord* selected = part();
   if (selected == nullptr)
     return {kExitInternal, CliText(kTextNoPart)};
-  const std::string partName = parts::PartDisplayName(*selected);
-  if (!parts::SaveVqpAllowed(selected->partId))
+  const std::string partName = fq::parts::PartDisplayName(*selected);
+  if (!fq::parts::SaveVqpAllowed(selected->partId))
     return {kExitUsage, CliText(kTextSaveNotAllowed, {partName})};
   if (customerString && selected->customerStringSupport != 1)
     return {kExitUsage, CliText(kTextNoCustomerString, {partName})};
@@ -285,7 +285,7 @@ Status CliJob::Program() {
   if (progress_ != nullptr)
     progress_->Finish();
   const std::optional<std::int32_t> result = LastAdapterResults().updateTarget.Get();
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   if (!result)
     return Failure(kExitInternal, mark, CliText(kTextInternalError, {"UpdateTarget"}));
   if (*result == VANTIC_OK)
@@ -300,7 +300,7 @@ Status CliJob::CheckId() {
   const std::optional<std::int32_t> result = LastAdapterResults().checkDeviceId.Get();
   if (!result)
     return Failure(kExitInternal, mark, CliText(kTextInternalError, {"CheckDeviceID"}));
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   if (*result != VANTIC_OK)
     return {kExitAdapter, ResultText(*result, partName)};
   const std::int32_t answer = LastAdapterResults().checkIdAnswer.Get().value_or(-1);
@@ -311,8 +311,8 @@ Status CliJob::ReadChecksum(std::uint16_t& value) {
   const PartRecord* selected = part();
   if (selected == nullptr)
     return {kExitInternal, CliText(kTextNoPart)};
-  const std::string partName = parts::PartDisplayName(*selected);
-  if (!parts::ChipChecksumSupported(*selected))
+  const std::string partName = fq::parts::PartDisplayName(*selected);
+  if (!fq::parts::ChipChecksumSupported(*selected))
     return {kExitUsage, CliText(kTextNoChipChecksum, {partName})};
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().readChecksum.Reset();
@@ -339,7 +339,7 @@ Status CliJob::OffLine(const CliArgs& args) {
     progress_->Finish();
   if (!offLineRefusal_.empty())
     return {kExitUsage, offLineRefusal_};
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   if (run != OffLineRun::Ran)
     return {kExitAdapter, ResultText(VANTIC_E_OFFLINE_UNSUPPORTED, partName)};
   const std::optional<std::int32_t> result = LastAdapterResults().offLineMode.Get();
@@ -402,22 +402,22 @@ std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
 
 std::vector<OptionState> CliJob::Options() const {
   std::vector<OptionState> states;
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
-    const parts::OptionListSlot& slot = job_.Options().List(i);
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = job_.Options().List(i);
     if (slot.optionKey == 0)
       continue;
     OptionState state;
     state.name = slot.caption;
     state.isList = true;
-    for (const parts::ChoiceItem& item : slot.list.Items())
+    for (const fq::parts::ChoiceItem& item : slot.list.Items())
       state.choices.push_back(item.text);
     const int selected = slot.list.Selected();
     if (selected >= 0 && selected < slot.list.Size())
       state.value = slot.list.Items()[static_cast<std::size_t>(selected)].text;
     states.push_back(std::move(state));
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
-    const parts::OptionCheckSlot& box = job_.Options().Check(i);
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    const fq::parts::OptionCheckSlot& box = job_.Options().Check(i);
     if (!box.enabled)
       continue;
     states.push_back({box.caption, false, box.checked ? "1" : "0", {"0", "1"}});

@@ -64,7 +64,7 @@ class CliJob : private JobHost {
 
   // The catalogue from the library; the listed parts the window offers.
   void LoadCatalogue();
-  const std::vector<parts::ListedPart>& Parts() const { return parts_; }
+  const std::vector<fq::parts::ListedPart>& Parts() const { return parts_; }
 
   Status SelectPart(const std::string& name);
   // NAME=VALUE pairs in order, against what the option panel offers.
@@ -133,7 +133,7 @@ class CliJob : private JobHost {
   std::string saveVqpPath_;
   Job job_;
   std::vector<std::string> outputLines_;
-  std::vector<parts::ListedPart> parts_;
+  std::vector<fq::parts::ListedPart> parts_;
 
   std::optional<std::string> customerString_;
   bool projectSaved_ = false;

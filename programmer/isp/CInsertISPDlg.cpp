@@ -33,10 +33,10 @@ constexpr int kDialogHeight = 105;
 }  // namespace
 
 CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
-    : QDialog(parent), m_initialPath(request.initialPath) {
+    : QDialog(parent), initialPath_(request.initialPath) {
   setFont(platform::DialogFont());
-  m_choice.fillByte = request.fillByte;
-  m_choice.fillUnused = request.fillUnused;
+  choice_.fillByte = request.fillByte;
+  choice_.fillUnused = request.fillUnused;
   CreateControls();
   fq::ApplyTextTable(this, fq::InsertIspTitle, fq::InsertIspTexts);
 
@@ -87,22 +87,22 @@ void CInsertISPDlg::ConnectHandlers() {
   connect(button(fq::id::kIspFillUnused), &QAbstractButton::clicked, this,
           &CInsertISPDlg::SetFillUnused);
   connect(button(fq::id::kIspFill00), &QAbstractButton::clicked, this,
-          [this] { m_choice.fillByte = 0x00; });
+          [this] { choice_.fillByte = 0x00; });
   connect(button(fq::id::kIspFillFF), &QAbstractButton::clicked, this,
-          [this] { m_choice.fillByte = 0xFF; });
+          [this] { choice_.fillByte = 0xFF; });
   connect(button(fq::id::kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
   connect(button(fq::id::kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
 }
 
 void CInsertISPDlg::ChooseDefault(bool userDefined) {
-  m_choice.userDefined = userDefined;
+  choice_.userDefined = userDefined;
   button(fq::id::kIspBrowse)->setEnabled(userDefined);
 }
 
 void CInsertISPDlg::Browse() {
   platform::FileDialogRequest request;
   request.owner = this;
-  request.initialPath = m_initialPath;
+  request.initialPath = initialPath_;
   request.filters = {
       {"Support Format(*.bin;*.hex)", "*.bin;*.hex"},
       {"Bin Format(*.bin)", "*.bin"},
@@ -115,30 +115,30 @@ void CInsertISPDlg::Browse() {
   // OK must not refuse a file the user can see as chosen.
   if (!result.accepted || result.path.empty())
     return;
-  m_choice.userDefined = true;
-  m_choice.path = result.path;
+  choice_.userDefined = true;
+  choice_.path = result.path;
   pathField()->setText(QString::fromStdString(result.path));
 }
 
 void CInsertISPDlg::SetFillUnused(bool checked) {
-  m_choice.fillUnused = checked;
+  choice_.fillUnused = checked;
   button(fq::id::kIspFill00)->setEnabled(checked);
   button(fq::id::kIspFillFF)->setEnabled(checked);
 }
 
 void CInsertISPDlg::accept() {
-  if (m_choice.userDefined && m_choice.path.empty()) {
+  if (choice_.userDefined && choice_.path.empty()) {
     platform::Messages().ShowMessage(this, fq::TextFor(fq::InsertIspNoFileMessage), "",
                                      platform::MessageIcon::Warning);
     return;
   }
-  if (!m_choice.userDefined)
-    m_choice.path.clear();
+  if (!choice_.userDefined)
+    choice_.path.clear();
   QDialog::accept();
 }
 
 std::optional<fq::IspCodeChoice> DialogIspCodeChooser::Choose(const fq::IspCodeRequest& request) {
-  CInsertISPDlg dialog(request, m_parent);
+  CInsertISPDlg dialog(request, parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.choice();

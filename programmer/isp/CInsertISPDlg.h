@@ -18,7 +18,7 @@ class CInsertISPDlg : public QDialog {
   explicit CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent = nullptr);
 
   // The user's choice; complete once the dialog was closed with OK.
-  const fq::IspCodeChoice& choice() const { return m_choice; }
+  const fq::IspCodeChoice& choice() const { return choice_; }
 
   QAbstractButton* button(int id) const;
   QLineEdit* pathField() const;
@@ -33,17 +33,17 @@ class CInsertISPDlg : public QDialog {
   void Browse();
   void SetFillUnused(bool checked);
 
-  fq::IspCodeChoice m_choice;
-  std::string m_initialPath;
+  fq::IspCodeChoice choice_;
+  std::string initialPath_;
 };
 
 // Answers the ISP code choice of the Insert ISP-code command with the
 // dialog, owned by `parent`.
 class DialogIspCodeChooser : public fq::IspCodeChooser {
  public:
-  explicit DialogIspCodeChooser(QWidget* parent) : m_parent(parent) {}
+  explicit DialogIspCodeChooser(QWidget* parent) : parent_(parent) {}
   std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override;
 
  private:
-  QWidget* m_parent;
+  QWidget* parent_;
 };

@@ -111,7 +111,7 @@ void Job::ChoosePart(int index) {
 
 bool Job::SelectPartNamed(const std::string& name) {
   const PartRecord* wanted = nullptr;
-  for (const parts::ListedPart& part : ListedParts()) {
+  for (const fq::parts::ListedPart& part : ListedParts()) {
     if (part.name == name) {
       wanted = part.record;
       break;
@@ -187,11 +187,11 @@ bool Job::UpdateTarget() {
 }
 
 bool Job::SaveVqpAllowed() const {
-  return state_.CurrentPart != nullptr && parts::SaveVqpAllowed(state_.CurrentPart->partId);
+  return state_.CurrentPart != nullptr && fq::parts::SaveVqpAllowed(state_.CurrentPart->partId);
 }
 
 bool Job::ChipChecksumAllowed() const {
-  return state_.CurrentPart != nullptr && parts::ChipChecksumSupported(*state_.CurrentPart);
+  return state_.CurrentPart != nullptr && fq::parts::ChipChecksumSupported(*state_.CurrentPart);
 }
 
 void Job::ShowLoadedOptions() {

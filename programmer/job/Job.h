@@ -67,8 +67,8 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   void Start();
 
   // The part: the cascade's lists and the user's picks in them.
-  const parts::DeviceSelection& Selection() const { return selection_; }
-  std::vector<parts::ListedPart> ListedParts() const { return selection_.ListedParts(); }
+  const fq::parts::DeviceSelection& Selection() const { return selection_; }
+  std::vector<fq::parts::ListedPart> ListedParts() const { return selection_.ListedParts(); }
   void ChooseType(int index);
   void ChooseSeries(int index);
   void ChoosePart(int index);
@@ -81,7 +81,7 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   const TargetContext& Context() const { return state_.ctx; }
 
   // The hardware option panel and the user's picks in it.
-  const parts::OptionPanelModel& Options() const { return options_; }
+  const fq::parts::OptionPanelModel& Options() const { return options_; }
   void ChooseOption(int list, int position);
   void ClickOption(int box, bool checked);
   // Renews the option texts in the current language.
@@ -170,8 +170,8 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   TargetState& state_;
   JobHost& host_;
   const void* owner_ = nullptr;
-  parts::DeviceSelection selection_;
-  parts::OptionPanelModel options_;
+  fq::parts::DeviceSelection selection_;
+  fq::parts::OptionPanelModel options_;
   AreaQuestion areaQuestion_;
   IspQuestion ispQuestion_;
   ImageFiles files_;

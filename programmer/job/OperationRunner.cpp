@@ -41,7 +41,7 @@ void OperationRunner::ReleaseBusy() {
 }
 
 std::string OperationRunner::PartName() const {
-  return state_.CurrentPart != nullptr ? parts::PartDisplayName(*state_.CurrentPart)
+  return state_.CurrentPart != nullptr ? fq::parts::PartDisplayName(*state_.CurrentPart)
                                        : std::string();
 }
 

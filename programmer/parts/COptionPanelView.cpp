@@ -15,11 +15,11 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& items) {
+bool SameItems(const QComboBox* combo, const std::vector<fq::parts::ChoiceItem>& items) {
   if (combo->count() != static_cast<int>(items.size()))
     return false;
   for (int i = 0; i < combo->count(); ++i) {
-    const parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
+    const fq::parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
     if (combo->itemText(i) != FromUtf8(item.text) || combo->itemData(i).toInt() != item.data)
       return false;
   }
@@ -28,45 +28,45 @@ bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& ite
 
 }  // namespace
 
-COptionPanelView::COptionPanelView(QWidget* controls, const parts::OptionPanelModel& model)
-    : m_model(model) {
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
+COptionPanelView::COptionPanelView(QWidget* controls, const fq::parts::OptionPanelModel& model)
+    : model_(model) {
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_groups[at] =
+    groups_[at] =
         qobject_cast<QGroupBox*>(platform::FindControl(controls, fq::id::kFirstOptionGroup + i));
-    m_lists[at] =
+    lists_[at] =
         qobject_cast<QComboBox*>(platform::FindControl(controls, fq::id::kFirstOptionList + i));
     // Text typed into the edit field is no choice and must not become one.
-    if (QComboBox* combo = m_lists[at])
+    if (QComboBox* combo = lists_[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_checks[at] = qobject_cast<QAbstractButton*>(
+    checks_[at] = qobject_cast<QAbstractButton*>(
         platform::FindControl(controls, fq::id::kFirstOptionCheck + i));
   }
 }
 
 void COptionPanelView::Show() {
-  for (int i = 0; i < parts::kOptionListCount; ++i)
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i)
     ShowList(i);
-  for (int i = 0; i < parts::kOptionCheckCount; ++i)
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
     ShowCheck(i);
 }
 
 void COptionPanelView::ShowList(int index) {
-  const parts::OptionListSlot& slot = m_model.List(index);
-  if (QGroupBox* group = m_groups[static_cast<std::size_t>(index)])
+  const fq::parts::OptionListSlot& slot = model_.List(index);
+  if (QGroupBox* group = groups_[static_cast<std::size_t>(index)])
     group->setTitle(FromUtf8(slot.caption));
-  QComboBox* combo = m_lists[static_cast<std::size_t>(index)];
+  QComboBox* combo = lists_[static_cast<std::size_t>(index)];
   if (!combo)
     return;
   const QSignalBlocker blocker(combo);
-  const std::vector<parts::ChoiceItem>& items = slot.list.Items();
+  const std::vector<fq::parts::ChoiceItem>& items = slot.list.Items();
   // Refilling only on a change keeps an open popup's list intact.
   if (!SameItems(combo, items)) {
     combo->clear();
-    for (const parts::ChoiceItem& item : items)
+    for (const fq::parts::ChoiceItem& item : items)
       combo->addItem(FromUtf8(item.text), item.data);
   }
   combo->setCurrentIndex(slot.list.Selected());
@@ -81,10 +81,10 @@ void COptionPanelView::ShowList(int index) {
 }
 
 void COptionPanelView::ShowCheck(int index) {
-  QAbstractButton* box = m_checks[static_cast<std::size_t>(index)];
+  QAbstractButton* box = checks_[static_cast<std::size_t>(index)];
   if (!box)
     return;
-  const parts::OptionCheckSlot& slot = m_model.Check(index);
+  const fq::parts::OptionCheckSlot& slot = model_.Check(index);
   const QSignalBlocker blocker(box);
   box->setText(FromUtf8(slot.caption));
   box->setEnabled(slot.enabled);

@@ -26,21 +26,21 @@ class COptionPanelView {
  public:
   // `controls` holds the option controls (any level below it); the model
   // must outlive the view.
-  COptionPanelView(QWidget* controls, const parts::OptionPanelModel& model);
+  COptionPanelView(QWidget* controls, const fq::parts::OptionPanelModel& model);
 
   // Mirrors the whole model into the controls.
   void Show();
 
-  QGroupBox* group(int list) const { return m_groups.at(static_cast<std::size_t>(list)); }
-  QComboBox* list(int list) const { return m_lists.at(static_cast<std::size_t>(list)); }
-  QAbstractButton* check(int box) const { return m_checks.at(static_cast<std::size_t>(box)); }
+  QGroupBox* group(int list) const { return groups_.at(static_cast<std::size_t>(list)); }
+  QComboBox* list(int list) const { return lists_.at(static_cast<std::size_t>(list)); }
+  QAbstractButton* check(int box) const { return checks_.at(static_cast<std::size_t>(box)); }
 
  private:
   void ShowList(int index);
   void ShowCheck(int index);
 
-  const parts::OptionPanelModel& m_model;
-  std::array<QGroupBox*, parts::kOptionListCount> m_groups{};
-  std::array<QComboBox*, parts::kOptionListCount> m_lists{};
-  std::array<QAbstractButton*, parts::kOptionCheckCount> m_checks{};
+  const fq::parts::OptionPanelModel& model_;
+  std::array<QGroupBox*, fq::parts::kOptionListCount> groups_{};
+  std::array<QComboBox*, fq::parts::kOptionListCount> lists_{};
+  std::array<QAbstractButton*, fq::parts::kOptionCheckCount> checks_{};
 };

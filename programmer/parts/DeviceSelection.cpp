@@ -2,7 +2,7 @@
 
 #include "PartContext.h"
 
-namespace parts {
+namespace fq::parts {
 namespace {
 
 // The cascade's rules for what each list offers.
@@ -200,4 +200,4 @@ const PartRecord* DeviceSelection::FindById(std::int32_t partId) const {
   return nullptr;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

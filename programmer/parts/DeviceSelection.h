@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace parts {
+namespace fq::parts {
 
 // A part the lists offer, with the type and series that lead to it.
 struct ListedPart {
@@ -98,4 +98,4 @@ class DeviceSelection {
   ChoiceList parts_;
 };
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 
-namespace parts {
+namespace fq::parts {
 namespace {
 
 bool IsSpace(char c) {
@@ -81,4 +81,4 @@ std::vector<OptionChoice> ParseChoices(std::string_view text, int base) {
   return choices;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace parts {
+namespace fq::parts {
 
 // Base arguments of ParseUnsigned and ParseChoices.
 inline constexpr int kHexBase = 16;
@@ -35,4 +35,4 @@ std::uint32_t ParseUnsigned(std::string_view text, int base);
 // system text and returned as UTF-8.
 std::vector<OptionChoice> ParseChoices(std::string_view text, int base);
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace parts {
+namespace fq::parts {
 namespace {
 
 constexpr std::string_view kIspMemoryName = "ISP-memory";
@@ -325,4 +325,4 @@ bool OptionPanelModel::SelectIspMemoryFor(std::uint32_t codeSize) {
   return false;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-namespace parts {
+namespace fq::parts {
 
 inline constexpr int kOptionListCount = 6;
 inline constexpr int kOptionCheckCount = 14;
@@ -117,4 +117,4 @@ class OptionPanelModel {
   bool insertIspEnabled_ = false;
 };
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -26,9 +26,9 @@ CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
   platform::SizeDialog(this, 199, 49);
   platform::CreateControls(this, kControls);
   fq::ApplyTextTable(this, fq::CustomerStringTitle, fq::CustomerStringTexts);
-  m_edit = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::id::kCustomerString));
-  m_edit->setMaxLength(kMaxCharacters);
-  m_edit->setFocus();
+  edit_ = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::id::kCustomerString));
+  edit_->setMaxLength(kMaxCharacters);
+  edit_->setFocus();
   connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kOk)),
           &QAbstractButton::clicked, this, &CCustomerSettingDlg::accept);
   connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kCancel)),
@@ -36,6 +36,6 @@ CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CCustomerSettingDlg::accept() {
-  m_text = m_edit->text().toStdString();
+  text_ = edit_->text().toStdString();
   QDialog::accept();
 }

@@ -19,12 +19,12 @@ class CCustomerSettingDlg : public QDialog {
   explicit CCustomerSettingDlg(QWidget* parent = nullptr);
 
   // The entry's text when OK was pressed (UTF-8).
-  const std::string& customerString() const { return m_text; }
-  QLineEdit* edit() const { return m_edit; }
+  const std::string& customerString() const { return text_; }
+  QLineEdit* edit() const { return edit_; }
 
   void accept() override;
 
  private:
-  QLineEdit* m_edit = nullptr;
-  std::string m_text;
+  QLineEdit* edit_ = nullptr;
+  std::string text_;
 };

@@ -50,8 +50,8 @@ QLineEdit* CGenerateFormDlg::edit(int id) const {
 }
 
 void CGenerateFormDlg::accept() {
-  m_fields.to = edit(fq::id::kFormTo)->text().toStdString();
-  m_fields.from = edit(fq::id::kFormFrom)->text().toStdString();
-  m_fields.partNo = edit(fq::id::kFormPartNo)->text().toStdString();
+  fields_.to = edit(fq::id::kFormTo)->text().toStdString();
+  fields_.from = edit(fq::id::kFormFrom)->text().toStdString();
+  fields_.partNo = edit(fq::id::kFormPartNo)->text().toStdString();
   QDialog::accept();
 }

@@ -18,11 +18,11 @@ class CGenerateFormDlg : public QDialog {
   explicit CGenerateFormDlg(QWidget* parent = nullptr);
 
   // The three texts as they were when OK was pressed.
-  const fq::RequestFormFields& fields() const { return m_fields; }
+  const fq::RequestFormFields& fields() const { return fields_; }
   QLineEdit* edit(int id) const;
 
   void accept() override;
 
  private:
-  fq::RequestFormFields m_fields;
+  fq::RequestFormFields fields_;
 };

@@ -67,21 +67,21 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 COffLineModeDlg::COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_maxStart(maxStart), m_maxCounter(ctx.maxCounter) {
+    : QDialog(parent), ctx_(ctx), maxStart_(maxStart), maxCounter_(ctx.maxCounter) {
   setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::OffLineTitle, fq::OffLineTexts);
 
   const fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
-  m_enabled->setChecked(values.serialEnabled);
-  m_autoIncrement->setChecked(values.autoIncrement);
+  enabled_->setChecked(values.serialEnabled);
+  autoIncrement_->setChecked(values.autoIncrement);
   ApplyEnableRule();
-  m_start->setText(FromUtf8(values.startAddress));
-  m_end->setText(FromUtf8(values.endAddress));
-  m_number->setText(FromUtf8(values.serialNumber));
-  m_string->setText(FromUtf8(values.serialString));
-  m_counter->setText(FromUtf8(values.maxCounter));
-  m_counter->setFocus();
+  start_->setText(FromUtf8(values.startAddress));
+  end_->setText(FromUtf8(values.endAddress));
+  number_->setText(FromUtf8(values.serialNumber));
+  string_->setText(FromUtf8(values.serialString));
+  counter_->setText(FromUtf8(values.maxCounter));
+  counter_->setFocus();
 }
 
 QWidget* COffLineModeDlg::control(int id) const {
@@ -98,32 +98,32 @@ void COffLineModeDlg::CreateControls() {
     }
   }
 
-  m_counter = qobject_cast<CTCEdit*>(control(fq::id::kMaxCounter));
-  m_counter->inputMode = CTCEdit::kDecimal;
-  m_counter->setAlignment(Qt::AlignCenter);
-  m_number = qobject_cast<CEditEx*>(control(fq::id::kSerialNumber));
-  m_number->setFrame(false);
-  m_number->setMaxLength(8);
-  m_start = qobject_cast<CEditEx*>(control(fq::id::kStartAddress));
-  m_start->setMaxLength(8);
-  m_end = qobject_cast<CEditEx*>(control(fq::id::kEndAddress));
-  m_end->setReadOnly(true);
-  m_end->setMaxLength(8);
-  m_enabled = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));
-  m_autoIncrement = qobject_cast<QCheckBox*>(control(fq::id::kAutoIncrement));
-  m_string = qobject_cast<QLineEdit*>(control(fq::id::kSerialString));
-  m_string->setMaxLength(12);
+  counter_ = qobject_cast<CTCEdit*>(control(fq::id::kMaxCounter));
+  counter_->inputMode = CTCEdit::kDecimal;
+  counter_->setAlignment(Qt::AlignCenter);
+  number_ = qobject_cast<CEditEx*>(control(fq::id::kSerialNumber));
+  number_->setFrame(false);
+  number_->setMaxLength(8);
+  start_ = qobject_cast<CEditEx*>(control(fq::id::kStartAddress));
+  start_->setMaxLength(8);
+  end_ = qobject_cast<CEditEx*>(control(fq::id::kEndAddress));
+  end_->setReadOnly(true);
+  end_->setMaxLength(8);
+  enabled_ = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));
+  autoIncrement_ = qobject_cast<QCheckBox*>(control(fq::id::kAutoIncrement));
+  string_ = qobject_cast<QLineEdit*>(control(fq::id::kSerialString));
+  string_->setMaxLength(12);
 
-  connect(m_enabled, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
-  connect(m_start, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
-  connect(m_counter, &QLineEdit::textEdited, this, &COffLineModeDlg::OnMaxCounterEdited);
+  connect(enabled_, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
+  connect(start_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
+  connect(counter_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnMaxCounterEdited);
   // The number part is shown in upper case, as it is stored.
-  connect(m_number, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(number_, &QLineEdit::textEdited, this, [this](const QString& text) {
     const QString upper = text.toUpper();
     if (upper != text) {
-      const int cursor = m_number->cursorPosition();
-      m_number->setText(upper);
-      m_number->setCursorPosition(cursor);
+      const int cursor = number_->cursorPosition();
+      number_->setText(upper);
+      number_->setCursorPosition(cursor);
     }
   });
   connect(qobject_cast<QAbstractButton*>(control(fq::id::kOk)), &QAbstractButton::clicked, this,
@@ -133,37 +133,37 @@ void COffLineModeDlg::CreateControls() {
 }
 
 void COffLineModeDlg::ApplyEnableRule() {
-  const bool enabled = m_enabled->isChecked();
-  for (QWidget* widget : {static_cast<QWidget*>(m_autoIncrement), static_cast<QWidget*>(m_string),
-                          static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_start),
-                          static_cast<QWidget*>(m_end)})
+  const bool enabled = enabled_->isChecked();
+  for (QWidget* widget :
+       {static_cast<QWidget*>(autoIncrement_), static_cast<QWidget*>(string_),
+        static_cast<QWidget*>(number_), static_cast<QWidget*>(start_), static_cast<QWidget*>(end_)})
     widget->setEnabled(enabled);
 }
 
 void COffLineModeDlg::OnStartEdited(const QString& text) {
-  const fq::StartAddressAnswer answer = fq::StartAddressEdited(text.toStdString(), m_maxStart);
+  const fq::StartAddressAnswer answer = fq::StartAddressEdited(text.toStdString(), maxStart_);
   if (answer.replacement)
-    m_start->setText(FromUtf8(*answer.replacement));
+    start_->setText(FromUtf8(*answer.replacement));
   if (answer.beep)
     platform::Messages().Beep();
-  m_end->setText(FromUtf8(answer.endAddress));
+  end_->setText(FromUtf8(answer.endAddress));
 }
 
 bool COffLineModeDlg::ValidateMaxCounter() {
-  const fq::MaxCounterCheck check = fq::CheckMaxCounter(m_counter->text().toStdString());
+  const fq::MaxCounterCheck check = fq::CheckMaxCounter(counter_->text().toStdString());
   if (check.valid) {
-    m_maxCounter = check.value;
+    maxCounter_ = check.value;
     return true;
   }
   platform::Messages().ShowMessage(this, check.message, std::string(),
                                    platform::MessageIcon::Warning);
   if (check.replacement) {
-    m_counter->setText(FromUtf8(*check.replacement));
-    m_maxCounter = fq::kMaxCounterLimit;
+    counter_->setText(FromUtf8(*check.replacement));
+    maxCounter_ = fq::kMaxCounterLimit;
   }
   if (check.beep)
     platform::Messages().Beep();
-  m_counter->setFocus();
+  counter_->setFocus();
   return false;
 }
 
@@ -173,14 +173,14 @@ void COffLineModeDlg::OnMaxCounterEdited(const QString&) {
 
 void COffLineModeDlg::accept() {
   fq::OffLineValues values;
-  values.serialEnabled = m_enabled->isChecked();
-  values.autoIncrement = m_autoIncrement->isChecked();
-  values.startAddress = m_start->text().toStdString();
-  values.serialNumber = m_number->text().toStdString();
-  values.serialString = m_string->text().toStdString();
-  fq::StoreOffLineValues(m_ctx, values, m_maxCounter);
+  values.serialEnabled = enabled_->isChecked();
+  values.autoIncrement = autoIncrement_->isChecked();
+  values.startAddress = start_->text().toStdString();
+  values.serialNumber = number_->text().toStdString();
+  values.serialString = string_->text().toStdString();
+  fq::StoreOffLineValues(ctx_, values, maxCounter_);
   if (!ValidateMaxCounter())
     return;
-  m_ctx.maxCounter = m_maxCounter;
+  ctx_.maxCounter = maxCounter_;
   QDialog::accept();
 }

@@ -35,14 +35,14 @@ class COffLineModeDlg : public QDialog {
   // Checks the max counter box, showing the message when it is not valid.
   bool ValidateMaxCounter();
 
-  TargetContext& m_ctx;
-  std::uint32_t m_maxStart;
-  std::uint16_t m_maxCounter;
-  CTCEdit* m_counter = nullptr;
-  QCheckBox* m_enabled = nullptr;
-  QCheckBox* m_autoIncrement = nullptr;
-  QLineEdit* m_string = nullptr;
-  CEditEx* m_number = nullptr;
-  CEditEx* m_start = nullptr;
-  CEditEx* m_end = nullptr;
+  TargetContext& ctx_;
+  std::uint32_t maxStart_;
+  std::uint16_t maxCounter_;
+  CTCEdit* counter_ = nullptr;
+  QCheckBox* enabled_ = nullptr;
+  QCheckBox* autoIncrement_ = nullptr;
+  QLineEdit* string_ = nullptr;
+  CEditEx* number_ = nullptr;
+  CEditEx* start_ = nullptr;
+  CEditEx* end_ = nullptr;
 };

@@ -340,17 +340,17 @@ void CFlashQuillDlg::OptionPanelChanged() {
   RefreshControls();
 }
 
-void CFlashQuillDlg::SyncList(int controlId, const parts::ChoiceList& list) {
+void CFlashQuillDlg::SyncList(int controlId, const fq::parts::ChoiceList& list) {
   auto* combo = qobject_cast<QComboBox*>(platform::FindControl(this, controlId));
   const QSignalBlocker quiet(combo);
   bool same = combo->count() == list.Size();
   for (int i = 0; same && i < list.Size(); ++i) {
-    const parts::ChoiceItem& item = list.Items()[static_cast<std::size_t>(i)];
+    const fq::parts::ChoiceItem& item = list.Items()[static_cast<std::size_t>(i)];
     same = combo->itemText(i) == FromUtf8(item.text) && combo->itemData(i).toInt() == item.data;
   }
   if (!same) {
     combo->clear();
-    for (const parts::ChoiceItem& item : list.Items()) {
+    for (const fq::parts::ChoiceItem& item : list.Items()) {
       combo->addItem(FromUtf8(item.text), item.data);
     }
   }
@@ -358,7 +358,7 @@ void CFlashQuillDlg::SyncList(int controlId, const parts::ChoiceList& list) {
 }
 
 void CFlashQuillDlg::RefreshControls() {
-  const parts::DeviceSelection& selection = job_.Selection();
+  const fq::parts::DeviceSelection& selection = job_.Selection();
   gate_.SetPartSelected(job_.Part() != nullptr);
   gate_.SetOwnState(id::kTypeList, selection.Types().Enabled());
   gate_.SetOwnState(id::kSeriesList, selection.Series().Enabled());
@@ -367,12 +367,12 @@ void CFlashQuillDlg::RefreshControls() {
   gate_.SetOwnState(id::kSaveVqp, job_.SaveVqpAllowed());
   gate_.SetOwnState(id::kOffLineMode, job_.OffLineModeEnabled());
   gate_.SetOwnState(id::kReadChecksum, job_.ChipChecksumAllowed());
-  const parts::OptionPanelModel& options = job_.Options();
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
-    const parts::OptionListSlot& slot = options.List(i);
+  const fq::parts::OptionPanelModel& options = job_.Options();
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = options.List(i);
     gate_.SetOwnState(id::kFirstOptionList + i, slot.optionKey != 0 && slot.list.Enabled());
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
     gate_.SetOwnState(id::kFirstOptionCheck + i, options.Check(i).enabled);
   }
   for (const platform::ControlDef& def : MainWindowControls()) {

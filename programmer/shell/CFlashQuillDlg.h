@@ -108,7 +108,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   void ApplyLanguage();
   void BuildSystemMenu();
   void RetitleSystemMenu();
-  void SyncList(int controlId, const parts::ChoiceList& list);
+  void SyncList(int controlId, const fq::parts::ChoiceList& list);
   // Re-applies the enable rules to every control from the job's states.
   void RefreshControls();
   void ShowAbout();

@@ -84,7 +84,7 @@ class CliProcessTest : public ::testing::Test {
     fq::Adapter().GetPartNoLists(&catalogue);
     for (const PartRecord* record = catalogue; record != nullptr && record->listed != -1;
          ++record) {
-      if (record->listed == 1 && parts::PartDisplayName(*record) == name)
+      if (record->listed == 1 && fq::parts::PartDisplayName(*record) == name)
         return record;
     }
     return nullptr;
@@ -127,7 +127,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
 
     TargetContext ctx{};
-    parts::ResetContextForPart(ctx, *part);
+    fq::parts::ResetContextForPart(ctx, *part);
     fqtest::FakeBufferHost host;
     fqtest::ScriptedChooser chooser;
     chooser.answer = c.choice;
@@ -158,7 +158,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
 // The option panel's ISP memory list, as the job hands it to the flow.
 class PanelMemories : public fq::IspMemories {
  public:
-  explicit PanelMemories(parts::OptionPanelModel& model) : model_(model) {}
+  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
   const PartRecord* IspPart() const override { return model_.part(); }
   bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
   std::optional<std::uint32_t> LargestIspMemory() const override {
@@ -172,7 +172,7 @@ class PanelMemories : public fq::IspMemories {
   }
 
  private:
-  parts::OptionPanelModel& model_;
+  fq::parts::OptionPanelModel& model_;
 };
 
 // The part's default ISP code, as the Insert ISP dialog's OK gives it.
@@ -192,8 +192,8 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   const PartRecord* part = CataloguePart(kPart);
   ASSERT_NE(part, nullptr);
   TargetContext ctx{};
-  parts::ResetContextForPart(ctx, *part);
-  parts::OptionPanelModel options(ctx);
+  fq::parts::ResetContextForPart(ctx, *part);
+  fq::parts::OptionPanelModel options(ctx);
   options.SetUpForPart(*part);
   fqtest::FakeBufferHost host;
   fqtest::ScriptedChooser area;
@@ -212,7 +212,7 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   const auto json = JsonCheck::TopLevel(result.out);
   ASSERT_TRUE(json) << result.out;
   EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
-  const parts::OptionListSlot& ispList = options.List(parts::kIspList);
+  const fq::parts::OptionListSlot& ispList = options.List(fq::parts::kIspList);
   const std::string chosen =
       ispList.list.Items()[static_cast<std::size_t>(ispList.list.Selected())].text;
   EXPECT_NE(result.out.find("\"ISP-memory\":\"" + chosen + "\""), std::string::npos) << chosen;
@@ -398,7 +398,7 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   commands.LoadProject(project);
 
   ASSERT_NE(window.selectedPart, nullptr);
-  EXPECT_EQ(parts::PartDisplayName(*window.selectedPart), kPart);
+  EXPECT_EQ(fq::parts::PartDisplayName(*window.selectedPart), kPart);
   EXPECT_EQ(AsText(window.assigned), fqtest::ReadFile(dir / "a.bin"));
   std::map<std::int32_t, std::int32_t> values;
   for (const OptionValue& option : state.ctx.options) {

@@ -43,7 +43,7 @@ class ScriptedIspChooser : public fq::IspCodeChooser {
 // The option panel's ISP memory list, as the job hands it to the flow.
 class PanelMemories : public fq::IspMemories {
  public:
-  explicit PanelMemories(parts::OptionPanelModel& model) : model_(model) {}
+  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
   const PartRecord* IspPart() const override { return model_.part(); }
   bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
   std::optional<std::uint32_t> LargestIspMemory() const override {
@@ -57,7 +57,7 @@ class PanelMemories : public fq::IspMemories {
   }
 
  private:
-  parts::OptionPanelModel& model_;
+  fq::parts::OptionPanelModel& model_;
 };
 
 struct ReportedSystemError {
@@ -72,7 +72,7 @@ class IspInsert : public ::testing::Test {
         .Iap("0K,0|1K,400|2K,800|4K,1000")
         .List("BOOT_MS", "APROM,0|Boot Flash,1", 0, 9);
     part = &builder.Build();
-    parts::ResetContextForPart(ctx, *part);
+    fq::parts::ResetContextForPart(ctx, *part);
     options.SetUpForPart(*part);
     ctx.codeImage2 = 0x1234;
   }
@@ -102,7 +102,7 @@ class IspInsert : public ::testing::Test {
   PartBuilder builder{kFlash};
   const PartRecord* part = nullptr;
   TargetContext ctx{};
-  parts::OptionPanelModel options{ctx};
+  fq::parts::OptionPanelModel options{ctx};
   PanelMemories memories{options};
   fqtest::FakeBufferHost host;
   ScriptedIspChooser chooser;
@@ -356,7 +356,7 @@ TEST_F(IspInsert, CancelChangesNothing) {
 TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
   PartBuilder plain(kFlash);
   plain.Check("CBS", 1, 20);
-  parts::ResetContextForPart(ctx, plain.Build());
+  fq::parts::ResetContextForPart(ctx, plain.Build());
   options.SetUpForPart(plain.Build());
   adapter.ispCode = ByteBlock(16, 1);
   ChooseDefault();

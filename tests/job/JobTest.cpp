@@ -51,7 +51,7 @@ class RecordingHost : public fq::JobHost {
   }
   void BusyChanged(bool busy) override { busyChanges.push_back(busy); }
   void PartSelected(const PartRecord& part) override {
-    selected.push_back(parts::PartDisplayName(part));
+    selected.push_back(fq::parts::PartDisplayName(part));
     // The context is already the part's when the page is emptied for it.
     contextMatched.push_back(ctx != nullptr && ctx->partId == part.partId);
     buffer.clear();
@@ -273,17 +273,17 @@ TEST_F(JobFixture, StartSelectsTheRememberedPartOnce) {
 TEST_F(JobFixture, ListedPartsAreWhatTheListsOffer) {
   job.Start();
   std::vector<std::string> offered;
-  const parts::DeviceSelection& lists = job.Selection();
+  const fq::parts::DeviceSelection& lists = job.Selection();
   for (int type = 0; type < lists.Types().Size(); ++type) {
     job.ChooseType(type);
     for (int series = 0; series < lists.Series().Size(); ++series) {
       job.ChooseSeries(series);
-      for (const parts::ChoiceItem& item : lists.Parts().Items())
+      for (const fq::parts::ChoiceItem& item : lists.Parts().Items())
         offered.push_back(item.text);
     }
   }
   std::vector<std::string> listed;
-  for (const parts::ListedPart& part : job.ListedParts()) {
+  for (const fq::parts::ListedPart& part : job.ListedParts()) {
     listed.push_back(part.name);
     EXPECT_EQ(part.type, "Cortex-M0");
     EXPECT_EQ(part.series, "KDR Series");

@@ -4,11 +4,11 @@
 
 namespace {
 
-using parts::kAutomaticBase;
-using parts::kHexBase;
-using parts::OptionChoice;
-using parts::ParseChoices;
-using parts::ParseUnsigned;
+using fq::parts::kAutomaticBase;
+using fq::parts::kHexBase;
+using fq::parts::OptionChoice;
+using fq::parts::ParseChoices;
+using fq::parts::ParseUnsigned;
 
 TEST(OptionChoices, NumbersFollowTheUnsignedConversion) {
   struct Case {
