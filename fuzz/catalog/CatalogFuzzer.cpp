@@ -1,9 +1,9 @@
 // The catalogue file is downloaded at every start. Loading must follow the
 // numbered keys exactly as the profile reader sees them, keep every value
-// within 255 bytes, and let through as usable only tools whose folders and
-// program stay under the Tools folder, each in its own place. The version
-// list must start with the installed folders and add the catalogue's label
-// only when none of them is it.
+// within 255 UTF-16 units without splitting a character, and let through as
+// usable only tools whose folders and program stay under the Tools folder,
+// each in its own place. The version list must start with the installed
+// folders and add the catalogue's label only when none of them is it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Catalog.h"
+#include "CodePage.h"
 #include "Install.h"
 #include "PrivateProfile.h"
 
@@ -42,9 +43,30 @@ std::string Numbered(const char* prefix, int number) {
   return key;
 }
 
+// A value cut to 255 UTF-16 units must be a start of the whole value, end
+// on a character boundary, and be as long as the limit allows: 255 units, or
+// 254 when the next character is a surrogate pair.
+void CheckCut(const std::string& cut, const std::string& full) {
+  if (full.compare(0, cut.size(), cut) != 0)
+    std::abort();
+  const std::u16string wide = platform::Utf8ToUtf16(cut);
+  const std::u16string all = platform::Utf8ToUtf16(full);
+  if (wide.size() > 255 || all.compare(0, wide.size(), wide) != 0)
+    std::abort();
+  if (cut.size() == full.size() || wide.size() == 255)
+    return;
+  if (wide.size() == 254 && all[254] >= 0xD800 && all[254] <= 0xDBFF)
+    return;
+  std::abort();
+}
+
+// A value as the catalogue reader reads it, its cut checked on the way.
 std::string Read(const platform::PrivateProfile& profile, std::string_view section,
                  std::string_view key) {
-  return profile.GetString(section, key, "Fail", 256);
+  const std::string full = profile.GetString(section, key, "Fail", SIZE_MAX);
+  const std::string cut = platform::CutUtf16(full, 255);
+  CheckCut(cut, full);
+  return cut;
 }
 
 // A usable tool's folder is its own, two levels below Tools, and its program,
@@ -136,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> labels;  // every catalogue label, as installed folders
   for (int i = 0; i < catalog.lineCount(); ++i) {
     const std::string& line = catalog.lineName(i);
-    if (line != Read(profile, kHead, Numbered("Line", i + 1)) || line.size() > 255)
+    if (line != Read(profile, kHead, Numbered("Line", i + 1)))
       std::abort();
     const int tools = catalog.toolCount(i);
     if (tools > toolharbor::kMaxToolsPerLine)
@@ -154,10 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           tool.image != Read(profile, tool.name, "Vaveradad_Image") ||
           tool.exeName != Read(profile, tool.name, "Vaveradad_ExeName"))
         std::abort();
-      for (const std::string* field :
-           {&tool.name, &tool.description, &tool.version, &tool.url, &tool.image, &tool.exeName})
-        if (field->size() > 255)
-          std::abort();
       CheckPlacement(tool, "v1");
       CheckPlacement(tool, toolharbor::versionLabel(tool));
       if (labels.size() < 8)

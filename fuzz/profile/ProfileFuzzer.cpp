@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,8 +56,8 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
   key = Trim(key);
   value = Trim(value);
   return !section.empty() && !key.empty() && !HasBreak(section) && !HasBreak(key) &&
-         !HasBreak(value) && key.find('=') == std::string_view::npos && key.front() != '[' &&
-         key.front() != ';';
+         !HasBreak(value) && section.find(']') == std::string_view::npos &&
+         key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
 }
 
 // Leading decimal integer with optional sign, stopping at the int range.
@@ -120,19 +121,33 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   }
 }
 
+// The section a line names when it is a header: the text after '[' up to
+// the first ']' or the line's end. Only the first line may start with a
+// byte-order mark.
+std::optional<std::string_view> HeaderName(std::string_view line, bool first) {
+  if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
+    line.remove_prefix(3);
+  line = Trim(line);
+  if (line.empty() || line.front() != '[')
+    return std::nullopt;
+  line.remove_prefix(1);
+  return Trim(line.substr(0, line.find(']')));
+}
+
 // Section and key names the file text seems to hold, for comparing values
 // before and after a write.
 std::vector<std::pair<std::string, std::string>> Names(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> names;
   std::string section;
+  bool first = true;
   for (std::string_view line : SplitAt(text, '\n')) {
-    line = Trim(line);
-    if (!line.empty() && line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      if (close != std::string_view::npos)
-        section = std::string(line.substr(1, close - 1));
+    const std::optional<std::string_view> header = HeaderName(line, first);
+    first = false;
+    if (header) {
+      section = std::string(*header);
       continue;
     }
+    line = Trim(line);
     const std::size_t equals = line.find('=');
     if (equals != std::string_view::npos && names.size() < 64)
       names.emplace_back(section, std::string(line.substr(0, equals)));
@@ -150,6 +165,20 @@ void WriteFile(const fs::path& file, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out)
     std::abort();
+}
+
+bool SameName(std::string_view a, std::string_view b);
+
+// How many header lines name `section`.
+int HeaderCount(std::string_view text, std::string_view section) {
+  int count = 0;
+  bool first = true;
+  for (std::string_view line : SplitAt(text, '\n')) {
+    const std::optional<std::string_view> header = HeaderName(line, first);
+    first = false;
+    count += header && SameName(*header, section) ? 1 : 0;
+  }
+  return count;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -241,6 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fields[3];
 
   const platform::PrivateProfile profile = platform::PrivateProfile::Parse(text);
+  if (profile.HasSection(section) != (HeaderCount(text, section) > 0))
+    std::abort();
   const std::string full = profile.GetString(section, key, value, SIZE_MAX);
   const std::string cut = profile.GetString(section, key, value, bufferSize);
   CheckCut(cut, full, bufferSize);
@@ -273,6 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const platform::PrivateProfile reread = platform::PrivateProfile::Parse(after);
   if (reread.GetString(section, key, kMissing, SIZE_MAX) != Trim(value))
+    std::abort();
+  // A section the file holds gets no second header; a missing one gets one.
+  const int headers = HeaderCount(text, section);
+  if (HeaderCount(after, section) != headers + (headers > 0 ? 0 : 1))
     std::abort();
   for (const auto& [otherSection, otherKey] : Names(text)) {
     if (SameName(otherSection, section) && SameName(otherKey, key))

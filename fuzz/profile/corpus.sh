@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Profile files in the shapes the programs write and meet: settings files,
-# comments, repeated sections and keys, no final line end, CR-only lines,
-# UTF-8 and GBK bytes. Each sample is: buffer-size byte, section NUL key NUL
-# value NUL file text.
+# comments, repeated sections and keys, headers with remarks after them or
+# without their ']', no final line end, CR-only lines, UTF-8 and GBK bytes.
+# Each sample is: buffer-size byte, section NUL key NUL value NUL file text.
 set -euo pipefail
 out="$1"
 python3 - "$out" <<'PY'
@@ -37,4 +37,7 @@ sample(9, b"Settings", b"IspPath", b"v", b"\xef\xbb\xbf[Settings]\nIspPath=isp.b
 sample(9, b"Tools", b"Count", b"3", b"[Tools]\nCount=-2147483649\n[Tool1]\nName=x\nVersion=1.2\n")
 sample(9, b"", b"k", b"v", b"k=outside\n[ ]\n=novalue\nnoequals\n")
 sample(9, b"Launcher", b"TrustedKeys", b"RWQ", b"")
+sample(9, b"SETTING", b"LanguageID", b"1", b"[SETTING] ; note [v2]\r\nPartNo=X\r\n")
+sample(9, b"SETTING", b"PartNo", b"Y", b"[SETTING\nPartNo=X\n[Other]\nA=1\n")
+sample(9, b"a]b", b"k", b"v", b"[a]b]\nk=1\n")
 PY

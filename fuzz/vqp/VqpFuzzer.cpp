@@ -1,7 +1,10 @@
 // Project files from disk through the library's C interface. A refused file
 // must leave the whole job record, and the code block it names, exactly as
 // they were; an accepted one must give the job the file holds, within the
-// ranges the record documents.
+// ranges the record documents. A well-formed file for a part of the
+// catalogue is accepted exactly when its option slots name options the part
+// has, each once, and give each list option one of its choices or its
+// default.
 //
 // Input: one control byte, then the file.
 //   bit 0  LoadVQP mode (0 or 1)
@@ -19,6 +22,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -138,6 +142,81 @@ std::vector<std::uint8_t> BlockBytes(const TargetContext& ctx) {
   return std::vector<std::uint8_t>(block, block + ctx.codeSize);
 }
 
+// The numbers of a choice text "text,number|text,number", read plainly: a
+// field without a comma, or with a number strtoul refuses, gives 0.
+std::vector<std::uint32_t> ChoiceValues(const char* text, int base) {
+  std::vector<std::uint32_t> values;
+  const std::string all = text != nullptr ? text : "";
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('|', start);
+    if (end == std::string::npos)
+      end = all.size();
+    const std::string field = all.substr(start, end - start);
+    start = end + 1;
+    if (field.empty())
+      continue;
+    const std::size_t comma = field.find(',');
+    unsigned long value = 0;
+    if (comma != std::string::npos) {
+      errno = 0;
+      value = std::strtoul(field.c_str() + comma + 1, nullptr, base);
+      if (errno != 0)
+        value = 0;
+    }
+    values.push_back(static_cast<std::uint32_t>(value));
+  }
+  return values;
+}
+
+// Whether the file's option slots fit the part: known keys, each once, list
+// values among the choices (hexadecimal for the ISP and IAP memories) or at
+// the default.
+bool OptionsFit(const vantic::Project& file, const PartRecord& part) {
+  std::vector<std::int32_t> seen;
+  for (const OptionValue& o : file.options) {
+    if (o.index == -1)
+      break;
+    int at = -1;
+    for (int i = 0; i < VANTIC_MAX_OPTIONS && part.options[i].present != -1; ++i) {
+      if (part.options[i].present == 1 && part.options[i].key == o.key) {
+        at = i;
+        break;
+      }
+    }
+    for (std::int32_t key : seen) {
+      if (key == o.key)
+        return false;
+    }
+    seen.push_back(o.key);
+    if (at < 0)
+      return false;
+    const OptionEntry& entry = part.options[at];
+    if (entry.kind != OPTION_LIST || o.value == entry.defaultValue)
+      continue;
+    const int base = at == part.ispOptionIndex || at == part.iapOptionIndex ? 16 : 0;
+    bool listed = false;
+    for (std::uint32_t value :
+         ChoiceValues(static_cast<const char*>(vqBlockAddress(entry.choices)), base))
+      listed = listed || value == static_cast<std::uint32_t>(o.value);
+    if (!listed)
+      return false;
+  }
+  return true;
+}
+
+// Whether a load of the file in `mode` into a record of part `selected` must
+// succeed: the file is intact, its part is in the catalogue, the code fits
+// the flash, the options fit the part, and (mode 1) it is the selected part.
+bool Loadable(bool wellFormed, const vantic::Project& file, std::int32_t mode,
+              std::int32_t selected) {
+  if (!wellFormed)
+    return false;
+  const PartRecord* part = FindPart(file.partId);
+  return part != nullptr && file.code.size() <= part->flashSize && OptionsFit(file, *part) &&
+         (mode == 0 || file.partId == selected);
+}
+
 bool IsResult(std::int32_t result) {
   return result == VANTIC_OK || result == VANTIC_E_VQP_BAD_FORMAT ||
          result == VANTIC_E_PART_NOT_SUPPORTED;
@@ -238,9 +317,19 @@ void WriteCorpus(const std::string& folder) {
     std::memcpy(ctx.partName, part->name, sizeof ctx.partName);
     int slot = 0;
     for (int i = 0; i < VANTIC_MAX_OPTIONS && part->options[i].present != -1; ++i) {
-      if (part->options[i].present != 1)
+      const OptionEntry& entry = part->options[i];
+      if (entry.present != 1)
         continue;
-      ctx.options[slot] = OptionValue{part->options[i].key, part->options[i].defaultValue + 1, i};
+      // A value other than the default that the part offers: the last
+      // choice of a list, the other state of a check box.
+      std::int32_t value = 1 - entry.defaultValue;
+      if (entry.kind == OPTION_LIST) {
+        const int base = i == part->ispOptionIndex || i == part->iapOptionIndex ? 16 : 0;
+        const std::vector<std::uint32_t> choices =
+            ChoiceValues(static_cast<const char*>(vqBlockAddress(entry.choices)), base);
+        value = choices.empty() ? entry.defaultValue : static_cast<std::int32_t>(choices.back());
+      }
+      ctx.options[slot] = OptionValue{entry.key, value, i};
       ++slot;
     }
     if (slot < VANTIC_MAX_OPTIONS)
@@ -280,6 +369,19 @@ void WriteCorpus(const std::string& folder) {
     SaveSample(folder, name + "-stage0", 0, file);
     SaveSample(folder, name + "-stage1", kModeBit | kFollowStageZeroBit, file);
     SaveSample(folder, name + "-stage1-other-part", kModeBit, file);
+    // The same job with one list value that is not a choice, as a file
+    // edited by hand or saved before the catalogue changed gives.
+    for (int i = 0; i < slot; ++i) {
+      if (part->options[ctx.options[i].index].kind != OPTION_LIST)
+        continue;
+      ctx.options[i].value = 2457;
+      ctx.codeImage = 0;
+      ctx.codeSize = 0;
+      if (SaveVQP(&ctx) == VANTIC_OK)
+        SaveSample(folder, name + "-not-a-choice", kModeBit | kFollowStageZeroBit,
+                   ReadAll(g_project));
+      break;
+    }
     // Damaged copies: cut short (header, job, code), and one byte changed
     // with and without the CRC made to agree again.
     const std::size_t cuts[] = {7, 15, 400, file.size() - 5, file.size() - 1};
@@ -350,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TargetContext before = ctx;
     const std::vector<std::uint8_t> block = BlockBytes(ctx);
     const std::int32_t result = LoadVQP(&ctx, 0);
-    if (!IsResult(result))
+    if (!IsResult(result) || (result == VANTIC_OK) != Loadable(wellFormed, decoded, 0, 71))
       std::abort();
     if (result == VANTIC_OK) {
       if (!wellFormed || ctx.partId != decoded.partId)
@@ -371,7 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TargetContext before = ctx;
   const std::vector<std::uint8_t> block = BlockBytes(ctx);
   const std::int32_t result = LoadVQP(&ctx, 1);
-  if (!IsResult(result))
+  if (!IsResult(result) || (result == VANTIC_OK) != Loadable(wellFormed, decoded, 1, before.partId))
     std::abort();
   if (result != VANTIC_OK) {
     CheckUnchanged(before, ctx, block);

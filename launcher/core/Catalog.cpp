@@ -1,20 +1,24 @@
 #include "Catalog.h"
 
+#include "CodePage.h"
 #include "PrivateProfile.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace toolharbor {
 
 namespace {
 
-constexpr std::size_t kValueBuffer = 256;
+// Values are cut to 255 characters, counted in UTF-16 units like every wide
+// text of the programs, never inside a character.
+constexpr std::size_t kValueUnits = 255;
 constexpr std::string_view kFail = "Fail";
 constexpr std::string_view kHeadSection = "Vaveradad_ToolsLine";
 
 std::string Read(const platform::PrivateProfile& profile, std::string_view section,
                  std::string_view key) {
-  return profile.GetString(section, key, kFail, kValueBuffer);
+  return platform::CutUtf16(profile.GetString(section, key, kFail, SIZE_MAX), kValueUnits);
 }
 
 std::string NumberedKey(const char* prefix, int number) {

@@ -197,6 +197,24 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, Utf8CutLength(text, maxBytes)));
 }
 
+std::size_t Utf16CutLength(std::string_view text, std::size_t maxUnits) {
+  std::size_t pos = 0;
+  std::size_t units = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    const std::size_t width = DecodeUtf8(text, next) >= 0x10000 ? 2 : 1;
+    if (units + width > maxUnits)
+      break;
+    units += width;
+    pos = next;
+  }
+  return pos;
+}
+
+std::string CutUtf16(std::string_view text, std::size_t maxUnits) {
+  return std::string(text.substr(0, Utf16CutLength(text, maxUnits)));
+}
+
 std::size_t CopyToField(std::string_view text, void* field, std::size_t fieldSize, FieldEnd end,
                         std::uint8_t pad) {
   if (field == nullptr || fieldSize == 0)

@@ -34,6 +34,15 @@ std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes);
 // `text` cut to at most `maxBytes` bytes, never inside a UTF-8 sequence.
 std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 
+// The length in bytes of the longest start of `text` that is at most
+// `maxUnits` UTF-16 units long and does not end inside a character: a
+// four-byte character counts two units (a surrogate pair) and is kept or
+// dropped whole; a malformed byte counts one, as the U+FFFD it converts to.
+std::size_t Utf16CutLength(std::string_view text, std::size_t maxUnits);
+// `text` cut to at most `maxUnits` UTF-16 units that way; the bytes kept are
+// the text's own.
+std::string CutUtf16(std::string_view text, std::size_t maxUnits);
+
 // How a fixed 8-bit record field ends its text.
 enum class FieldEnd {
   Nul,    // at most fieldSize - 1 text bytes, then a NUL

@@ -53,11 +53,12 @@ Line Classify(std::string_view text, bool firstLine) {
   if (text.empty() || text.front() == ';')
     return line;
   if (text.front() == '[') {
-    const std::size_t close = text.rfind(']');
-    if (close == std::string_view::npos)
-      return line;
+    // The name ends at the first ']', so a remark after the header is not
+    // part of it; an unclosed header still names its section, so that a
+    // write finds it instead of adding a second one.
+    const std::string_view inner = text.substr(1);
     line.kind = Line::Section;
-    line.name = TrimBlanks(text.substr(1, close - 1));
+    line.name = TrimBlanks(inner.substr(0, inner.find(']')));
     return line;
   }
   const std::size_t equals = text.find('=');
@@ -222,8 +223,8 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   value = TrimBlanks(value);
   // Names and values that the reader could not give back are refused.
   if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-      HasLineBreak(value) || key.find('=') != std::string_view::npos || key.front() == '[' ||
-      key.front() == ';')
+      HasLineBreak(value) || section.find(']') != std::string_view::npos ||
+      key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
     return false;
 
   std::string text;

@@ -11,7 +11,9 @@
 //    file, and leaves every other line as it was. Writes are atomic
 //    (temporary file, then rename).
 // Text is UTF-8 (a leading byte-order mark is skipped). Lines whose first
-// non-blank character is ';' are comments. When a section occurs twice, the
+// non-blank character is ';' are comments. A line whose first non-blank
+// character is '[' is a section header; the name ends at the first ']', or
+// at the line's end when there is none. When a section occurs twice, the
 // first occurrence is the section and later ones are ignored; when a key
 // occurs twice in a section, the first one counts (reading and writing).
 // Lines outside any section and lines without '=' are ignored. Letter case
@@ -72,8 +74,9 @@ int GetProfileInt(const std::filesystem::path& file, std::string_view section, s
                   int fallback);
 // Returns false when the file could not be written (callers may ignore it),
 // and writes nothing for what could not be read back: an empty section or
-// key name, a line break anywhere, '=' in the key or a key starting with '['
-// or ';'. Blanks around the value are not written.
+// key name, a line break anywhere, ']' in the section name, '=' in the key
+// or a key starting with '[' or ';'. Blanks around the value are not
+// written.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kReadBytes = 4 * (Settings::kMaxChars + 1);
 
 std::string ReadValue(const platform::PrivateProfile& profile, const char* key) {
-  return CutToChars(profile.GetString(Settings::kSection, key, "", kReadBytes),
-                    Settings::kMaxChars);
+  return platform::CutUtf16(profile.GetString(Settings::kSection, key, "", kReadBytes),
+                            Settings::kMaxChars);
 }
 
 std::string IntText(int value) {
@@ -58,20 +58,6 @@ std::string UserLocaleName() {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return platform::EqualsIgnoringAsciiCase(a, b);
-}
-
-std::string CutToChars(std::string_view text, std::size_t maxUnits) {
-  std::u16string wide = platform::Utf8ToUtf16(text);
-  if (wide.size() <= maxUnits) {
-    return std::string(text);
-  }
-  std::size_t cut = maxUnits;
-  // Never split a surrogate pair.
-  if (cut > 0 && wide[cut - 1] >= 0xD800 && wide[cut - 1] <= 0xDBFF) {
-    --cut;
-  }
-  wide.resize(cut);
-  return platform::Utf16ToUtf8(wide);
 }
 
 std::string SettingsFolderFor(std::string_view programFolder, bool portable,
@@ -188,8 +174,8 @@ std::string Settings::UserIspPath() const {
   if (userProfile_.empty()) {
     return {};
   }
-  return CutToChars(platform::GetProfileString(userProfile_, "Settings", "IspPath", "", kReadBytes),
-                    kMaxChars);
+  return platform::CutUtf16(
+      platform::GetProfileString(userProfile_, "Settings", "IspPath", "", kReadBytes), kMaxChars);
 }
 
 }  // namespace fq

@@ -92,7 +92,5 @@ class Settings {
 
 // Letter case ignored for A-Z only, as the classic profile comparison does.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
-// `text` cut to at most `maxUnits` UTF-16 units, at a character boundary.
-std::string CutToChars(std::string_view text, std::size_t maxUnits);
 
 }  // namespace fq

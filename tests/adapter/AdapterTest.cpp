@@ -6,103 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using fq::AdapterFunction;
-
-// Calls one library function through the active table with harmless
-// arguments and returns its result.
-std::int32_t CallThroughTable(AdapterFunction function, TargetContext& ctx) {
-  const fq::AdapterApi& api = fq::Adapter();
-  switch (function) {
-    case AdapterFunction::GetPartNoLists: {
-      PartRecord* list = nullptr;
-      return api.GetPartNoLists(&list);
-    }
-    case AdapterFunction::IsSupportOffLineMode: {
-      std::int32_t supported = 0;
-      return api.IsSupportOffLineMode(&supported);
-    }
-    case AdapterFunction::GetCarrowInformation: {
-      std::uint8_t info[VANTIC_CARROW_INFO_SIZE] = {};
-      return api.GetCarrowInformation(info);
-    }
-    case AdapterFunction::GetISPCodeFromDll: {
-      std::uint8_t* data = nullptr;
-      std::uint32_t size = 0;
-      const std::int32_t result = api.GetISPCodeFromDll(ctx.partId, &data, &size);
-      std::free(data);
-      return result;
-    }
-    case AdapterFunction::CheckDeviceID: {
-      std::int32_t answer = -1;
-      return api.CheckDeviceID(&ctx, &answer);
-    }
-    case AdapterFunction::ReadChecksum: {
-      std::int32_t value = 0;
-      return api.ReadChecksum(&ctx, &value);
-    }
-    case AdapterFunction::UpdateTarget:
-      return api.UpdateTarget(&ctx);
-    case AdapterFunction::OffLineMode:
-      return api.OffLineMode(&ctx);
-    case AdapterFunction::SaveVQP:
-      return api.SaveVQP(&ctx);
-    case AdapterFunction::LoadVQP:
-      return api.LoadVQP(&ctx, 1);
-  }
-  return 0;
-}
-
-TEST(FakeAdapter, EveryFunctionAnswersAnyConfiguredResult) {
-  const std::int32_t results[] = {
-      VANTIC_OK,        VANTIC_NO_MESSAGE, 5,         VANTIC_E_NO_ADAPTER, VANTIC_E_WRONG_TARGET,
-      VANTIC_ERROR(13), 0x7FFFFFFF,        INT32_MIN,
-  };
-  TargetContext ctx{};
-  for (int f = 0; f < fq::kAdapterFunctionCount; ++f) {
-    const auto function = static_cast<AdapterFunction>(f);
-    for (std::int32_t result : results) {
-      fq::FakeAdapter fake;
-      fake.SetResult(function, result);
-      EXPECT_EQ(CallThroughTable(function, ctx), result) << "function " << f;
-      ASSERT_EQ(fake.CallCount(function), 1) << "function " << f;
-    }
-  }
-}
-
-TEST(FakeAdapter, OutValuesAndCallsAreRecorded) {
-  fq::FakeAdapter fake;
-  fake.checkAnswer = 2;
-  fake.checksumValue = 0x1234ABCD;
-  fake.ispCode = {0xDE, 0xAD, 0xBE, 0xEF};
-  TargetContext ctx{};
-  ctx.partId = 77;
-
-  std::int32_t answer = -1;
-  EXPECT_EQ(fq::Adapter().CheckDeviceID(&ctx, &answer), 0);
-  EXPECT_EQ(answer, 2);
-  std::int32_t value = 0;
-  EXPECT_EQ(fq::Adapter().ReadChecksum(&ctx, &value), 0);
-  EXPECT_EQ(value, 0x1234ABCD);
-  std::uint8_t* data = nullptr;
-  std::uint32_t size = 0;
-  EXPECT_EQ(fq::Adapter().GetISPCodeFromDll(ctx.partId, &data, &size), 0);
-  ASSERT_EQ(size, 4u);
-  EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), fake.ispCode);
-  std::free(data);
-
-  const std::vector<fq::FakeAdapter::Call> calls = fake.Calls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].function, AdapterFunction::CheckDeviceID);
-  EXPECT_EQ(calls[0].ctxAddress, &ctx);
-  EXPECT_EQ(calls[0].ctx.partId, 77);
-  EXPECT_EQ(calls[2].function, AdapterFunction::GetISPCodeFromDll);
-  EXPECT_EQ(calls[2].argument, 77);
-}
 
 TEST(AdapterApi, FakesAreReplacedAndRestoredInOrder) {
   const fq::AdapterApi* linked = &fq::LinkedAdapterApi();

@@ -196,6 +196,7 @@ TEST_F(ImageFilesTest, ReadImageFileRefusesImagesAboveTheCallersLimit) {
   WriteFile(dir_ / "BOOT.HEX", DataRecord(0, {1}) + DataRecord(0x800, {2}) + EndOfFile());
   WriteFile(dir_ / "small.hex", DataRecord(0x100, {1, 2}) + EndOfFile());
   WriteFile(dir_ / "nodata.hex", std::string(EndOfFile()));
+  WriteFile(dir_ / "blank.hex", std::string("\r\n\r\n"));
   WriteFile(dir_ / "empty.bin", std::string());
   const struct {
     const char* name;
@@ -208,6 +209,7 @@ TEST_F(ImageFilesTest, ReadImageFileRefusesImagesAboveTheCallersLimit) {
       {"BOOT.HEX", true, ImageReadStatus::TooLarge, 0},
       {"small.hex", true, ImageReadStatus::Read, 2},
       {"nodata.hex", true, ImageReadStatus::Read, 0},
+      {"blank.hex", true, ImageReadStatus::BadHex, 0},
       {"empty.bin", false, ImageReadStatus::Empty, 0},
       {"missing.bin", false, ImageReadStatus::NotOpened, 0},
   };
@@ -217,6 +219,96 @@ TEST_F(ImageFilesTest, ReadImageFileRefusesImagesAboveTheCallersLimit) {
     EXPECT_EQ(read.image.size(), c.length) << c.name;
   }
   EXPECT_EQ(ReadImageFile(Path("missing.bin"), false, 2048).error, ENOENT);
+  EXPECT_EQ(ReadImageFile(Path("blank.hex"), true, 2048).line, 3u);
+}
+
+// The text is read in pieces; a mark, blanks and a final Ctrl-Z around the
+// records of a text longer than one piece give the clean file's buffer.
+TEST_F(ImageFilesTest, HexWithAByteOrderMarkOrBlanksLoadsTheCleanBytes) {
+  const std::vector<std::uint8_t> data = Counting(kFlash, 0x37);
+  const std::string clean = fqtest::IntelHex(data);
+  ASSERT_GT(clean.size(), std::size_t{64} << 10);
+  std::string blanked;
+  for (std::size_t at = 0; at < clean.size();) {
+    const std::size_t end = clean.find("\r\n", at);
+    blanked += ' ';
+    blanked.append(clean, at, end - at);
+    blanked += "\t \r\n";
+    at = end + 2;
+  }
+  WriteFile(dir_ / "clean.hex", clean);
+  WriteFile(dir_ / "marked.hex", "\xEF\xBB\xBF" + clean + "\x1A");
+  WriteFile(dir_ / "blanked.hex", blanked);
+  for (const char* name : {"clean.hex", "marked.hex", "blanked.hex"}) {
+    SelectPart();
+    ASSERT_EQ(files_.LoadImageFile(Path(name), true), 0) << name;
+    EXPECT_TRUE(host_.buffer == ByteBlock(data.begin(), data.end())) << name;
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+// A HEX file that is not wholly readable changes nothing and names the line,
+// in the user's language; the placement is not even asked.
+TEST_F(ImageFilesTest, CorruptHexIsRefusedWithItsLine) {
+  WriteFile(dir_ / "keep.bin", ByteBlock(64, 0x42));
+  ASSERT_EQ(files_.LoadImageFile(Path("keep.bin"), false), 0);
+  const ByteBlock before = host_.buffer;
+  const TargetContext ctxBefore = ctx_;
+  const std::size_t factsBefore = host_.facts.size();
+  const LoadHistory historyBefore = files_.history();
+
+  std::string records;
+  for (unsigned at = 0; at < 64; at += 16)
+    records += DataRecord(at, Counting(16));
+  const struct {
+    const char* name;
+    std::string text;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {"checksum.hex", records + ":0100400002BF\r\n" + EndOfFile(),
+       "Intel HEX file error at line 5 !", "Intel HEX 文件错误 (第 5 行) !"},
+      {"character.hex", records + "\r\n:01004000x2BD\r\n" + EndOfFile(),
+       "Intel HEX file error at line 6 !", "Intel HEX 文件错误 (第 6 行) !"},
+      {"text.hex", "Release notes\nversion 2\n", "Intel HEX file error at line 1 !",
+       "Intel HEX 文件错误 (第 1 行) !"},
+      {"blank.hex", "\n\n", "Intel HEX file error at line 3 !", "Intel HEX 文件错误 (第 3 行) !"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir_ / c.name, c.text);
+    for (int language : {kEnglish, kChinese}) {
+      SCOPED_TRACE(std::string(c.name) + (language == kEnglish ? " in English" : " in Chinese"));
+      messages_.shown.clear();
+      SetLanguageIndex(language);
+      const int result = files_.LoadImageFile(Path(c.name), true);
+      SetLanguageIndex(kEnglish);
+      EXPECT_EQ(result, -1);
+      ASSERT_EQ(messages_.shown.size(), 1u);
+      EXPECT_EQ(messages_.shown[0].text, language == kEnglish ? c.english : c.chinese);
+      EXPECT_EQ(messages_.shown[0].icon, platform::MessageIcon::Error);
+    }
+  }
+  EXPECT_EQ(chooser_.requests.size(), 1u);  // only the good load asked
+  EXPECT_EQ(host_.buffer, before);
+  EXPECT_EQ(host_.facts.size(), factsBefore);
+  EXPECT_EQ(std::memcmp(&ctx_, &ctxBefore, sizeof ctx_), 0);
+  EXPECT_EQ(files_.history().lastLoad.size, historyBefore.lastLoad.size);
+  EXPECT_FALSE(files_.history().lastLoad.isHex);
+
+  // An auto reload of a file that went bad keeps the buffer and says why on
+  // the output line only.
+  WriteFile(dir_ / "app.hex", records + EndOfFile());
+  ASSERT_EQ(files_.LoadImageFile(Path("app.hex"), true), 0);
+  const ByteBlock loaded = host_.buffer;
+  loadPath_ = Path("app.hex");
+  files_.SetAutoReload(true);
+  WriteFile(dir_ / "app.hex", records + ":0100400002BF\r\n" + EndOfFile());
+  messages_.shown.clear();
+  output_.clear();
+  files_.AutoReload(false);
+  EXPECT_EQ(host_.buffer, loaded);
+  EXPECT_EQ(output_, std::vector<std::string>{"Intel HEX file error at line 5 !\n"});
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ImageFilesTest, HexWithoutDataPlacesAnEmptyImage) {

@@ -1,14 +1,17 @@
 // Intel HEX written by binutils must read byte for byte like the binary that
-// objcopy makes of the same input with gaps filled with 0xFF.
+// objcopy makes of the same input with gaps filled with 0xFF, and a text
+// objcopy refuses must be refused at the line objcopy names.
 #include "IntelHex.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "HexText.h"
 #include "TempDir.h"
 
 namespace fq {
@@ -21,6 +24,18 @@ ByteBlock ReadFile(const std::filesystem::path& path) {
 
 int RunTool(const std::string& command) {
   return std::system((command + " 2>&1").c_str());
+}
+
+// Runs `command` and gives back its exit status and what it wrote.
+int RunTool(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr)
+    return -1;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+    output += chunk;
+  return pclose(pipe);
 }
 
 // Built by appending: GCC 12 at -O3 misreads `"'" + temporary + "'"` as an
@@ -45,12 +60,11 @@ class ToolchainImageTest : public ::testing::Test {
     ASSERT_EQ(RunTool(std::string(FQ_OBJCOPY) + " -I ihex -O binary --gap-fill 0xff " +
                       Quoted(hex) + " " + Quoted(reference)),
               0);
-    ByteBlock block = ReadFile(hex);
-    const HexReadResult result = ReadIntelHex(block, ~std::uint64_t{0});
+    const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
     ASSERT_EQ(result.status, HexReadStatus::Image);
     const ByteBlock expected = ReadFile(reference);
-    ASSERT_EQ(block.size(), expected.size());
-    EXPECT_TRUE(block == expected);
+    ASSERT_EQ(result.image.size(), expected.size());
+    EXPECT_TRUE(result.image == expected);
   }
 
   fqtest::TempDir dir_;
@@ -75,9 +89,7 @@ TEST_F(ToolchainImageTest, BinaryConvertedWithExtendedLinearRecords) {
   EXPECT_NE(all.find(":02000004"), std::string::npos);
 
   ExpectSameAsObjcopy(hex);
-  ByteBlock block = ReadFile(hex);
-  ReadIntelHex(block, ~std::uint64_t{0});
-  EXPECT_TRUE(block == data);
+  EXPECT_TRUE(ReadIntelHex(ReadFile(hex), ~std::uint64_t{0}).image == data);
 }
 
 TEST_F(ToolchainImageTest, LinkedProgramWithAGapBetweenSections) {
@@ -103,14 +115,65 @@ TEST_F(ToolchainImageTest, LinkedProgramWithAGapBetweenSections) {
                     Quoted(elf) + " " + Quoted(objcopyBinary)),
             0);
 
-  ByteBlock block = ReadFile(hex);
-  ASSERT_EQ(ReadIntelHex(block, ~std::uint64_t{0}).status, HexReadStatus::Image);
+  const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
+  ASSERT_EQ(result.status, HexReadStatus::Image);
+  const ByteBlock& block = result.image;
   const ByteBlock expected = ReadFile(objcopyBinary);
   ASSERT_EQ(block.size(), 0x9123u - 0x8000u + 17u + 300u);
   EXPECT_TRUE(block == expected);
   EXPECT_EQ(block[0], 0x10);
   EXPECT_EQ(block[1024], 0xFF);  // the gap between the sections
   ExpectSameAsObjcopy(hex);
+}
+
+// Texts both readers share the rules for, with LF line ends (objcopy counts
+// lines by LF): the same bytes when accepted, the same line when refused.
+TEST_F(ToolchainImageTest, RefusesWhatObjcopyRefusesAtTheSameLine) {
+  using fqtest::DataRecord;
+  using fqtest::EndOfFile;
+  using fqtest::HexRecord;
+  const std::string one = DataRecord(0x100, {1, 2, 3, 4});
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"count-0 record below the data", HexRecord(0, 0, {}) + one + EndOfFile()},
+      {"wrong checksum", one + "\n\n:0100010002FF\n" + EndOfFile()},
+      {"bad character", one + ":01000100G2FC\n" + EndOfFile()},
+      {"plain text", one + one + "Hello\n" + EndOfFile()},
+      {"odd digit count", one + ":010001000\n" + EndOfFile()},
+      {"count not matching the line", one + ":0200010002FB\n" + EndOfFile()},
+      {"type above 5", one + HexRecord(6, 0, {}) + EndOfFile()},
+      {"extended record of one byte", one + HexRecord(4, 0, {1}) + EndOfFile()},
+      {"start record of three bytes", one + HexRecord(5, 0, {0, 0, 1}) + EndOfFile()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n"))
+      text.erase(at, 1);
+    const auto hex = dir_ / "case.hex";
+    const auto bin = dir_ / "case.bin";
+    std::ofstream(hex, std::ios::binary | std::ios::trunc) << text;
+    std::filesystem::remove(bin);
+    std::string said;
+    const int status = RunTool(std::string(FQ_OBJCOPY) + " -I ihex -O binary --gap-fill 0xff " +
+                                   Quoted(hex) + " " + Quoted(bin),
+                               said);
+    const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
+    if (status == 0) {
+      ASSERT_EQ(result.status, HexReadStatus::Image) << said;
+      EXPECT_TRUE(result.image == ReadFile(bin));
+      continue;
+    }
+    // "objcopy: FILE:LINE: what is wrong"
+    const std::string prefix = hex.string() + ":";
+    const std::size_t at = said.find(prefix);
+    ASSERT_NE(at, std::string::npos) << said;
+    const unsigned long line = std::strtoul(said.c_str() + at + prefix.size(), nullptr, 10);
+    ASSERT_EQ(result.status, HexReadStatus::BadLine) << said;
+    EXPECT_EQ(result.line, line) << said;
+  }
 }
 
 }  // namespace

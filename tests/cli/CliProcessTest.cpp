@@ -279,6 +279,26 @@ TEST_F(CliProcessTest, ExitCodesTellWhatFailed) {
   }
 }
 
+// A HEX file that is not wholly readable composes nothing: the line is
+// named, in the chosen language, and no output file is written or changed.
+TEST_F(CliProcessTest, ACorruptHexFileNamesItsLineAndWritesNothing) {
+  WriteFile(dir / "bad.hex", fqtest::DataRecord(0, fqtest::Counting(16)) +
+                                 fqtest::DataRecord(0x10, fqtest::Counting(16)) +
+                                 ":0100200002DF\r\n" + fqtest::EndOfFile());
+  CliResult result = Run({"image", "--part", kPart, PathOf("bad.hex"), "-o", PathOf("out.bin")});
+  EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+  EXPECT_EQ(result.LastLine(), "FAILED: Intel HEX file error at line 3 !");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+
+  WriteFile(dir / "out.bin", "OLD");
+  result =
+      Run({"image", "--lang", "zh", "--part", kPart, PathOf("bad.hex"), "-o", PathOf("out.bin")});
+  EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+  EXPECT_EQ(result.LastLine(), "FAILED: Intel HEX 文件错误 (第 3 行) !");
+  std::ifstream kept(dir / "out.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "OLD");
+}
+
 TEST_F(CliProcessTest, OptionValuesAreCheckedAgainstThePartsChoices) {
   WriteFile(dir / "app.bin", "CODE");
   CliResult result = Run({"image", "--part", kPart, "--option", "BOOT_MS=ROM", PathOf("app.bin")});

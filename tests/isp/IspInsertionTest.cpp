@@ -299,6 +299,18 @@ TEST_F(IspInsert, FileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(insertIspPath, "/remembered/isp.bin");
 }
 
+TEST_F(IspInsert, ACorruptHexFileIsRefusedWithItsLine) {
+  std::strcpy(ctx.ispFileName, "old.bin");
+  ChooseFile(WriteFile("boot.hex", fqtest::DataRecord(0, ByteBlock(16, 1)) + ":0100100002EE\r\n" +
+                                       fqtest::EndOfFile()));
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Intel HEX file error at line 2 !"});
+  EXPECT_STREQ(ctx.ispFileName, "");
+  EXPECT_EQ(ctx.ispState, 0xFF);
+  EXPECT_EQ(host.assigns, 0);
+  EXPECT_EQ(insertIspPath, "/remembered/isp.bin");
+}
+
 TEST_F(IspInsert, EmptyFileIsReadButNotInserted) {
   const std::string path = WriteFile("empty.bin", std::string());
   ChooseFile(path);

@@ -108,12 +108,35 @@ TEST_F(CatalogTest, HoldsNinetyNineLinesOfNinetyNineTools) {
   EXPECT_EQ("T99", catalog_.tool(98, 98).name);
 }
 
+// Counted in UTF-16 units: a Chinese character is one (three bytes), a
+// four-byte character two, and a pair is never split.
 TEST_F(CatalogTest, CutsValuesAt255Characters) {
-  std::string longValue(300, 'x');
-  longValue[254] = 'y';
-  ASSERT_EQ(1, Load("[Vaveradad_ToolsLine]\nVersion=" + longValue + "\n"));
-  EXPECT_EQ(255u, catalog_.version().size());
-  EXPECT_EQ('y', catalog_.version().back());
+  const auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+      out += text;
+    return out;
+  };
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const struct {
+    std::string value;
+    std::string kept;
+  } cases[] = {
+      {std::string(254, 'x') + "yz", std::string(254, 'x') + "y"},
+      {repeat("芯", 300), repeat("芯", 255)},
+      {repeat(smile, 200), repeat(smile, 127)},
+      {"a" + repeat(smile, 200), "a" + repeat(smile, 127)},
+      {repeat("芯", 255), repeat("芯", 255)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(1, Load("[Vaveradad_ToolsLine]\nVersion=" + c.value + "\nLine01=" + c.value + "\n[" +
+                      c.kept + "]\nTools01=T\n"));
+    EXPECT_EQ(catalog_.version(), c.kept);
+    // The cut name is the section that is looked up next.
+    ASSERT_EQ(catalog_.lineCount(), 1);
+    EXPECT_EQ(catalog_.lineName(0), c.kept);
+    EXPECT_EQ(catalog_.toolCount(0), 1);
+  }
 }
 
 TEST(VersionList, AppendsTheNewEntryOnlyWithoutAnExactMatch) {

@@ -338,6 +338,13 @@ std::string TlsServer::Routed(const std::string& path) {
 }
 
 void TlsServer::Loop() {
+  // A client that gives up mid-body (a full disk, a size cap) closes its end
+  // while we still write: that write must fail with EPIPE on this thread, not
+  // end the test program with SIGPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0)

@@ -61,6 +61,27 @@ TEST(CodePage, CutUtf8NeverSplitsACharacter) {
   EXPECT_EQ(CutUtf8("ab\xE4\x41\x42", 4), "ab\xE4\x41");
 }
 
+TEST(CodePage, CutUtf16CountsUnitsAndNeverSplitsAPair) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two units
+  const std::string text = "a中" + smile + "b";  // 1 + 1 + 2 + 1 units
+  const std::pair<std::size_t, std::string> cases[] = {
+      {0, ""}, {1, "a"}, {2, "a中"}, {3, "a中"}, {4, "a中" + smile}, {5, text}, {99, text},
+  };
+  for (const auto& [units, expected] : cases) {
+    EXPECT_EQ(CutUtf16(text, units), expected) << units;
+    EXPECT_EQ(Utf16CutLength(text, units), expected.size()) << units;
+  }
+  // Malformed bytes count one unit each and are kept as they are.
+  EXPECT_EQ(CutUtf16("\x80\x80\x80\x80", 3), "\x80\x80\x80");
+  EXPECT_EQ(CutUtf16("\xF0\x9F\x98", 2), "\xF0\x9F");
+  // 255 units of four-byte characters: 127 pairs; the 128th would be split.
+  std::string pairs;
+  for (int i = 0; i < 200; ++i)
+    pairs += smile;
+  EXPECT_EQ(CutUtf16(pairs, 255).size(), 127u * 4u);
+  EXPECT_EQ(Utf8ToUtf16(CutUtf16(pairs, 256)).size(), 256u);
+}
+
 TEST(CodePage, CopyToFixedFields) {
   std::array<unsigned char, 8> field;
   // With a NUL: at most 7 text bytes; "中文中" would need 9.

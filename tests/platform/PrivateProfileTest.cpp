@@ -90,6 +90,36 @@ TEST(PrivateProfileRead, ReadingRules) {
   EXPECT_FALSE(p.HasSection("Tools01"));
 }
 
+// A header ends at the first ']'; a line starting with '[' is a header
+// even without one.
+TEST(PrivateProfileRead, SectionHeaders) {
+  const struct {
+    const char* header;
+    const char* name;
+  } cases[] = {
+      {"[SETTING]", "SETTING"},
+      {"[SETTING] ; note [v2]", "SETTING"},
+      {"[SETTING]; note", "SETTING"},
+      {"[SETTING", "SETTING"},
+      {"  [ SETTING \t", "SETTING"},
+      {"[SETTING]]", "SETTING"},
+      {"[a]b]", "a"},
+      {"[[x]]", "[x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    for (const char* eol : {"\n", "\r\n"}) {
+      const PrivateProfile p = PrivateProfile::Parse(std::string(c.header) + eol + "K=v" + eol);
+      EXPECT_EQ(p.GetString(c.name, "K", "Fail", 256), "v");
+      EXPECT_TRUE(p.HasSection(c.name));
+    }
+  }
+  // An unclosed header ends the section before it.
+  const PrivateProfile p = PrivateProfile::Parse("[A]\nK=1\n[B\nK=2\n");
+  EXPECT_EQ(p.GetString("A", "K", "Fail", 256), "1");
+  EXPECT_EQ(p.GetString("B", "K", "Fail", 256), "2");
+}
+
 TEST(PrivateProfileRead, Integers) {
   const PrivateProfile p = PrivateProfile::Parse(kSample);
   EXPECT_EQ(p.GetInt("Writer", "Number", 5), -42);
@@ -204,6 +234,10 @@ TEST(PrivateProfileWrite, WriteRules) {
       {"ignores a commented-out key", "[A]\n;k=1\n", "A", "k", "2", "[A]\n;k=1\nk=2\n"},
       {"trims blanks of names and value", "[A]\nk=1\n", " A ", " k ", " v w ", "[A]\nk=v w\n"},
       {"writes an empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
+      {"finds a header with a remark after it", "[SETTING] ; note [v2]\nPartNo=X\n", "SETTING",
+       "LanguageID", "1", "[SETTING] ; note [v2]\nPartNo=X\nLanguageID=1\n"},
+      {"finds an unclosed header", "[SETTING\nPartNo=X\n[Other]\nA=1\n", "SETTING", "PartNo", "Y",
+       "[SETTING\nPartNo=Y\n[Other]\nA=1\n"},
   };
   for (const WriteCase& c : cases) {
     fqtest::TempDir dir;
@@ -227,6 +261,7 @@ TEST(PrivateProfileWrite, RefusesWhatCouldNotBeReadBack) {
   EXPECT_FALSE(WriteProfileString(file, "A", "", "v"));
   EXPECT_FALSE(WriteProfileString(file, "", "k", "v"));
   EXPECT_FALSE(WriteProfileString(file, "A", ";k", "v"));
+  EXPECT_FALSE(WriteProfileString(file, "A]B", "k", "v"));
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

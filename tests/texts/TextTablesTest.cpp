@@ -154,6 +154,7 @@ const std::vector<ExpectedTable>& Expected() {
            {12, "The code buffer is empty !", "代码缓冲区是空的 !"},
            {13, "Open custom ISP-code fail !", "打开自定义 ISP 代码失败！"},
            {14, "Custom ISP-code size is too large !", "自定义 ISP 代码太大！"},
+           {15, "Intel HEX file error at line %d !", "Intel HEX 文件错误 (第 %d 行) !"},
        }},
       {"LibraryErrorTexts",
        fq::LibraryErrorTexts,

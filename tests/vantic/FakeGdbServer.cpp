@@ -377,6 +377,8 @@ void FakeGdbServer::Serve(int fd) {
   }
 }
 
+// Replies that start with a one-letter code are appended to it: GCC 12 at -O3
+// misreads `"m" + temporary` as an overlapping copy (-Wrestrict).
 std::vector<std::string> FakeGdbServer::Answer(const std::string& packet) {
   auto starts = [&](const char* prefix) { return packet.rfind(prefix, 0) == 0; };
   if (starts("qSupported")) {
@@ -415,7 +417,9 @@ std::vector<std::string> FakeGdbServer::Answer(const std::string& packet) {
     if (offset >= text->size())
       return {"l"};
     std::string part = text->substr(offset, length);
-    return {(offset + part.size() >= text->size() ? "l" : "m") + Escape(part)};
+    std::string reply(1, offset + part.size() >= text->size() ? 'l' : 'm');
+    reply += Escape(part);
+    return {reply};
   }
   if (starts("m")) {
     std::size_t comma = packet.find(',');
@@ -478,7 +482,9 @@ std::vector<std::string> FakeGdbServer::Answer(const std::string& packet) {
     std::string command = text ? std::string(text->begin(), text->end()) : "";
     log_.monitor.push_back(command);
     std::string output = "done: " + command + "\n";
-    return {"O" + ToHex(std::vector<std::uint8_t>(output.begin(), output.end())), "OK"};
+    std::string console(1, 'O');
+    console += ToHex(std::vector<std::uint8_t>(output.begin(), output.end()));
+    return {console, "OK"};
   }
   if (packet == "vAttach;1")
     return {"T05"};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,12 +41,27 @@ class ProjectTest : public VanticTest {
     std::snprintf(ctx.projectPath, sizeof ctx.projectPath, "%s", path.c_str());
   }
 
-  // A job with a distinct value in every field a project keeps.
+  // The value of the last choice of list option `index`; the memory sizes
+  // are written in hexadecimal.
+  static int32_t LastChoice(const PartRecord& part, int index) {
+    const char* text = static_cast<const char*>(vqBlockAddress(part.options[index].choices));
+    const std::string choices = text != nullptr ? text : "";
+    const int base = index == part.ispOptionIndex || index == part.iapOptionIndex ? 16 : 0;
+    return static_cast<int32_t>(
+        std::strtoul(choices.c_str() + choices.rfind(',') + 1, nullptr, base));
+  }
+
+  // A job with a value other than the default in every field a project
+  // keeps, options included (each still one the part offers).
   TargetContext Job(const std::filesystem::path& path) {
     TargetContext ctx;
     SelectPart(ctx, *part_);
     for (int i = 0; i < VANTIC_MAX_OPTIONS && ctx.options[i].index != -1; ++i) {
-      ctx.options[i].value = 100 + i;
+      const int index = ctx.options[i].index;
+      const OptionEntry& entry = part_->options[index];
+      ctx.options[i].value =
+          entry.kind == OPTION_LIST ? LastChoice(*part_, index) : 1 - entry.defaultValue;
+      EXPECT_NE(ctx.options[i].value, entry.defaultValue) << entry.name;
     }
     ctx.codeImage = codeHandle_;
     ctx.codeSize = static_cast<uint32_t>(code_.size());
@@ -120,22 +136,6 @@ TEST_F(ProjectTest, SaveFillsTheKeysAndLoadGivesBackEveryJobField) {
   TargetContext expected = saved;
   expected.codeImage = loaded.codeImage;
   EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof loaded), 0);
-#define EXPECT_FIELD(f) EXPECT_EQ(std::memcmp(&loaded.f, &saved.f, sizeof saved.f), 0) << #f
-  EXPECT_FIELD(options);
-  EXPECT_FIELD(codeChecksum);
-  EXPECT_FIELD(chipChecksum);
-  EXPECT_FIELD(codeFileName);
-  EXPECT_FIELD(ispFileName);
-  EXPECT_FIELD(customerString);
-  EXPECT_FIELD(saveTime);
-  EXPECT_FIELD(randomKey);
-  EXPECT_FIELD(atpgKey);
-  EXPECT_FIELD(customerId);
-  EXPECT_FIELD(serialString);
-  EXPECT_FIELD(serialNumber);
-  EXPECT_FIELD(maxCounter);
-  EXPECT_FIELD(fillByte);
-#undef EXPECT_FIELD
 }
 
 TEST_F(ProjectTest, EachSaveDrawsAFreshRandomKey) {
@@ -210,6 +210,111 @@ TEST_F(ProjectTest, DamagedAndForeignFilesAreRefusedWithoutTouchingTheRecord) {
       EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0) << "mode " << mode;
     }
   }
+}
+
+// A project must set only options its part has, and a list only to a value
+// the part's panel can show: a file another program wrote, or one edited by
+// hand, is refused like a damaged one and leaves the record alone.
+TEST_F(ProjectTest, OptionValuesThePartDoesNotOfferAreRefused) {
+  const auto slotOf = [](TargetContext& ctx, int32_t key) -> OptionValue& {
+    for (OptionValue& o : ctx.options) {
+      if (o.key == key)
+        return o;
+    }
+    ADD_FAILURE() << "no slot for key " << key;
+    return ctx.options[0];
+  };
+  const struct {
+    const char* what;
+    std::function<void(TargetContext&)> edit;
+    int32_t result;
+  } cases[] = {
+      {"list value outside its choices", [&](TargetContext& c) { slotOf(c, 3).value = 2457; },
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"memory size that is not a choice", [&](TargetContext& c) { slotOf(c, 1).value = 0x300; },
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"memory size taken as decimal", [&](TargetContext& c) { slotOf(c, 1).value = 800; },
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"a key the part does not have", [&](TargetContext& c) { slotOf(c, 16).key = 99; },
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"a key twice", [&](TargetContext& c) { slotOf(c, 17).key = 16; }, VANTIC_E_VQP_BAD_FORMAT},
+      {"a choice given in hexadecimal", [&](TargetContext& c) { slotOf(c, 5).value = 2; },
+       VANTIC_OK},
+      {"a memory size", [&](TargetContext& c) { slotOf(c, 2).value = 0x4000; }, VANTIC_OK},
+      {"a list left at its default", [&](TargetContext& c) { slotOf(c, 3).value = 0; }, VANTIC_OK},
+  };
+  const std::filesystem::path path = dir_ / "edited.vqp";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TargetContext saved = Job(path);
+    c.edit(saved);
+    ASSERT_EQ(SaveVQP(&saved), VANTIC_OK);
+    for (int32_t mode : {0, 1}) {
+      TargetContext ctx;
+      SelectPart(ctx, *part_);
+      SetPath(ctx, path);
+      const TargetContext before = ctx;
+      EXPECT_EQ(LoadVQP(&ctx, mode), c.result) << "mode " << mode;
+      if (c.result != VANTIC_OK) {
+        EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0) << "mode " << mode;
+      } else if (mode == 1) {
+        EXPECT_EQ(std::memcmp(ctx.options, saved.options, sizeof ctx.options), 0);
+      }
+    }
+  }
+}
+
+// The catalogue may change between a save and a load: a choice taken away,
+// an option gone. The project no longer describes a job for that part.
+TEST_F(ProjectTest, AProjectOfAnOlderCatalogueIsRefused) {
+  const std::string part = "[part EDIT]\nid = 900\nflash = 1K\n";
+  const std::string mode = "[option MODE]\nkind = list\nkey = 7\n";
+  const std::string wdt = "[option WDT]\nkind = check\nkey = 16\n";
+  const std::string catalogue = part + mode + "choices = Slow,0|Fast,1|Turbo,2\n" + wdt;
+  vantictest::WriteText(dir_ / "saved.txt", catalogue);
+  setenv("VANTIC_CATALOGUE", (dir_ / "saved.txt").c_str(), 1);
+  TargetContext saved;
+  SelectPart(saved, *Part("EDIT"));
+  saved.options[0].value = 2;  // Turbo
+  saved.options[1].value = 1;
+  SetPath(saved, dir_ / "old.vqp");
+  ASSERT_EQ(SaveVQP(&saved), VANTIC_OK);
+
+  const struct {
+    const char* what;
+    std::string catalogue;
+    int32_t result;
+  } cases[] = {
+      {"unchanged", catalogue, VANTIC_OK},
+      {"options in another order", part + wdt + mode + "choices = Slow,0|Fast,1|Turbo,2\n",
+       VANTIC_OK},
+      {"the choice taken away", part + mode + "choices = Slow,0|Fast,1\n" + wdt,
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"the option gone", part + mode + "choices = Slow,0|Fast,1|Turbo,2\n",
+       VANTIC_E_VQP_BAD_FORMAT},
+      {"the option no longer offered",
+       part + mode + "choices = Slow,0|Fast,1|Turbo,2\n" + wdt + "present = 0\n",
+       VANTIC_E_VQP_BAD_FORMAT},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The library reads each catalogue file once per run.
+    const std::filesystem::path path = dir_ / ("now" + std::to_string(file++) + ".txt");
+    vantictest::WriteText(path, c.catalogue);
+    setenv("VANTIC_CATALOGUE", path.c_str(), 1);
+    const PartRecord* now = Part("EDIT");
+    ASSERT_NE(now, nullptr);
+    TargetContext ctx;
+    SelectPart(ctx, *now);
+    SetPath(ctx, dir_ / "old.vqp");
+    const TargetContext before = ctx;
+    EXPECT_EQ(LoadVQP(&ctx, 1), c.result);
+    if (c.result != VANTIC_OK) {
+      EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0);
+    }
+  }
+  unsetenv("VANTIC_CATALOGUE");
 }
 
 TEST_F(ProjectTest, AProjectForAPartNotInTheCatalogueIsNotSupported) {

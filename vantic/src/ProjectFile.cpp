@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "FileIo.h"
 #include "ReplaceFile.h"
@@ -73,6 +74,52 @@ void SaveTime(std::array<std::uint8_t, 6>& out) {
   out[3] = static_cast<std::uint8_t>(tm.tm_hour);
   out[4] = static_cast<std::uint8_t>(tm.tm_min);
   out[5] = static_cast<std::uint8_t>(std::min(tm.tm_sec, 59));
+}
+
+// The part's option of this key among the entries in use, with its
+// position; -1 when the part has none.
+int OptionIndex(const PartRecord& part, std::int32_t key) {
+  for (int i = 0; i < VANTIC_MAX_OPTIONS && part.options[i].present != -1; ++i) {
+    if (part.options[i].present == 1 && part.options[i].key == key)
+      return i;
+  }
+  return -1;
+}
+
+// Whether a list option can hold `value`: one of its choices, or its default,
+// which the slot keeps until a choice is made. The memory-size lists give
+// their numbers in hexadecimal.
+bool ListHolds(const PartRecord& part, const PartDescription& description, int index,
+               std::int32_t value) {
+  const OptionEntry& entry = part.options[index];
+  if (value == entry.defaultValue)
+    return true;
+  if (static_cast<std::size_t>(index) >= description.options.size())
+    return false;
+  const int base = index == part.ispOptionIndex || index == part.iapOptionIndex ? 16 : 0;
+  for (const Choice& choice : ParseChoices(description.options[index].choices, base)) {
+    if (choice.value == static_cast<std::uint32_t>(value))
+      return true;
+  }
+  return false;
+}
+
+// A project of a part must set only options the part has, each once, and a
+// list only to a value its panel can show: otherwise the chip would be given
+// a value nobody chose (as after the catalogue changed since the save).
+bool OptionsFitPart(const Project& p, const PartRecord& part, const PartDescription& description) {
+  std::vector<std::int32_t> keys;
+  for (const OptionValue& o : p.options) {
+    if (o.index == -1)
+      break;
+    const int index = OptionIndex(part, o.key);
+    if (index < 0 || std::find(keys.begin(), keys.end(), o.key) != keys.end())
+      return false;
+    keys.push_back(o.key);
+    if (part.options[index].kind == OPTION_LIST && !ListHolds(part, description, index, o.value))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,6 +204,9 @@ std::int32_t LoadProject(Catalogue& catalogue, TargetContext& ctx, std::int32_t 
   if (part == nullptr)
     return VANTIC_E_PART_NOT_SUPPORTED;
   if (p.code.size() > part->flashSize)
+    return VANTIC_E_VQP_BAD_FORMAT;
+  const PartDescription* description = catalogue.FindDescription(p.partId);
+  if (description == nullptr || !OptionsFitPart(p, *part, *description))
     return VANTIC_E_VQP_BAD_FORMAT;
 
   if (mode == 0) {

@@ -73,6 +73,40 @@ int ReadAll(OpenedFile& opened, ByteBlock& bytes) {
   return 0;
 }
 
+// Streams the HEX text through the reader, never holding the text whole.
+ImageFileRead ReadHexFile(OpenedFile& opened, std::uint64_t maxLength) {
+  ImageFileRead read;
+  IntelHexReader reader(maxLength, opened.length);
+  ByteBlock piece(std::size_t{64} << 10);
+  for (;;) {
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), opened.file.get());
+    if (got == 0)
+      break;
+    if (!reader.Feed(ByteView(piece).first(got)))
+      break;
+  }
+  if (std::ferror(opened.file.get())) {
+    read.error = errno != 0 ? errno : EIO;
+    return read;
+  }
+  HexReadResult hex = reader.Finish();
+  switch (hex.status) {
+    case HexReadStatus::Image:
+    case HexReadStatus::NoImage:
+      read.status = ImageReadStatus::Read;
+      read.image = std::move(hex.image);
+      break;
+    case HexReadStatus::BadLine:
+      read.status = ImageReadStatus::BadHex;
+      read.line = hex.line;
+      break;
+    case HexReadStatus::TooLarge:
+      read.status = ImageReadStatus::TooLarge;
+      break;
+  }
+  return read;
+}
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -97,14 +131,10 @@ ImageFileRead ReadImageFile(const std::string& path, bool isHex, std::uint64_t m
     read.status = ImageReadStatus::TooLarge;
     return read;
   }
+  if (isHex)
+    return ReadHexFile(opened, maxLength);
   if (const int error = ReadAll(opened, read.image); error != 0) {
     read.error = error;
-    return read;
-  }
-  opened.file.reset();
-  if (isHex && ReadIntelHex(read.image, maxLength).status == HexReadStatus::TooLarge) {
-    read.image = ByteBlock();
-    read.status = ImageReadStatus::TooLarge;
     return read;
   }
   read.status = ImageReadStatus::Read;
@@ -138,6 +168,14 @@ std::string FileModifiedText(const std::string& path) {
   if (localtime_r(&info.st_mtime, &local) == nullptr)
     return {};
   return FormatFileTime(local);
+}
+
+std::string HexFileErrorText(std::uint64_t line) {
+  const TextTable* row = FindByKey(StatusMessages, kMsgHexFileError);
+  std::string text = row != nullptr ? TextFor(*row) : "";
+  if (const std::size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, std::to_string(line));
+  return text;
 }
 
 std::string BufferFileName(const std::tm& local) {
@@ -220,6 +258,10 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
       return -1;
     case ImageReadStatus::TooLarge:
       ShowStatusMessage(kMsgFileTooLarge);
+      return -1;
+    case ImageReadStatus::BadHex:
+      platform::Messages().ShowMessage(owner_, HexFileErrorText(read.line), "",
+                                       platform::MessageIcon::Error);
       return -1;
     case ImageReadStatus::Read:
       break;
@@ -324,6 +366,10 @@ void ImageFiles::AutoReload(bool adapterBusy) {
   ImageFileRead read = ReadImageFile(path, isHex, kReloadSizeLimit);
   if (read.status == ImageReadStatus::NotOpened || read.status == ImageReadStatus::TooLarge) {
     ReportUnreadable(read.status == ImageReadStatus::TooLarge ? EFBIG : read.error);
+    return;
+  }
+  if (read.status == ImageReadStatus::BadHex) {
+    WriteOutput(HexFileErrorText(read.line) + "\n");
     return;
   }
   const ByteBlock image = std::move(read.image);

@@ -36,18 +36,21 @@ enum class ImageReadStatus {
   Read,       // `image` holds the image (empty for a HEX text without data)
   NotOpened,  // the file could not be opened or read; `error` says why
   Empty,      // the file has no bytes
-  TooLarge    // the image would exceed the limit; nothing was kept
+  TooLarge,   // the image would exceed the limit; nothing was kept
+  BadHex      // the Intel HEX text is refused at `line`; nothing was kept
 };
 
 struct ImageFileRead {
   ImageReadStatus status = ImageReadStatus::NotOpened;
-  int error = 0;  // errno for NotOpened
+  int error = 0;           // errno for NotOpened
+  std::uint64_t line = 0;  // BadHex: the line at fault, counted from 1
   ByteBlock image;
 };
 
-// Reads the file at `path`, converting it with ReadIntelHex when `isHex`. A
-// binary file longer than `maxLength` is refused before any byte is read.
-// The image is not padded.
+// Reads the file at `path`, converting it with the Intel HEX reader when
+// `isHex` (streamed: the text is never held whole). A binary file longer
+// than `maxLength` is refused before any byte is read. The image is not
+// padded.
 ImageFileRead ReadImageFile(const std::string& path, bool isHex, std::uint64_t maxLength);
 
 // What the next auto reload repeats. Cleared by part selection.
@@ -183,6 +186,8 @@ std::string UpperExtension(const std::string& path);
 std::string FormatFileTime(const std::tm& local);
 // The file's last-write time in local time; empty when it cannot be read.
 std::string FileModifiedText(const std::string& path);
+// "Intel HEX file error at line N !" in the current language.
+std::string HexFileErrorText(std::uint64_t line);
 // "%d%02d%02d_%02d_%02d_%02d", the default name of a saved buffer.
 std::string BufferFileName(const std::tm& local);
 

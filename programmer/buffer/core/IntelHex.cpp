@@ -1,8 +1,8 @@
 #include "IntelHex.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <limits>
 
 namespace fq {
 namespace {
@@ -20,6 +20,9 @@ constexpr std::array<std::int8_t, 256> MakeDigitTable() {
 }
 constexpr std::array<std::int8_t, 256> kDigit = MakeDigitTable();
 
+constexpr std::array<std::uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
 enum RecordType : std::uint8_t {
   kData = 0,
   kEndOfFile = 1,
@@ -29,158 +32,307 @@ enum RecordType : std::uint8_t {
   kStartLinear = 5
 };
 
-// One record as a line holds it, checksum verified.
-struct Record {
-  std::uint8_t count = 0;
-  std::uint16_t address = 0;
-  std::uint8_t type = 0;
-  const std::uint8_t* data = nullptr;  // `count` bytes, valid until the next Next()
-};
-
-// Walks the records of a HEX text the way each pass reads them. Lines are
-// split at runs of CR and LF; lines that do not start with ':' and lines with
-// nothing after the colon are passed over; a line the format forbids or whose
-// checksum fails ends the walk.
-class RecordScanner {
- public:
-  RecordScanner(const std::uint8_t* text, std::size_t length) : next_(text), end_(text + length) {}
-
-  // False at the end of the text or of the readable records.
-  bool Next(Record& record) {
-    for (;;) {
-      while (next_ != end_ && IsLineEnd(*next_))
-        ++next_;
-      if (next_ == end_)
-        return false;
-      if (*next_ != ':') {
-        SkipLine();
-        continue;
-      }
-      ++next_;
-      if (next_ == end_ || IsLineEnd(*next_))
-        continue;
-      if (!DecodeLine()) {
-        next_ = end_;  // later lines are not read either
-        return false;
-      }
-      record.count = bytes_[0];
-      record.address = static_cast<std::uint16_t>(bytes_[1] << 8 | bytes_[2]);
-      record.type = bytes_[3];
-      record.data = bytes_.data() + 4;
-      return true;
-    }
-  }
-
- private:
-  static bool IsLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
-
-  void SkipLine() {
-    while (next_ != end_ && !IsLineEnd(*next_))
-      ++next_;
-  }
-
-  // Decodes the digits after the colon into bytes_ and checks the line:
-  // only digit pairs up to the line end, a count that matches, a zero sum.
-  bool DecodeLine() {
-    std::size_t length = 0;
-    std::uint8_t sum = 0;
-    while (next_ != end_ && !IsLineEnd(*next_)) {
-      if (length == bytes_.size() || end_ - next_ < 2)
-        return false;
-      const int high = kDigit[next_[0]];
-      const int low = kDigit[next_[1]];
-      if (high < 0 || low < 0)
-        return false;
-      const auto byte = static_cast<std::uint8_t>(high << 4 | low);
-      bytes_[length++] = byte;
-      sum = static_cast<std::uint8_t>(sum + byte);
-      next_ += 2;
-    }
-    // count, two address bytes, type, the data and the checksum
-    if (length < 5 || std::size_t{bytes_[0]} + 5 != length)
-      return false;
-    return sum == 0;
-  }
-
-  const std::uint8_t* next_;                   // first character not yet read
-  const std::uint8_t* end_;                    // one past the last character of the text
-  std::array<std::uint8_t, 5 + 255> bytes_{};  // the current line's bytes
-};
-
-// Applies an extended address record; false when the record does not have
-// the one form that sets the base (two data bytes, address field 0).
-bool ExtendedBase(const Record& record, std::uint64_t& base) {
-  if (record.count != 2 || record.address != 0)
-    return false;
-  const std::uint64_t value = std::uint64_t{record.data[0]} << 8 | record.data[1];
-  base = record.type == kExtendedSegment ? value << 4 : value << 16;
-  return true;
+bool IsBlank(std::uint8_t c) {
+  return c == ' ' || c == '\t';
 }
 
-// Runs one pass and hands every data record with its absolute address to
-// `onData`. Both passes read exactly the same records.
-template <typename OnData>
-void RunPass(const ByteBlock& text, OnData&& onData) {
-  RecordScanner scanner(text.data(), text.size());
-  std::uint64_t base = 0;  // extended address, restarts at 0 each pass
-  Record record;
-  while (scanner.Next(record)) {
-    switch (record.type) {
-      case kData:
-        onData(base + record.address, record);
-        break;
-      case kExtendedSegment:
-      case kExtendedLinear:
-        ExtendedBase(record, base);
-        break;
-      case kStartSegment:
-      case kStartLinear:
-        break;
-      default:  // end of file and unknown types end the pass
-        return;
-    }
-  }
+bool IsLineEnd(std::uint8_t c) {
+  return c == '\r' || c == '\n';
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
 }
 
 }  // namespace
 
-HexReadResult ReadIntelHex(ByteBlock& block, std::uint64_t maxLength) {
-  bool anyData = false;
-  std::uint64_t lowest = 0;
-  std::uint64_t highestEnd = 0;  // one past the last data byte
-  RunPass(block, [&](std::uint64_t address, const Record& record) {
-    const std::uint64_t end = address + record.count;
-    if (!anyData) {
-      lowest = address;
-      highestEnd = end;
-      anyData = true;
-      return;
+IntelHexReader::IntelHexReader(std::uint64_t maxLength, std::uint64_t textLength)
+    // Every data byte takes two digits of the text.
+    : maxLength_(maxLength), sizeHint_(textLength / 2) {}
+
+bool IntelHexReader::Feed(ByteView piece) {
+  const std::uint8_t* next = piece.data();
+  const std::uint8_t* const end = next + piece.size();
+  while (next != end) {
+    switch (state_) {
+      case State::Done:
+        return false;
+
+      case State::ByteOrderMark:
+        if (*next == kByteOrderMark[bomMatched_]) {
+          ++next;
+          if (++bomMatched_ == kByteOrderMark.size())
+            state_ = State::LineStart;
+          break;
+        }
+        if (bomMatched_ != 0) {  // the start of a mark, then something else
+          Refuse();
+          return false;
+        }
+        state_ = State::LineStart;  // no mark: the same character starts the first line
+        break;
+
+      case State::LineStart: {
+        const std::uint8_t c = *next++;
+        if (c == ':') {
+          state_ = State::Digits;
+          recordLength_ = 0;
+          highDigit_ = -1;
+          sum_ = 0;
+          afterCr_ = false;
+        } else if (IsLineEnd(c)) {
+          LineBreak(c);
+        } else if (IsBlank(c)) {
+          afterCr_ = false;
+        } else if (c == kCtrlZ) {
+          state_ = State::CtrlZ;
+          afterCr_ = false;
+        } else {
+          Refuse();
+          return false;
+        }
+        break;
+      }
+
+      case State::Digits: {
+        // Nearly every character of a text is a digit: they go through here.
+        while (next != end) {
+          const int digit = kDigit[*next];
+          if (digit < 0)
+            break;
+          ++next;
+          if (highDigit_ < 0) {
+            highDigit_ = digit;
+            continue;
+          }
+          if (recordLength_ == record_.size()) {
+            Refuse();
+            return false;
+          }
+          const auto byte = static_cast<std::uint8_t>(highDigit_ << 4 | digit);
+          record_[recordLength_++] = byte;
+          sum_ = static_cast<std::uint8_t>(sum_ + byte);
+          highDigit_ = -1;
+        }
+        if (next == end)
+          break;
+        const std::uint8_t c = *next++;
+        if (IsBlank(c)) {
+          state_ = State::Trailing;
+          break;
+        }
+        if (!IsLineEnd(c) && c != kCtrlZ) {
+          Refuse();
+          return false;
+        }
+        EndRecord();
+        if (state_ == State::Done)
+          return false;
+        if (c == kCtrlZ)
+          state_ = State::CtrlZ;
+        else
+          LineBreak(c);
+        break;
+      }
+
+      case State::Trailing: {
+        const std::uint8_t c = *next++;
+        if (IsBlank(c))
+          break;
+        if (!IsLineEnd(c) && c != kCtrlZ) {
+          Refuse();
+          return false;
+        }
+        EndRecord();
+        if (state_ == State::Done)
+          return false;
+        if (c == kCtrlZ)
+          state_ = State::CtrlZ;
+        else
+          LineBreak(c);
+        break;
+      }
+
+      case State::CtrlZ: {
+        const std::uint8_t c = *next++;
+        if (IsLineEnd(c)) {
+          LineBreak(c);
+        } else if (IsBlank(c) || c == kCtrlZ) {
+          afterCr_ = false;
+        } else {
+          Refuse();
+          return false;
+        }
+        break;
+      }
     }
-    lowest = std::min(lowest, address);
-    highestEnd = std::max(highestEnd, end);
-  });
+  }
+  return state_ != State::Done;
+}
+
+HexReadResult IntelHexReader::Finish() {
+  // A last record without a line end.
+  if (state_ == State::Digits || state_ == State::Trailing)
+    EndRecord();
+  if (!refused_ && !anyRecord_)
+    Refuse();
 
   HexReadResult result;
-  if (!anyData || highestEnd <= lowest) {
-    block.clear();
-    block.shrink_to_fit();
+  if (refused_) {
+    result.status = HexReadStatus::BadLine;
+    result.line = badLine_;
     return result;
   }
-  result.length = highestEnd - lowest;
-  if (result.length > maxLength) {
+  if (!anyData_)
+    return result;
+  result.length = end_ - lowest_;
+  if (tooLarge_) {
     result.status = HexReadStatus::TooLarge;
     return result;
   }
-
-  ByteBlock image(static_cast<std::size_t>(result.length), 0xFF);
-  RunPass(block, [&](std::uint64_t address, const Record& record) {
-    const std::uint64_t offset = address - lowest;
-    if (record.count != 0 && offset + record.count <= image.size())
-      std::memcpy(image.data() + offset, record.data, record.count);
-  });
-  block.swap(image);
+  if (front_ != 0)
+    store_.erase(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(front_));
+  front_ = 0;
   result.status = HexReadStatus::Image;
+  result.image = std::move(store_);
   return result;
+}
+
+void IntelHexReader::LineBreak(std::uint8_t c) {
+  // CR LF is one line end; CR alone and LF alone are one each.
+  if (c == '\n' && afterCr_) {
+    afterCr_ = false;
+    return;
+  }
+  ++line_;
+  afterCr_ = c == '\r';
+}
+
+void IntelHexReader::Refuse() {
+  refused_ = true;
+  badLine_ = line_;
+  state_ = State::Done;
+  ByteBlock().swap(store_);
+  front_ = 0;
+}
+
+// The line's digits are all read: checks the record and applies it.
+void IntelHexReader::EndRecord() {
+  // count, two address bytes, type, the data and the checksum
+  if (highDigit_ >= 0 || recordLength_ < 5 || std::size_t{record_[0]} + 5 != recordLength_ ||
+      sum_ != 0) {
+    Refuse();
+    return;
+  }
+  const std::uint8_t count = record_[0];
+  const auto address = static_cast<std::uint16_t>(record_[1] << 8 | record_[2]);
+  const std::uint8_t* data = record_.data() + 4;
+  state_ = State::LineStart;
+  switch (record_[3]) {
+    case kData:
+      if (count != 0)
+        PutData(base_ + address, data, count);
+      break;
+    case kEndOfFile:
+      if (count != 0) {
+        Refuse();
+        return;
+      }
+      state_ = State::Done;
+      break;
+    case kExtendedSegment:
+    case kExtendedLinear: {
+      // Any other form would leave the following data at a guessed address.
+      if (count != 2 || address != 0) {
+        Refuse();
+        return;
+      }
+      const std::uint64_t value = std::uint64_t{data[0]} << 8 | data[1];
+      base_ = record_[3] == kExtendedSegment ? value << 4 : value << 16;
+      break;
+    }
+    case kStartSegment:
+    case kStartLinear:
+      if (count != 4) {
+        Refuse();
+        return;
+      }
+      break;
+    default:
+      Refuse();
+      return;
+  }
+  anyRecord_ = true;
+}
+
+void IntelHexReader::PutData(std::uint64_t address, const std::uint8_t* data, std::size_t count) {
+  const std::uint64_t dataEnd = address + count;
+  if (!anyData_) {
+    anyData_ = true;
+    lowest_ = address;
+    end_ = address;
+    if (count <= maxLength_) {
+      // Reserved, not touched: pages the image never reaches cost nothing.
+      store_.reserve(static_cast<std::size_t>(
+          std::min(std::max<std::uint64_t>(sizeHint_, count), maxLength_)));
+    }
+  }
+  const std::uint64_t newLowest = std::min(lowest_, address);
+  const std::uint64_t newEnd = std::max(end_, dataEnd);
+  if (tooLarge_ || newEnd - newLowest > maxLength_) {
+    if (!tooLarge_) {
+      tooLarge_ = true;
+      ByteBlock().swap(store_);
+      front_ = 0;
+    }
+    lowest_ = newLowest;
+    end_ = newEnd;
+    return;
+  }
+  if (newLowest < lowest_)
+    GrowFront(lowest_ - newLowest);
+  if (newEnd > end_)
+    GrowBack(newEnd - end_);
+  std::memcpy(store_.data() + front_ + (address - lowest_), data, count);
+}
+
+// Makes room for `room` more bytes below the image. The slack grows with the
+// image, so records that run downwards move the data only a few times.
+void IntelHexReader::GrowFront(std::uint64_t room) {
+  if (front_ < room) {
+    const std::uint64_t span = end_ - lowest_;
+    // The new span fits the limit, so the limit leaves room for `room`.
+    const std::uint64_t slack = std::min(std::max(room, span), maxLength_ - span);
+    ByteBlock grown;
+    grown.reserve(static_cast<std::size_t>(slack + span));
+    grown.resize(static_cast<std::size_t>(slack), 0xFF);
+    grown.insert(grown.end(), store_.begin() + static_cast<std::ptrdiff_t>(front_), store_.end());
+    store_.swap(grown);
+    front_ = static_cast<std::size_t>(slack);
+  }
+  front_ -= static_cast<std::size_t>(room);
+  lowest_ -= room;
+}
+
+// Makes room for `room` more bytes above the image, filled with 0xFF.
+void IntelHexReader::GrowBack(std::uint64_t room) {
+  const std::uint64_t needed = store_.size() + room;
+  if (needed > store_.capacity()) {
+    const std::uint64_t limit = SaturatingAdd(front_, maxLength_);
+    const std::uint64_t doubled =
+        std::min<std::uint64_t>(2 * std::uint64_t{store_.capacity()}, limit);
+    store_.reserve(static_cast<std::size_t>(std::max(needed, doubled)));
+  }
+  store_.resize(static_cast<std::size_t>(needed), 0xFF);
+  end_ += room;
+}
+
+HexReadResult ReadIntelHex(ByteView text, std::uint64_t maxLength) {
+  IntelHexReader reader(maxLength, text.size());
+  reader.Feed(text);
+  return reader.Finish();
 }
 
 }  // namespace fq

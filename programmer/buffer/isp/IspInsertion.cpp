@@ -49,9 +49,14 @@ void IspInsertion::ShowStatusMessage(int key) const {
 }
 
 IspCodeLoad IspInsertion::FailLoad(int messageKey) {
+  const TextTable* row = FindByKey(StatusMessages, messageKey);
+  return FailLoad(row != nullptr ? TextFor(*row) : "");
+}
+
+IspCodeLoad IspInsertion::FailLoad(const std::string& message) {
   std::memset(ctx_.ispFileName, 0, sizeof ctx_.ispFileName);
   ctx_.ispState = kNoIspCode;
-  ShowStatusMessage(messageKey);
+  platform::Messages().ShowMessage(owner_, message, "", platform::MessageIcon::Error);
   return IspCodeLoad{};
 }
 
@@ -65,6 +70,8 @@ IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
       return FailLoad(kMsgOpenCustomIspFailed);
     case ImageReadStatus::TooLarge:
       return FailLoad(kMsgCustomIspTooLarge);
+    case ImageReadStatus::BadHex:
+      return FailLoad(HexFileErrorText(read.line));
     case ImageReadStatus::Empty:
       return IspCodeLoad{kIspLoadOk, {}};
     case ImageReadStatus::Read:

@@ -95,6 +95,7 @@ class IspInsertion {
  private:
   bool LoadDefaultCode(ByteBlock& code);
   IspCodeLoad FailLoad(int messageKey);
+  IspCodeLoad FailLoad(const std::string& message);
   void ShowStatusMessage(int key) const;
 
   TargetContext& ctx_;

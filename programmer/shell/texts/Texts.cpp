@@ -172,6 +172,7 @@ const TextTable StatusMessages[] = {
     {kMsgCodeBufferEmpty, "The code buffer is empty !", "代码缓冲区是空的 !"},
     {kMsgOpenCustomIspFailed, "Open custom ISP-code fail !", "打开自定义 ISP 代码失败！"},
     {kMsgCustomIspTooLarge, "Custom ISP-code size is too large !", "自定义 ISP 代码太大！"},
+    {kMsgHexFileError, "Intel HEX file error at line %d !", "Intel HEX 文件错误 (第 %d 行) !"},
     kEnd,
 };
 

@@ -66,6 +66,8 @@ inline constexpr std::int32_t kMsgAddressExceedsChip = 11;
 inline constexpr std::int32_t kMsgCodeBufferEmpty = 12;
 inline constexpr std::int32_t kMsgOpenCustomIspFailed = 13;
 inline constexpr std::int32_t kMsgCustomIspTooLarge = 14;
+// A format whose "%d" takes the line number.
+inline constexpr std::int32_t kMsgHexFileError = 15;
 
 // Adapter library errors. Row kLibraryErrorWrongTarget is a format whose
 // "%s" takes the selected part's name.

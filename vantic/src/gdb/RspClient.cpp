@@ -20,8 +20,22 @@ std::string Hex(std::uint64_t value) {
   return out;
 }
 
+// Texts here are built by appending: GCC 12 at -O3 misreads a chain of `+`
+// that starts from a short literal as an overlapping copy (-Wrestrict).
 std::string Quote(std::string_view reply) {
-  return "\"" + std::string(reply.substr(0, 40)) + (reply.size() > 40 ? "...\"" : "\"");
+  std::string quoted(1, '"');
+  quoted += reply.substr(0, 40);
+  quoted += reply.size() > 40 ? "...\"" : "\"";
+  return quoted;
+}
+
+// "<command><address>,<length>", the head of m, M and X packets.
+std::string AddressAndLength(char command, std::uint64_t address, std::size_t length) {
+  std::string head(1, command);
+  head += Hex(address);
+  head += ',';
+  head += Hex(length);
+  return head;
 }
 
 // The bytes of `data` from `from` that fit `room` once escaped.
@@ -252,7 +266,7 @@ Status Client::ReadMemory(std::uint64_t address, std::size_t size, std::vector<s
     const std::uint64_t at = address + out.size();
     const std::size_t n = std::min(chunk, size - out.size());
     std::string reply;
-    if (Status s = Exchange("m" + Hex(at) + "," + Hex(n), reply); !s.Ok())
+    if (Status s = Exchange(AddressAndLength('m', at, n), reply); !s.Ok())
       return s;
     if (reply.empty())
       return Status::Fail(Failure::Unsupported, "the server cannot read memory");
@@ -293,7 +307,8 @@ Status Client::WriteMemory(std::uint64_t address, std::span<const std::uint8_t> 
       return Status::Fail(Failure::Garbled, "the server's packets are too small");
     if (n < left)
       n = Aligned(at, n, align);
-    std::string payload = (*binaryWrites_ ? "X" : "M") + Hex(at) + "," + Hex(n) + ":";
+    std::string payload = AddressAndLength(*binaryWrites_ ? 'X' : 'M', at, n);
+    payload += ':';
     if (*binaryWrites_) {
       AppendEscaped(payload, data.subspan(done, n));
     } else {
