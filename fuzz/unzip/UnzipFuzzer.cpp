@@ -7,7 +7,8 @@
 // have exactly the size an entry declared, and no unpacking may write more
 // than the limit, however often the archive names the same data. The same
 // bytes read from a file must give the same result and the same tree as
-// when read from memory.
+// when read from memory, and the same as extracting and moving entry by
+// entry.
 #include "Unpack.h"
 
 #include <signal.h>
@@ -18,6 +19,7 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -166,6 +168,39 @@ void EmptyRoot() {
   if (ec)
     Fail("cannot empty the root", g_root);
   fs::create_directory(g_root);
+}
+
+// The unpacking as its two documented steps per entry, extraction under the
+// entry's name and a move to the lifted name, each with every folder opened
+// afresh; the unpacker's short ways must come to the same.
+toolharbor::UnpackResult UnpackStepByStep(std::string_view bytes) {
+  toolharbor::UnpackResult result;
+  std::unique_ptr<toolharbor::ZipArchive> zip = toolharbor::ZipArchive::OpenMemory(bytes);
+  if (zip->DeclaredBytes() > kWriteLimit) {
+    result.result = toolharbor::ZipResult::kTooLarge;
+    return result;
+  }
+  zip->SetWriteLimit(kWriteLimit);
+  for (std::uint64_t k = 0; k < zip->EntryCount(); ++k) {
+    toolharbor::ZipEntry entry;
+    zip->Describe(k, entry);
+    zip->SetRoot(g_root);
+    const toolharbor::ZipResult extracted = zip->Extract(k, entry.name);
+    if (k == 0)
+      result.top = entry.name;
+    if (extracted != toolharbor::ZipResult::kOk &&
+        extracted != toolharbor::ZipResult::kUnsafeName &&
+        extracted != toolharbor::ZipResult::kCannotCreate) {
+      result.result = extracted;
+      result.failedEntry = entry.name;
+      return result;
+    }
+    if (k > 0) {
+      zip->SetRoot(g_root);
+      zip->Move(entry.name, entry.name.substr(std::min(result.top.size(), entry.name.size())));
+    }
+  }
+  return result;
 }
 
 // ---- Samples ----------------------------------------------------------------
@@ -388,6 +423,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTree(declaredSizes);
   if (Snapshot() != fromMemory)
     Fail("the file reader unpacked another tree", g_archive);
+  EmptyRoot();
+
+  const toolharbor::UnpackResult stepByStep = UnpackStepByStep(bytes);
+  if (stepByStep.result != result.result || stepByStep.top != result.top ||
+      stepByStep.failedEntry != result.failedEntry) {
+    Fail("extracting and moving entry by entry gave another result", g_archive);
+  }
+  if (Snapshot() != fromMemory)
+    Fail("extracting and moving entry by entry left another tree", g_archive);
   EmptyRoot();
   return 0;
 }

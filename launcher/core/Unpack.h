@@ -17,7 +17,9 @@
 // Extraction writes at most the declared size of each entry and at most a
 // write limit over all entries; an entry whose data do not inflate to
 // exactly the declared size with the declared CRC-32 is removed again and
-// reported.
+// reported. Each entry's data are read once, straight from the archive,
+// inflated into a large buffer, checked with one CRC-32 over the output and
+// written in large pieces; the folders opened stay open for later entries.
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +96,8 @@ std::string DecodeEntryName(std::string_view stored);
 bool SplitSafeName(std::string_view name, std::vector<std::string>& parts);
 
 // An open, checked zip archive with its extraction root. Not thread-safe.
+// Folders below the root stay open from one extraction to the next, so
+// while an archive is in use only it may change the tree below its root.
 class ZipArchive {
  public:
   ~ZipArchive();
@@ -126,12 +131,37 @@ class ZipArchive {
   ZipResult Extract(std::uint64_t index, std::string_view name);
   // Renames `from` to `to` (both below the root); fails when `to` exists.
   ZipResult Move(std::string_view from, std::string_view to);
+  // Extract(index, name) followed by Move(name, lifted), with the result of
+  // the extraction: the entry ends up where that pair would leave it. When
+  // the move would plainly succeed (nothing at `name`, `lifted`'s folder
+  // there, nothing at `lifted`) the entry is written at `lifted` right away.
+  ZipResult ExtractLifted(std::uint64_t index, std::string_view name, std::string_view lifted);
 
  private:
   struct Record;
   explicit ZipArchive(std::unique_ptr<ZipSource> source);
   static std::unique_ptr<ZipArchive> Check(std::unique_ptr<ZipSource> source, ZipResult* why);
   ZipResult ReadDirectory();
+  // `count` bytes (at most the read-ahead size) of the archive at
+  // `offset`, from memory or from a window of the file read ahead; null
+  // when they are not all there. Valid until the next call.
+  const unsigned char* Bytes(std::uint64_t offset, std::size_t count);
+  // The open folder `parts[0..count)` below the root, made when `create`
+  // asks for it and kept open for later entries; the archive owns it. -1
+  // with `error` set when it cannot be had.
+  int Folder(const std::vector<std::string>& parts, std::size_t count, bool create, int& error);
+  // Closes the open folder `key` (parts joined with "/") and those below it.
+  void ForgetFolders(std::string_view key);
+  void CloseFolders();
+  // Called first by each operation that opens folders: closes them all once
+  // there are too many, never while an operation holds one.
+  void StartOperation();
+  // kOk, or why the record's data may not be written at all.
+  ZipResult Writable(const Record& record) const;
+  // Writes the entry's data into `file`, just made as `leaf` of `parent`,
+  // and closes it; removes it again on failure.
+  ZipResult WriteFile(int parent, const char* leaf, int file, const ZipEntry& entry,
+                      const Record& record);
   ZipResult WriteData(int fd, const Record& record);
   bool Cancelled() const;
 
@@ -142,10 +172,14 @@ class ZipArchive {
   bool described_ = false;
   ZipEntry last_;
   int rootFd_ = -1;
+  // Folders below the root opened so far, by their parts joined with "/".
+  std::map<std::string, int> folders_;
   std::uint64_t writeLimit_ = UINT64_MAX;
   std::uint64_t bytesWritten_ = 0;
   const std::atomic<bool>* cancel_ = nullptr;
-  std::vector<unsigned char> input_;
+  std::vector<unsigned char> window_;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowSize_ = 0;
   std::vector<unsigned char> output_;
 };
 
