@@ -7,8 +7,8 @@
 // have exactly the size an entry declared, and no unpacking may write more
 // than the limit, however often the archive names the same data. The same
 // bytes read from a file must give the same result and the same tree as
-// when read from memory, and the same as extracting and moving entry by
-// entry.
+// when read from memory, and once the top folder is removed the same as
+// extracting and moving entry by entry.
 #include "Unpack.h"
 
 #include <signal.h>
@@ -168,6 +168,18 @@ void EmptyRoot() {
   if (ec)
     Fail("cannot empty the root", g_root);
   fs::create_directory(g_root);
+}
+
+// The Download flow's clean-up after an unpacking: the top folder goes
+// (after a failure everything goes, the top folder with it).
+void RemoveTop(const toolharbor::UnpackResult& result) {
+  std::vector<std::string> parts;
+  if (toolharbor::SplitSafeName(result.top, parts)) {
+    fs::path topFolder = g_root;
+    for (const std::string& part : parts)
+      topFolder /= part;
+    toolharbor::removeFolderTree(topFolder);
+  }
 }
 
 // The unpacking as its two documented steps per entry, extraction under the
@@ -404,15 +416,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The Download flow's clean-up: the top folder goes, the lifted content
   // stays.
-  std::vector<std::string> parts;
-  if (result.ok() && toolharbor::SplitSafeName(result.top, parts)) {
-    fs::path topFolder = g_root;
-    for (const std::string& part : parts)
-      topFolder /= part;
-    toolharbor::removeFolderTree(topFolder);
-  }
+  RemoveTop(result);
   CheckNothingOutside();
   CheckTree(declaredSizes);
+  const std::map<std::string, std::string> lifted = Snapshot();
   EmptyRoot();
 
   // The same archive read from a file unpacks to the very same tree.
@@ -430,7 +437,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       stepByStep.failedEntry != result.failedEntry) {
     Fail("extracting and moving entry by entry gave another result", g_archive);
   }
-  if (Snapshot() != fromMemory)
+  RemoveTop(stepByStep);
+  if (Snapshot() != lifted)
     Fail("extracting and moving entry by entry left another tree", g_archive);
   EmptyRoot();
   return 0;

@@ -626,6 +626,8 @@ ZipResult ZipArchive::ReadDirectory() {
 }
 
 ZipResult ZipArchive::SetRoot(const std::filesystem::path& folder) {
+  if (rootFd_ >= 0)
+    MaterializeAll();
   CloseFolders();
   if (rootFd_ >= 0)
     ::close(rootFd_);
@@ -893,6 +895,16 @@ ZipResult ZipArchive::Writable(const Record& record) const {
 }
 
 ZipResult ZipArchive::Extract(std::uint64_t index, std::string_view name) {
+  MaterializeAll();
+  return ExtractHere(index, name);
+}
+
+ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
+  MaterializeAll();
+  return MoveHere(from, to);
+}
+
+ZipResult ZipArchive::ExtractHere(std::uint64_t index, std::string_view name) {
   ZipEntry entry;
   if (ZipResult r = Describe(index, entry); r != ZipResult::kOk)
     return r;
@@ -933,7 +945,7 @@ ZipResult ZipArchive::Extract(std::uint64_t index, std::string_view name) {
   return WriteFile(parent, leaf, file.release(), entry, record);
 }
 
-ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
+ZipResult ZipArchive::MoveHere(std::string_view from, std::string_view to) {
   if (rootFd_ < 0)
     return ZipResult::kNoRoot;
   std::vector<std::string> source;
@@ -958,27 +970,128 @@ ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
   return ZipResult::kOk;
 }
 
+void ZipArchive::Materialize(const std::string& key) {
+  if (absent_.empty())
+    return;
+  std::vector<std::string> parts;
+  SplitSafeName(key, parts);
+  bool any = false;
+  for (std::size_t i = 1; i <= parts.size(); ++i)
+    any = absent_.erase(JoinParts(parts, i)) > 0 || any;
+  if (any) {
+    int error = 0;
+    Folder(parts, parts.size(), true, error);
+  }
+}
+
+void ZipArchive::MaterializeAll() {
+  while (!absent_.empty()) {
+    const std::string key = *absent_.begin();
+    Materialize(key);
+  }
+}
+
+void ZipArchive::MaterializeOnPath(const std::vector<std::string>& parts, bool below) {
+  if (absent_.empty())
+    return;
+  for (std::size_t i = 1; i <= parts.size(); ++i) {
+    const std::string key = JoinParts(parts, i);
+    if (absent_.count(key) != 0)
+      Materialize(key);
+  }
+  if (below) {
+    const std::string prefix = JoinParts(parts, parts.size()) + '/';
+    std::vector<std::string> under;
+    for (auto it = absent_.lower_bound(prefix); it != absent_.end() && StartsWith(*it, prefix);
+         ++it) {
+      under.push_back(*it);
+    }
+    for (const std::string& key : under)
+      Materialize(key);
+  }
+}
+
+int ZipArchive::LiftedParent(const std::vector<std::string>& parts,
+                             const std::vector<std::string>& top, bool& absent, int& error) {
+  absent = false;
+  error = 0;
+  // Only folders strictly inside the top folder are left unmade.
+  const bool inTop = !top.empty() && parts.size() > top.size() &&
+                     std::equal(top.begin(), top.end(), parts.begin());
+  int fd = rootFd_;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::string key = JoinParts(parts, i);
+    if (auto found = folders_.find(key); found != folders_.end()) {
+      fd = found->second;
+      continue;
+    }
+    const bool mayBeLeft = inTop && i > top.size();
+    if (absent_.count(key) != 0) {
+      if (mayBeLeft) {
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+          absent_.insert(JoinParts(parts, j));
+        absent = true;
+        return -1;
+      }
+      Materialize(key);
+      if (auto found = folders_.find(key); found != folders_.end()) {
+        fd = found->second;
+        continue;
+      }
+    }
+    const char* part = parts[i - 1].c_str();
+    int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (mayBeLeft) {
+        for (std::size_t j = i; j < parts.size(); ++j)
+          absent_.insert(JoinParts(parts, j));
+        absent = true;
+        return -1;
+      }
+      if (::mkdirat(fd, part, 0755) == 0 || errno == EEXIST)
+        next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      error = errno;
+      return -1;
+    }
+    folders_.emplace(std::move(key), next);
+    fd = next;
+  }
+  return fd;
+}
+
 ZipResult ZipArchive::ExtractLifted(std::uint64_t index, std::string_view name,
-                                    std::string_view lifted) {
+                                    std::string_view top) {
   ZipEntry entry;
   if (ZipResult r = Describe(index, entry); r != ZipResult::kOk)
     return r;
-  // The short way: the file goes straight to where the move would take it.
-  // It is taken only when that pair would plainly leave it there; every
-  // other case goes the long way, which decides as it always has.
+  const std::string_view lifted = name.substr(std::min(top.size(), name.size()));
   std::vector<std::string> parts;
   std::vector<std::string> target;
-  if (rootFd_ >= 0 && !(entry.attributes & kAttrFolder) &&
-      Writable(records_[index]) == ZipResult::kOk && SplitSafeName(name, parts) &&
-      SplitSafeName(lifted, target) && !parts.empty() && !target.empty() &&
+  std::vector<std::string> topParts;
+  const bool names = SplitSafeName(name, parts) && SplitSafeName(lifted, target);
+  if (names)
+    SplitSafeName(top, topParts);
+  // The short way: the file goes straight to where the move would take it.
+  // It is taken only when the pair would plainly leave it there; every other
+  // case goes the long way, which decides as it always has.
+  if (names && rootFd_ >= 0 && !(entry.attributes & kAttrFolder) &&
+      Writable(records_[index]) == ZipResult::kOk && !parts.empty() && !target.empty() &&
       parts.back() == target.back()) {
     StartOperation();
+    // What the pair would find at the lifted name, on the way to it, and at
+    // the name itself is made real first.
+    MaterializeOnPath(target, false);
+    if (absent_.count(JoinParts(parts, parts.size())) != 0)
+      Materialize(JoinParts(parts, parts.size()));
     int error = 0;
     const char* leaf = parts.back().c_str();
-    // The folders of `name` are made as the extraction would make them.
-    const int parent = Folder(parts, parts.size() - 1, true, error);
+    bool absent = false;
+    const int parent = LiftedParent(parts, topParts, absent, error);
     struct stat st {};
-    if (parent >= 0 && ::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    if (absent || (parent >= 0 && ::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                   errno == ENOENT)) {
       const int targetParent = Folder(target, target.size() - 1, false, error);
       const int file =
           targetParent < 0
@@ -989,9 +1102,15 @@ ZipResult ZipArchive::ExtractLifted(std::uint64_t index, std::string_view name,
         return WriteFile(targetParent, leaf, file, entry, records_[index]);
     }
   }
-  const ZipResult extracted = Extract(index, name);
+  if (names) {
+    MaterializeOnPath(parts, true);
+    MaterializeOnPath(target, false);
+  } else {
+    MaterializeAll();
+  }
+  const ZipResult extracted = ExtractHere(index, name);
   if (!StopsUnpacking(extracted))
-    Move(name, lifted);
+    MoveHere(name, lifted);
   return extracted;
 }
 
@@ -1028,8 +1147,7 @@ UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& ver
       extracted = archive.Extract(k, entry.name);
       result.top = entry.name;
     } else {
-      const std::size_t cut = std::min(result.top.size(), entry.name.size());
-      extracted = archive.ExtractLifted(k, entry.name, std::string_view(entry.name).substr(cut));
+      extracted = archive.ExtractLifted(k, entry.name, result.top);
     }
     if (StopsUnpacking(extracted)) {
       result.result = extracted;

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,11 +132,15 @@ class ZipArchive {
   ZipResult Extract(std::uint64_t index, std::string_view name);
   // Renames `from` to `to` (both below the root); fails when `to` exists.
   ZipResult Move(std::string_view from, std::string_view to);
-  // Extract(index, name) followed by Move(name, lifted), with the result of
-  // the extraction: the entry ends up where that pair would leave it. When
-  // the move would plainly succeed (nothing at `name`, `lifted`'s folder
-  // there, nothing at `lifted`) the entry is written at `lifted` right away.
-  ZipResult ExtractLifted(std::uint64_t index, std::string_view name, std::string_view lifted);
+  // Extract(index, name) followed by Move(name, lifted), where `lifted` is
+  // `name` cut by the length of `top`, the first entry's name; returns the
+  // extraction's result. When the pair would plainly leave the file at
+  // `lifted` (nothing at `name`, `lifted`'s folder there, nothing at
+  // `lifted`), it is written there right away. Folders inside the top folder
+  // that the pair would make and leave empty are not made until a later
+  // call could see them: the top folder is for removing once the unpacking
+  // is done.
+  ZipResult ExtractLifted(std::uint64_t index, std::string_view name, std::string_view top);
 
  private:
   struct Record;
@@ -163,6 +168,20 @@ class ZipArchive {
   ZipResult WriteFile(int parent, const char* leaf, int file, const ZipEntry& entry,
                       const Record& record);
   ZipResult WriteData(int fd, const Record& record);
+  ZipResult ExtractHere(std::uint64_t index, std::string_view name);
+  ZipResult MoveHere(std::string_view from, std::string_view to);
+  // The parent folder of `parts` made as an extraction makes it, except
+  // that folders missing strictly inside the top folder `top` are noted as
+  // left unmade; then `absent` is set and -1 returned. -1 with `error` set
+  // when the folder cannot be had.
+  int LiftedParent(const std::vector<std::string>& parts, const std::vector<std::string>& top,
+                   bool& absent, int& error);
+  // Makes the unmade folder `key` and its unmade parents.
+  void Materialize(const std::string& key);
+  void MaterializeAll();
+  // Makes the unmade folders on the path `parts` (and, when `below`, those
+  // inside it).
+  void MaterializeOnPath(const std::vector<std::string>& parts, bool below);
   bool Cancelled() const;
 
   std::unique_ptr<ZipSource> source_;
@@ -174,6 +193,9 @@ class ZipArchive {
   int rootFd_ = -1;
   // Folders below the root opened so far, by their parts joined with "/".
   std::map<std::string, int> folders_;
+  // Folders inside the top folder that extracting and moving would have
+  // made and left empty, not made (yet), by their parts joined with "/".
+  std::set<std::string> absent_;
   std::uint64_t writeLimit_ = UINT64_MAX;
   std::uint64_t bytesWritten_ = 0;
   const std::atomic<bool>* cancel_ = nullptr;
@@ -205,8 +227,9 @@ struct UnpackResult {
 // Unpacks `archive` into `versionFolder`, lifting the content of the
 // archive's top folder (its first entry) into the version folder: each
 // later entry is extracted under its name and then moved to its name cut by
-// the top name's length. Entries whose names are refused, and moves that
-// fail, are skipped as the lifting rules expect. Whatever else goes wrong
+// the top name's length. What is left inside the top folder is for the
+// caller to remove (folders that would be left there empty may be missing). Entries whose names are
+// refused, and moves that fail, are skipped as the lifting rules expect. Whatever else goes wrong
 // stops the unpacking at once: the caller removes what was written.
 UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder,
                            const UnpackOptions& options = {});

@@ -407,6 +407,18 @@ UnpackResult UnpackStepByStep(const std::string& bytes, const fs::path& root) {
   return result;
 }
 
+// The top folder removed, as the install flow removes it (after a failure
+// it removes everything).
+void RemoveTop(const fs::path& root, const UnpackResult& result) {
+  std::vector<std::string> parts;
+  if (!SplitSafeName(result.top, parts) || parts.empty())
+    return;
+  fs::path top = root;
+  for (const std::string& part : parts)
+    top /= part;
+  removeFolderTree(top);
+}
+
 // Bytes that do not compress, so that archives can be large.
 std::string Noise(std::size_t size, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -416,13 +428,17 @@ std::string Noise(std::size_t size, std::uint64_t seed) {
   return data;
 }
 
-// The unpacker writes most entries straight to their lifted place, keeps
+// The unpacker writes most entries straight to their lifted place, makes
+// no folder inside the top folder that would be left empty there, keeps
 // folders open and reads files ahead; whatever the archive's order and
-// names, it must leave exactly what extracting and moving entry by entry
-// leaves, reading the archive from memory or from a file.
+// names, once the top folder is removed it must leave exactly what
+// extracting and moving entry by entry leaves, reading the archive from
+// memory or from a file.
 TEST_F(UnpackTest, WritingStraightToTheLiftedPlaceLeavesWhatExtractAndMoveLeave) {
   std::vector<ZipItem> manyFolders = {UnixFolder("Top/")};
   for (int k = 0; k < 300; ++k) {
+    if (k < 150)
+      manyFolders.push_back(UnixFolder("Top/f" + std::to_string(k) + "/"));
     const std::string folder = "Top/f" + std::to_string(k % 150) + "/g" + std::to_string(k) + "/";
     manyFolders.push_back(UnixFolder(folder));
     manyFolders.push_back(UnixFile(folder + "x", std::to_string(k)));
@@ -472,6 +488,7 @@ TEST_F(UnpackTest, WritingStraightToTheLiftedPlaceLeavesWhatExtractAndMoveLeave)
     const std::string bytes = thtest::ZipBytes(c.items);
     fqtest::TempDir expectedRoot;
     const UnpackResult expected = UnpackStepByStep(bytes, expectedRoot.path());
+    RemoveTop(expectedRoot.path(), expected);
     const std::map<std::string, std::string> expectedTree = Snapshot(expectedRoot.path());
     ASSERT_FALSE(expectedTree.empty());
 
@@ -488,6 +505,8 @@ TEST_F(UnpackTest, WritingStraightToTheLiftedPlaceLeavesWhatExtractAndMoveLeave)
       EXPECT_EQ(expected.top, got.top);
       EXPECT_EQ(expected.failedEntry, got.failedEntry);
     }
+    RemoveTop(memoryRoot.path(), fromMemory);
+    RemoveTop(fileRoot.path(), fromFile);
     EXPECT_EQ(expectedTree, Snapshot(memoryRoot.path()));
     EXPECT_EQ(expectedTree, Snapshot(fileRoot.path()));
   }
