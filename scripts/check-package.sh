@@ -97,7 +97,7 @@ fi
 
 echo "=== toolharbor --list (a catalogue server that is not there)"
 status=0
-"$tree/usr/bin/toolharbor" --catalog-url http://127.0.0.1:9/tools_version.ini --list \
+"$tree/usr/bin/toolharbor" --catalog-url https://127.0.0.1:9/tools_version.ini --list \
   >"$scratch/toolharbor.out" 2>"$scratch/toolharbor.err" || status=$?
 ((status == 1)) || fail "toolharbor --list without a server gave exit $status, not 1"
 [[ -d "$XDG_DATA_HOME/ToolHarbor" ]] || fail "toolharbor made no \$XDG_DATA_HOME/ToolHarbor"

@@ -1,13 +1,16 @@
 // Builds an archive of 2000 files and 200 MiB of mixed data under /tmp,
-// unpacks it with the launcher's unpacker and with Info-ZIP unzip, prints
-// both times and their ratio, and removes everything it made.
+// unpacks it with the launcher's unpacker (lifting the top folder, as an
+// install does), with Info-ZIP unzip and with bsdtar, prints the best of
+// three runs of each and the ratios, and removes everything it made.
 //
-// Usage: th_unzip_bench [--level N]   (N: zip compression level, default 6)
+// Usage: th_unzip_bench [--level N] [--runs N]
+//   --level: zip compression level, default 6; --runs: runs each, default 3
 #include "Unpack.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,7 @@ namespace {
 constexpr int kFiles = 2000;
 constexpr std::uint64_t kTotalBytes = 200ull << 20;
 
-int Run(const std::vector<std::string>& args, const fs::path& cwd) {
+int RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0)
@@ -92,12 +95,44 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One unpacking into a fresh folder: its time, and what it left.
+struct Run {
+  double seconds = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  bool ok = false;
+};
+
+Run Unpack(const std::string& tool, const fs::path& archive, const fs::path& into) {
+  fs::remove_all(into);
+  fs::create_directories(into);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  if (tool == "ours") {
+    const toolharbor::UnpackResult unpacked = toolharbor::unpackArchive(archive, into);
+    toolharbor::removeFolderTree(into / unpacked.top);
+    run.ok = unpacked.ok();
+  } else if (tool == "unzip") {
+    run.ok = RunProgram({"unzip", "-q", "-o", archive.string(), "-d", into.string()}, into) == 0;
+  } else {
+    run.ok = RunProgram({"bsdtar", "-xf", archive.string(), "-C", into.string()}, into) == 0;
+  }
+  run.seconds = Seconds(start);
+  run.files = CountFiles(into, &run.bytes);
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string level = "6";
-  if (argc == 3 && std::string(argv[1]) == "--level")
-    level = argv[2];
+  int runs = 3;
+  for (int k = 1; k + 1 < argc; k += 2) {
+    if (std::string(argv[k]) == "--level")
+      level = argv[k + 1];
+    else if (std::string(argv[k]) == "--runs")
+      runs = std::max(1, std::atoi(argv[k + 1]));
+  }
   std::string pattern = "/tmp/th-unzip-bench-XXXXXX";
   if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
@@ -128,8 +163,8 @@ int main(int argc, char** argv) {
     }
     std::string levelOption = "-";
     levelOption += level;
-    if (Run({"zip", "-q", "-r", levelOption, (work / "bench.zip").string(), "Top"}, work / "src") !=
-        0) {
+    if (RunProgram({"zip", "-q", "-r", levelOption, (work / "bench.zip").string(), "Top"},
+                   work / "src") != 0) {
       std::fprintf(stderr, "zip failed\n");
       rc = 1;
     }
@@ -137,33 +172,32 @@ int main(int argc, char** argv) {
   }
   if (rc == 0) {
     std::printf("archive: %.1f MiB\n", fs::file_size(work / "bench.zip") / 1048576.0);
-    fs::create_directories(work / "ours");
-    auto start = std::chrono::steady_clock::now();
-    const toolharbor::UnpackResult unpacked =
-        toolharbor::unpackArchive(work / "bench.zip", work / "ours");
-    toolharbor::removeFolderTree(work / "ours" / unpacked.top);
-    const double ours = Seconds(start);
-
-    fs::create_directories(work / "infozip");
-    start = std::chrono::steady_clock::now();
-    int unzipRc =
-        Run({"unzip", "-q", "-o", (work / "bench.zip").string(), "-d", (work / "infozip").string()},
-            work);
-    const double infozip = Seconds(start);
-
-    std::uint64_t oursBytes = 0;
-    std::uint64_t theirBytes = 0;
-    std::uint64_t oursFiles = CountFiles(work / "ours", &oursBytes);
-    std::uint64_t theirFiles = CountFiles(work / "infozip", &theirBytes);
-    std::printf("ours:    %.3f s  (%llu files, %llu bytes)\n", ours,
-                static_cast<unsigned long long>(oursFiles),
-                static_cast<unsigned long long>(oursBytes));
-    std::printf("unzip:   %.3f s  (%llu files, %llu bytes)\n", infozip,
-                static_cast<unsigned long long>(theirFiles),
-                static_cast<unsigned long long>(theirBytes));
-    std::printf("ratio ours/unzip: %.2f\n", ours / infozip);
-    if (!unpacked.ok() || unzipRc != 0 || oursFiles != theirFiles || oursBytes != theirBytes) {
-      std::fprintf(stderr, "the two unpackings differ\n");
+    const char* tools[] = {"ours", "unzip", "bsdtar"};
+    Run best[3];
+    // Alternating runs, so that each meets the same page cache and
+    // write-back; the best of each is compared.
+    for (int r = 0; r < runs; ++r) {
+      for (int t = 0; t < 3; ++t) {
+        const Run run = Unpack(tools[t], work / "bench.zip", work / tools[t]);
+        if (!run.ok ||
+            (best[t].files != 0 && (run.files != best[t].files || run.bytes != best[t].bytes))) {
+          std::fprintf(stderr, "%s failed\n", tools[t]);
+          rc = 1;
+        }
+        if (r == 0 || run.seconds < best[t].seconds)
+          best[t] = run;
+      }
+    }
+    for (int t = 0; t < 3; ++t) {
+      std::printf("%-7s  %.3f s  (%llu files, %llu bytes)\n", tools[t], best[t].seconds,
+                  static_cast<unsigned long long>(best[t].files),
+                  static_cast<unsigned long long>(best[t].bytes));
+    }
+    std::printf("ratio ours/unzip: %.2f\n", best[0].seconds / best[1].seconds);
+    std::printf("ratio ours/bsdtar: %.2f\n", best[0].seconds / best[2].seconds);
+    if (best[0].files != best[1].files || best[0].bytes != best[1].bytes ||
+        best[0].files != best[2].files || best[0].bytes != best[2].bytes) {
+      std::fprintf(stderr, "the unpackings differ\n");
       rc = 1;
     }
   }

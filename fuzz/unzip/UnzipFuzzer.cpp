@@ -7,7 +7,8 @@
 // have exactly the size an entry declared, and no unpacking may write more
 // than the limit, however often the archive names the same data. The same
 // bytes read from a file must give the same result and the same tree as
-// when read from memory.
+// when read from memory, and once the top folder is removed the same as
+// extracting and moving entry by entry.
 #include "Unpack.h"
 
 #include <signal.h>
@@ -18,6 +19,7 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -166,6 +168,51 @@ void EmptyRoot() {
   if (ec)
     Fail("cannot empty the root", g_root);
   fs::create_directory(g_root);
+}
+
+// The Download flow's clean-up after an unpacking: the top folder goes
+// (after a failure everything goes, the top folder with it).
+void RemoveTop(const toolharbor::UnpackResult& result) {
+  std::vector<std::string> parts;
+  if (toolharbor::SplitSafeName(result.top, parts)) {
+    fs::path topFolder = g_root;
+    for (const std::string& part : parts)
+      topFolder /= part;
+    toolharbor::removeFolderTree(topFolder);
+  }
+}
+
+// The unpacking as its two documented steps per entry, extraction under the
+// entry's name and a move to the lifted name, each with every folder opened
+// afresh; the unpacker's short ways must come to the same.
+toolharbor::UnpackResult UnpackStepByStep(std::string_view bytes) {
+  toolharbor::UnpackResult result;
+  std::unique_ptr<toolharbor::ZipArchive> zip = toolharbor::ZipArchive::OpenMemory(bytes);
+  if (zip->DeclaredBytes() > kWriteLimit) {
+    result.result = toolharbor::ZipResult::kTooLarge;
+    return result;
+  }
+  zip->SetWriteLimit(kWriteLimit);
+  for (std::uint64_t k = 0; k < zip->EntryCount(); ++k) {
+    toolharbor::ZipEntry entry;
+    zip->Describe(k, entry);
+    zip->SetRoot(g_root);
+    const toolharbor::ZipResult extracted = zip->Extract(k, entry.name);
+    if (k == 0)
+      result.top = entry.name;
+    if (extracted != toolharbor::ZipResult::kOk &&
+        extracted != toolharbor::ZipResult::kUnsafeName &&
+        extracted != toolharbor::ZipResult::kCannotCreate) {
+      result.result = extracted;
+      result.failedEntry = entry.name;
+      return result;
+    }
+    if (k > 0) {
+      zip->SetRoot(g_root);
+      zip->Move(entry.name, entry.name.substr(std::min(result.top.size(), entry.name.size())));
+    }
+  }
+  return result;
 }
 
 // ---- Samples ----------------------------------------------------------------
@@ -369,15 +416,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The Download flow's clean-up: the top folder goes, the lifted content
   // stays.
-  std::vector<std::string> parts;
-  if (result.ok() && toolharbor::SplitSafeName(result.top, parts)) {
-    fs::path topFolder = g_root;
-    for (const std::string& part : parts)
-      topFolder /= part;
-    toolharbor::removeFolderTree(topFolder);
-  }
+  RemoveTop(result);
   CheckNothingOutside();
   CheckTree(declaredSizes);
+  const std::map<std::string, std::string> lifted = Snapshot();
   EmptyRoot();
 
   // The same archive read from a file unpacks to the very same tree.
@@ -388,6 +430,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTree(declaredSizes);
   if (Snapshot() != fromMemory)
     Fail("the file reader unpacked another tree", g_archive);
+  EmptyRoot();
+
+  const toolharbor::UnpackResult stepByStep = UnpackStepByStep(bytes);
+  if (stepByStep.result != result.result || stepByStep.top != result.top ||
+      stepByStep.failedEntry != result.failedEntry) {
+    Fail("extracting and moving entry by entry gave another result", g_archive);
+  }
+  RemoveTop(stepByStep);
+  if (Snapshot() != lifted)
+    Fail("extracting and moving entry by entry left another tree", g_archive);
   EmptyRoot();
   return 0;
 }

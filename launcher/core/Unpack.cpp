@@ -19,7 +19,13 @@ namespace toolharbor {
 namespace {
 
 constexpr std::size_t kStoredNameBytes = 259;
-constexpr std::size_t kBufferBytes = 256 * 1024;
+// Archive bytes are read ahead this far; inflated data are written in
+// pieces of this size.
+constexpr std::size_t kReadBytes = 1 << 20;
+constexpr std::size_t kWriteBytes = 1 << 20;
+// Open folders kept from one entry to the next, at most; a few more may be
+// opened within one entry's work.
+constexpr std::size_t kMaxOpenFolders = 128;
 
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
@@ -120,28 +126,6 @@ class Fd {
   int fd_;
 };
 
-// Opens (and when asked creates) the folder `parts[0..count)` below `base`,
-// one level at a time and never through a symbolic link. On failure `error`
-// gets the errno of the step that failed.
-Fd OpenFolderChain(int base, const std::vector<std::string>& parts, std::size_t count, bool create,
-                   int& error) {
-  Fd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
-  error = current.get() < 0 ? errno : 0;
-  for (std::size_t i = 0; i < count && current.get() >= 0; ++i) {
-    const char* part = parts[i].c_str();
-    int fd = ::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(current.get(), part, 0755) == 0 || errno == EEXIST) {
-        fd = ::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      }
-    }
-    if (fd < 0)
-      error = errno;
-    current = Fd(fd);
-  }
-  return current;
-}
-
 // A failure to create something below the root: the archive's own doing
 // (a name taken by another kind of entry, a name the file system does not
 // take) is skipped as the lifting rules expect; anything else is the file
@@ -200,6 +184,25 @@ unsigned ReadExtendedTimestamp(std::span<const unsigned char> field, std::time_t
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// Results after which unpacking goes on: refused names and entries the
+// archive itself leaves no place for are skipped by the lifting rules.
+bool StopsUnpacking(ZipResult result) {
+  return result != ZipResult::kOk && result != ZipResult::kUnsafeName &&
+         result != ZipResult::kCannotCreate;
+}
+
+// The first `count` parts of a name joined with "/": the key of an open
+// folder.
+std::string JoinParts(const std::vector<std::string>& parts, std::size_t count) {
+  std::string key;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0)
+      key += '/';
+    key += parts[i];
+  }
+  return key;
 }
 
 }  // namespace
@@ -410,6 +413,7 @@ bool SplitSafeName(std::string_view name, std::vector<std::string>& parts) {
 ZipArchive::ZipArchive(std::unique_ptr<ZipSource> source) : source_(std::move(source)) {}
 
 ZipArchive::~ZipArchive() {
+  CloseFolders();
   if (rootFd_ >= 0)
     ::close(rootFd_);
 }
@@ -623,6 +627,9 @@ ZipResult ZipArchive::ReadDirectory() {
 
 ZipResult ZipArchive::SetRoot(const std::filesystem::path& folder) {
   if (rootFd_ >= 0)
+    MaterializeAll();
+  CloseFolders();
+  if (rootFd_ >= 0)
     ::close(rootFd_);
   rootFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return rootFd_ >= 0 ? ZipResult::kOk : ZipResult::kNoRoot;
@@ -630,6 +637,86 @@ ZipResult ZipArchive::SetRoot(const std::filesystem::path& folder) {
 
 bool ZipArchive::Cancelled() const {
   return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
+}
+
+const unsigned char* ZipArchive::Bytes(std::uint64_t offset, std::size_t count) {
+  const ZipSource& source = *source_;
+  if (offset > source.size || count > source.size - offset)
+    return nullptr;
+  if (source.data)
+    return source.data + offset;
+  if (offset >= windowStart_ && offset - windowStart_ <= windowSize_ &&
+      count <= windowSize_ - (offset - windowStart_)) {
+    return window_.data() + (offset - windowStart_);
+  }
+  // Entries lie one after the other, so reading ahead serves the next few
+  // small entries from the same read.
+  if (window_.empty())
+    window_.resize(kReadBytes);
+  if (count > window_.size())
+    return nullptr;
+  const std::size_t ahead =
+      static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), source.size - offset));
+  windowSize_ = 0;
+  if (!source.ReadAt(offset, window_.data(), ahead))
+    return nullptr;
+  windowStart_ = offset;
+  windowSize_ = ahead;
+  return window_.data();
+}
+
+int ZipArchive::Folder(const std::vector<std::string>& parts, std::size_t count, bool create,
+                       int& error) {
+  error = 0;
+  if (count == 0)
+    return rootFd_;
+  std::string key = JoinParts(parts, count);
+  if (auto found = folders_.find(key); found != folders_.end())
+    return found->second;
+  const int parent = Folder(parts, count - 1, create, error);
+  if (parent < 0)
+    return -1;
+  const char* part = parts[count - 1].c_str();
+  int fd = ::openat(parent, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && create) {
+    if (::mkdirat(parent, part, 0755) == 0 || errno == EEXIST)
+      fd = ::openat(parent, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  folders_.emplace(std::move(key), fd);
+  return fd;
+}
+
+void ZipArchive::ForgetFolders(std::string_view below) {
+  const std::string key(below);
+  if (auto it = folders_.find(key); it != folders_.end()) {
+    ::close(it->second);
+    folders_.erase(it);
+  }
+  // Everything below it shares the prefix, so the keys follow each other.
+  const std::string prefix = key + '/';
+  for (auto it = folders_.lower_bound(prefix);
+       it != folders_.end() && StartsWith(it->first, prefix);) {
+    ::close(it->second);
+    it = folders_.erase(it);
+  }
+}
+
+void ZipArchive::CloseFolders() {
+  for (const auto& [key, fd] : folders_)
+    ::close(fd);
+  folders_.clear();
+}
+
+void ZipArchive::StartOperation() {
+  // Folders stay open from one entry to the next; past this many they are
+  // closed, between operations only, so that no descriptor an operation
+  // holds goes away under it.
+  if (folders_.size() > kMaxOpenFolders)
+    CloseFolders();
 }
 
 ZipResult ZipArchive::Describe(std::uint64_t index, ZipEntry& entry) {
@@ -696,19 +783,15 @@ ZipResult ZipArchive::Describe(std::uint64_t index, ZipEntry& entry) {
 }
 
 ZipResult ZipArchive::WriteData(int fd, const Record& record) {
-  if (input_.empty()) {
-    input_.resize(kBufferBytes);
-    output_.resize(kBufferBytes);
-  }
   std::uint64_t total = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
   ZipResult failure = ZipResult::kOk;
   auto emit = [&](const unsigned char* data, std::size_t size) {
-    total += size;
-    if (total > record.uncompressedSize) {
+    if (size > record.uncompressedSize - total) {
       failure = ZipResult::kBadData;
       return false;
     }
+    total += size;
     crc = crc32_z(crc, data, size);
     if (!WriteAll(fd, data, size)) {
       failure = ZipResult::kWriteFailed;
@@ -720,9 +803,10 @@ ZipResult ZipArchive::WriteData(int fd, const Record& record) {
 
   std::uint64_t at = record.data;
   std::uint64_t left = record.compressedSize;
-  auto read = [&](std::size_t& got) {
-    got = static_cast<std::size_t>(std::min<std::uint64_t>(left, input_.size()));
-    if (!source_->ReadAt(at, input_.data(), got)) {
+  auto read = [&](const unsigned char*& data, std::size_t& got) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBytes));
+    data = Bytes(at, got);
+    if (data == nullptr) {
       failure = ZipResult::kBadArchive;
       return false;
     }
@@ -735,14 +819,20 @@ ZipResult ZipArchive::WriteData(int fd, const Record& record) {
     while (left > 0 && failure == ZipResult::kOk) {
       if (Cancelled())
         return ZipResult::kCancelled;
+      const unsigned char* data = nullptr;
       std::size_t got = 0;
-      if (!read(got) || !emit(input_.data(), got))
+      if (!read(data, got) || !emit(data, got))
         break;
     }
   } else {
+    if (output_.empty())
+      output_.resize(kWriteBytes);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
       return ZipResult::kWriteFailed;
+    // The output goes out only when the buffer is full or the data end:
+    // one write for most files.
+    std::size_t filled = 0;
     bool ended = false;
     while (!ended && failure == ZipResult::kOk) {
       if (Cancelled()) {
@@ -750,23 +840,27 @@ ZipResult ZipArchive::WriteData(int fd, const Record& record) {
         break;
       }
       if (stream.avail_in == 0 && left > 0) {
+        const unsigned char* data = nullptr;
         std::size_t got = 0;
-        if (!read(got))
+        if (!read(data, got))
           break;
-        stream.next_in = input_.data();
+        stream.next_in = const_cast<Bytef*>(data);
         stream.avail_in = static_cast<uInt>(got);
       }
-      stream.next_out = output_.data();
-      stream.avail_out = static_cast<uInt>(output_.size());
+      stream.next_out = output_.data() + filled;
+      stream.avail_out = static_cast<uInt>(output_.size() - filled);
       const int r = inflate(&stream, Z_NO_FLUSH);
-      const std::size_t produced = output_.size() - stream.avail_out;
-      if (produced > 0 && !emit(output_.data(), produced))
-        break;
+      filled = output_.size() - stream.avail_out;
       if (r == Z_STREAM_END) {
         ended = true;
       } else if (r != Z_OK && !(r == Z_BUF_ERROR && (stream.avail_in > 0 || left > 0))) {
         // A stream that stops short of its end, or bad data.
         failure = ZipResult::kBadData;
+      }
+      if (failure == ZipResult::kOk && filled > 0 && (ended || filled == output_.size())) {
+        if (!emit(output_.data(), filled))
+          break;
+        filled = 0;
       }
     }
     inflateEnd(&stream);
@@ -778,7 +872,39 @@ ZipResult ZipArchive::WriteData(int fd, const Record& record) {
   return ZipResult::kOk;
 }
 
+ZipResult ZipArchive::WriteFile(int parent, const char* leaf, int file, const ZipEntry& entry,
+                                const Record& record) {
+  Fd owned(file);
+  const ZipResult result = WriteData(owned.get(), record);
+  if (result != ZipResult::kOk) {
+    owned.reset();
+    ::unlinkat(parent, leaf, 0);
+    return result;
+  }
+  timespec times[2] = {{entry.accessTime, 0}, {entry.writeTime, 0}};
+  ::futimens(owned.get(), times);
+  return ZipResult::kOk;
+}
+
+ZipResult ZipArchive::Writable(const Record& record) const {
+  if ((record.flags & 1) || (record.method != 0 && record.method != 8))
+    return ZipResult::kUnsupported;
+  if (record.uncompressedSize > writeLimit_ - std::min(writeLimit_, bytesWritten_))
+    return ZipResult::kTooLarge;
+  return ZipResult::kOk;
+}
+
 ZipResult ZipArchive::Extract(std::uint64_t index, std::string_view name) {
+  MaterializeAll();
+  return ExtractHere(index, name);
+}
+
+ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
+  MaterializeAll();
+  return MoveHere(from, to);
+}
+
+ZipResult ZipArchive::ExtractHere(std::uint64_t index, std::string_view name) {
   ZipEntry entry;
   if (ZipResult r = Describe(index, entry); r != ZipResult::kOk)
     return r;
@@ -787,51 +913,39 @@ ZipResult ZipArchive::Extract(std::uint64_t index, std::string_view name) {
   std::vector<std::string> parts;
   if (!SplitSafeName(name, parts))
     return ZipResult::kUnsafeName;
+  StartOperation();
   int error = 0;
 
-  if (entry.attributes & kAttrFolder) {
-    Fd folder = OpenFolderChain(rootFd_, parts, parts.size(), true, error);
-    return folder.get() >= 0 ? ZipResult::kOk : CreateFailure(error);
-  }
+  if (entry.attributes & kAttrFolder)
+    return Folder(parts, parts.size(), true, error) >= 0 ? ZipResult::kOk : CreateFailure(error);
   if (parts.empty())
     return ZipResult::kCannotCreate;
   const Record& record = records_[index];
-  if ((record.flags & 1) || (record.method != 0 && record.method != 8))
-    return ZipResult::kUnsupported;
-  if (record.uncompressedSize > writeLimit_ - std::min(writeLimit_, bytesWritten_))
-    return ZipResult::kTooLarge;
-  Fd parent = OpenFolderChain(rootFd_, parts, parts.size() - 1, true, error);
-  if (parent.get() < 0)
+  if (ZipResult r = Writable(record); r != ZipResult::kOk)
+    return r;
+  const int parent = Folder(parts, parts.size() - 1, true, error);
+  if (parent < 0)
     return CreateFailure(error);
   const char* leaf = parts.back().c_str();
   // A file of that name is replaced; a link there is removed, never written
   // through; a folder there stays and the entry is skipped.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  Fd file(::openat(parent.get(), leaf, flags, entry.mode));
+  Fd file(::openat(parent, leaf, flags, entry.mode));
   if (file.get() < 0 && errno == EEXIST) {
     struct stat st {};
-    if (::fstatat(parent.get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && ::unlinkat(parent.get(), leaf, 0) == 0) {
-      file = Fd(::openat(parent.get(), leaf, flags, entry.mode));
+    if (::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && ::unlinkat(parent, leaf, 0) == 0) {
+      file = Fd(::openat(parent, leaf, flags, entry.mode));
     } else {
       errno = EEXIST;
     }
   }
   if (file.get() < 0)
     return CreateFailure(errno);
-
-  ZipResult result = WriteData(file.get(), record);
-  if (result != ZipResult::kOk) {
-    file.reset();
-    ::unlinkat(parent.get(), leaf, 0);
-    return result;
-  }
-  timespec times[2] = {{entry.accessTime, 0}, {entry.writeTime, 0}};
-  ::futimens(file.get(), times);
-  return ZipResult::kOk;
+  return WriteFile(parent, leaf, file.release(), entry, record);
 }
 
-ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
+ZipResult ZipArchive::MoveHere(std::string_view from, std::string_view to) {
   if (rootFd_ < 0)
     return ZipResult::kNoRoot;
   std::vector<std::string> source;
@@ -840,28 +954,165 @@ ZipResult ZipArchive::Move(std::string_view from, std::string_view to) {
     return ZipResult::kUnsafeName;
   if (source.empty() || target.empty())
     return ZipResult::kCannotCreate;
+  StartOperation();
   int error = 0;
-  Fd sourceParent = OpenFolderChain(rootFd_, source, source.size() - 1, false, error);
-  Fd targetParent = OpenFolderChain(rootFd_, target, target.size() - 1, false, error);
-  if (sourceParent.get() < 0 || targetParent.get() < 0)
+  const int sourceParent = Folder(source, source.size() - 1, false, error);
+  const int targetParent = Folder(target, target.size() - 1, false, error);
+  if (sourceParent < 0 || targetParent < 0)
     return ZipResult::kCannotCreate;
-  if (::renameat2(sourceParent.get(), source.back().c_str(), targetParent.get(),
-                  target.back().c_str(), RENAME_NOREPLACE) != 0) {
+  if (::renameat2(sourceParent, source.back().c_str(), targetParent, target.back().c_str(),
+                  RENAME_NOREPLACE) != 0) {
     return ZipResult::kCannotCreate;
   }
+  // A folder that moved took the folders below it along: the open ones are
+  // no longer where their names say.
+  ForgetFolders(JoinParts(source, source.size()));
   return ZipResult::kOk;
 }
 
-namespace {
-
-// Results after which unpacking goes on: refused names and entries the
-// archive itself leaves no place for are skipped by the lifting rules.
-bool StopsUnpacking(ZipResult result) {
-  return result != ZipResult::kOk && result != ZipResult::kUnsafeName &&
-         result != ZipResult::kCannotCreate;
+void ZipArchive::Materialize(const std::string& key) {
+  if (absent_.empty())
+    return;
+  std::vector<std::string> parts;
+  SplitSafeName(key, parts);
+  bool any = false;
+  for (std::size_t i = 1; i <= parts.size(); ++i)
+    any = absent_.erase(JoinParts(parts, i)) > 0 || any;
+  if (any) {
+    int error = 0;
+    Folder(parts, parts.size(), true, error);
+  }
 }
 
-}  // namespace
+void ZipArchive::MaterializeAll() {
+  while (!absent_.empty()) {
+    const std::string key = *absent_.begin();
+    Materialize(key);
+  }
+}
+
+void ZipArchive::MaterializeOnPath(const std::vector<std::string>& parts, bool below) {
+  if (absent_.empty())
+    return;
+  for (std::size_t i = 1; i <= parts.size(); ++i) {
+    const std::string key = JoinParts(parts, i);
+    if (absent_.count(key) != 0)
+      Materialize(key);
+  }
+  if (below) {
+    const std::string prefix = JoinParts(parts, parts.size()) + '/';
+    std::vector<std::string> under;
+    for (auto it = absent_.lower_bound(prefix); it != absent_.end() && StartsWith(*it, prefix);
+         ++it) {
+      under.push_back(*it);
+    }
+    for (const std::string& key : under)
+      Materialize(key);
+  }
+}
+
+int ZipArchive::LiftedParent(const std::vector<std::string>& parts,
+                             const std::vector<std::string>& top, bool& absent, int& error) {
+  absent = false;
+  error = 0;
+  // Only folders strictly inside the top folder are left unmade.
+  const bool inTop = !top.empty() && parts.size() > top.size() &&
+                     std::equal(top.begin(), top.end(), parts.begin());
+  int fd = rootFd_;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::string key = JoinParts(parts, i);
+    if (auto found = folders_.find(key); found != folders_.end()) {
+      fd = found->second;
+      continue;
+    }
+    const bool mayBeLeft = inTop && i > top.size();
+    if (absent_.count(key) != 0) {
+      if (mayBeLeft) {
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+          absent_.insert(JoinParts(parts, j));
+        absent = true;
+        return -1;
+      }
+      Materialize(key);
+      if (auto found = folders_.find(key); found != folders_.end()) {
+        fd = found->second;
+        continue;
+      }
+    }
+    const char* part = parts[i - 1].c_str();
+    int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (mayBeLeft) {
+        for (std::size_t j = i; j < parts.size(); ++j)
+          absent_.insert(JoinParts(parts, j));
+        absent = true;
+        return -1;
+      }
+      if (::mkdirat(fd, part, 0755) == 0 || errno == EEXIST)
+        next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      error = errno;
+      return -1;
+    }
+    folders_.emplace(std::move(key), next);
+    fd = next;
+  }
+  return fd;
+}
+
+ZipResult ZipArchive::ExtractLifted(std::uint64_t index, std::string_view name,
+                                    std::string_view top) {
+  ZipEntry entry;
+  if (ZipResult r = Describe(index, entry); r != ZipResult::kOk)
+    return r;
+  const std::string_view lifted = name.substr(std::min(top.size(), name.size()));
+  std::vector<std::string> parts;
+  std::vector<std::string> target;
+  std::vector<std::string> topParts;
+  const bool names = SplitSafeName(name, parts) && SplitSafeName(lifted, target);
+  if (names)
+    SplitSafeName(top, topParts);
+  // The short way: the file goes straight to where the move would take it.
+  // It is taken only when the pair would plainly leave it there; every other
+  // case goes the long way, which decides as it always has.
+  if (names && rootFd_ >= 0 && !(entry.attributes & kAttrFolder) &&
+      Writable(records_[index]) == ZipResult::kOk && !parts.empty() && !target.empty() &&
+      parts.back() == target.back()) {
+    StartOperation();
+    // What the pair would find at the lifted name, on the way to it, and at
+    // the name itself is made real first.
+    MaterializeOnPath(target, false);
+    if (absent_.count(JoinParts(parts, parts.size())) != 0)
+      Materialize(JoinParts(parts, parts.size()));
+    int error = 0;
+    const char* leaf = parts.back().c_str();
+    bool absent = false;
+    const int parent = LiftedParent(parts, topParts, absent, error);
+    struct stat st {};
+    if (absent || (parent >= 0 && ::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                   errno == ENOENT)) {
+      const int targetParent = Folder(target, target.size() - 1, false, error);
+      const int file =
+          targetParent < 0
+              ? -1
+              : ::openat(targetParent, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         entry.mode);
+      if (file >= 0)
+        return WriteFile(targetParent, leaf, file, entry, records_[index]);
+    }
+  }
+  if (names) {
+    MaterializeOnPath(parts, true);
+    MaterializeOnPath(target, false);
+  } else {
+    MaterializeAll();
+  }
+  const ZipResult extracted = ExtractHere(index, name);
+  if (!StopsUnpacking(extracted))
+    MoveHere(name, lifted);
+  return extracted;
+}
 
 UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder,
                            const UnpackOptions& options) {
@@ -891,17 +1142,17 @@ UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& ver
       result.result = r;
       return result;
     }
-    const ZipResult extracted = archive.Extract(k, entry.name);
-    if (k == 0)
+    ZipResult extracted = ZipResult::kOk;
+    if (k == 0) {
+      extracted = archive.Extract(k, entry.name);
       result.top = entry.name;
+    } else {
+      extracted = archive.ExtractLifted(k, entry.name, result.top);
+    }
     if (StopsUnpacking(extracted)) {
       result.result = extracted;
       result.failedEntry = entry.name;
       return result;
-    }
-    if (k > 0) {
-      const std::size_t cut = std::min(result.top.size(), entry.name.size());
-      archive.Move(entry.name, std::string_view(entry.name).substr(cut));
     }
   }
   return result;

@@ -17,7 +17,9 @@
 // Extraction writes at most the declared size of each entry and at most a
 // write limit over all entries; an entry whose data do not inflate to
 // exactly the declared size with the declared CRC-32 is removed again and
-// reported.
+// reported. Each entry's data are read once, straight from the archive,
+// inflated into a large buffer, checked with one CRC-32 over the output and
+// written in large pieces; the folders opened stay open for later entries.
 #pragma once
 
 #include <atomic>
@@ -25,7 +27,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +97,8 @@ std::string DecodeEntryName(std::string_view stored);
 bool SplitSafeName(std::string_view name, std::vector<std::string>& parts);
 
 // An open, checked zip archive with its extraction root. Not thread-safe.
+// Folders below the root stay open from one extraction to the next, so
+// while an archive is in use only it may change the tree below its root.
 class ZipArchive {
  public:
   ~ZipArchive();
@@ -126,13 +132,56 @@ class ZipArchive {
   ZipResult Extract(std::uint64_t index, std::string_view name);
   // Renames `from` to `to` (both below the root); fails when `to` exists.
   ZipResult Move(std::string_view from, std::string_view to);
+  // Extract(index, name) followed by Move(name, lifted), where `lifted` is
+  // `name` cut by the length of `top`, the first entry's name; returns the
+  // extraction's result. When the pair would plainly leave the file at
+  // `lifted` (nothing at `name`, `lifted`'s folder there, nothing at
+  // `lifted`), it is written there right away. Folders inside the top folder
+  // that the pair would make and leave empty are not made until a later
+  // call could see them: the top folder is for removing once the unpacking
+  // is done.
+  ZipResult ExtractLifted(std::uint64_t index, std::string_view name, std::string_view top);
 
  private:
   struct Record;
   explicit ZipArchive(std::unique_ptr<ZipSource> source);
   static std::unique_ptr<ZipArchive> Check(std::unique_ptr<ZipSource> source, ZipResult* why);
   ZipResult ReadDirectory();
+  // `count` bytes (at most the read-ahead size) of the archive at
+  // `offset`, from memory or from a window of the file read ahead; null
+  // when they are not all there. Valid until the next call.
+  const unsigned char* Bytes(std::uint64_t offset, std::size_t count);
+  // The open folder `parts[0..count)` below the root, made when `create`
+  // asks for it and kept open for later entries; the archive owns it. -1
+  // with `error` set when it cannot be had.
+  int Folder(const std::vector<std::string>& parts, std::size_t count, bool create, int& error);
+  // Closes the open folder `key` (parts joined with "/") and those below it.
+  void ForgetFolders(std::string_view key);
+  void CloseFolders();
+  // Called first by each operation that opens folders: closes them all once
+  // there are too many, never while an operation holds one.
+  void StartOperation();
+  // kOk, or why the record's data may not be written at all.
+  ZipResult Writable(const Record& record) const;
+  // Writes the entry's data into `file`, just made as `leaf` of `parent`,
+  // and closes it; removes it again on failure.
+  ZipResult WriteFile(int parent, const char* leaf, int file, const ZipEntry& entry,
+                      const Record& record);
   ZipResult WriteData(int fd, const Record& record);
+  ZipResult ExtractHere(std::uint64_t index, std::string_view name);
+  ZipResult MoveHere(std::string_view from, std::string_view to);
+  // The parent folder of `parts` made as an extraction makes it, except
+  // that folders missing strictly inside the top folder `top` are noted as
+  // left unmade; then `absent` is set and -1 returned. -1 with `error` set
+  // when the folder cannot be had.
+  int LiftedParent(const std::vector<std::string>& parts, const std::vector<std::string>& top,
+                   bool& absent, int& error);
+  // Makes the unmade folder `key` and its unmade parents.
+  void Materialize(const std::string& key);
+  void MaterializeAll();
+  // Makes the unmade folders on the path `parts` (and, when `below`, those
+  // inside it).
+  void MaterializeOnPath(const std::vector<std::string>& parts, bool below);
   bool Cancelled() const;
 
   std::unique_ptr<ZipSource> source_;
@@ -142,10 +191,17 @@ class ZipArchive {
   bool described_ = false;
   ZipEntry last_;
   int rootFd_ = -1;
+  // Folders below the root opened so far, by their parts joined with "/".
+  std::map<std::string, int> folders_;
+  // Folders inside the top folder that extracting and moving would have
+  // made and left empty, not made (yet), by their parts joined with "/".
+  std::set<std::string> absent_;
   std::uint64_t writeLimit_ = UINT64_MAX;
   std::uint64_t bytesWritten_ = 0;
   const std::atomic<bool>* cancel_ = nullptr;
-  std::vector<unsigned char> input_;
+  std::vector<unsigned char> window_;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowSize_ = 0;
   std::vector<unsigned char> output_;
 };
 
@@ -171,8 +227,9 @@ struct UnpackResult {
 // Unpacks `archive` into `versionFolder`, lifting the content of the
 // archive's top folder (its first entry) into the version folder: each
 // later entry is extracted under its name and then moved to its name cut by
-// the top name's length. Entries whose names are refused, and moves that
-// fail, are skipped as the lifting rules expect. Whatever else goes wrong
+// the top name's length. What is left inside the top folder is for the
+// caller to remove (folders that would be left there empty may be missing). Entries whose names are
+// refused, and moves that fail, are skipped as the lifting rules expect. Whatever else goes wrong
 // stops the unpacking at once: the caller removes what was written.
 UnpackResult unpackArchive(ZipArchive& archive, const std::filesystem::path& versionFolder,
                            const UnpackOptions& options = {});

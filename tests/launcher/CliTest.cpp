@@ -6,7 +6,12 @@
 #include "Settings.h"
 #include "TempDir.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -278,6 +283,44 @@ TEST_F(CliTest, InstallsAnUnsignedToolOnlyWithAllowUnsigned) {
   EXPECT_NE(std::string::npos, out_.str().find("  Writer: v1.0 (unsigned)\n"));
   EXPECT_EQ(kCliOk, Cli({"--run", "Drives/Writer/v1.0"})) << err_.str();
   EXPECT_NE(std::string::npos, err_.str().find("started without a valid publisher signature"));
+}
+
+// A real install from the server, killed by the kernel in the middle of
+// its unpacking: a file size limit lets the catalogue and the small archive
+// through and kills the process at the first large entry. No version folder
+// appears, and the next start removes what the install left.
+TEST_F(CliTest, AnInstallKilledDuringItsUnpackingLeavesNoVersion) {
+  fs::create_directories(staging_ / "Top/data");
+  for (int k = 0; k < 4; ++k)
+    WriteFile(staging_ / "Top/data" / ("big" + std::to_string(k)), std::string(20000, 'd'));
+  ServeSignedTool("#!/bin/sh\nexit 0\n");
+  ASSERT_LT(server_->Routed("/writer.zip").size(), 6000u);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    const rlimit fileSize{8192, 8192};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    std::ostringstream out, err;
+    ::_exit(RunCliIn(portablePlaces(app_.path()), {"--install", "Drives/Writer"}, out, err));
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+
+  const std::vector<std::string> left = WriterFolder();
+  EXPECT_FALSE(fs::exists(app_ / "Tools/Drives/Writer/v1.0"));
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(0u, left[0].rfind(".staging-", 0)) << left[0];
+  ASSERT_EQ(kCliOk, Cli({"--list"})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("  Writer: v1.0 (New)\n"));
+  EXPECT_TRUE(WriterFolder().empty());
+
+  ASSERT_EQ(kCliOk, Cli({"--install", "Drives/Writer"})) << err_.str();
+  EXPECT_EQ(20000u, fs::file_size(app_ / "Tools/Drives/Writer/v1.0/data/big3"));
 }
 
 // What a process killed in the middle of an install leaves is gone after

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <random>
 
 namespace toolharbor {
 namespace {
@@ -354,6 +356,159 @@ TEST_F(UnpackTest, OverlappingEntriesAreRefusedBeforeAnythingIsWritten) {
     }
     fs::remove_all(root_.path());
     fs::create_directory(root_.path());
+  }
+}
+
+// Everything below `root`: per path its kind, and for a file its
+// permission bits and content.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> items;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    const std::string name = fs::relative(it->path(), root).string();
+    if (S_ISREG(st.st_mode)) {
+      char mode[16];
+      std::snprintf(mode, sizeof mode, "file %o ", st.st_mode & 07777);
+      items[name] = mode + ReadFile(it->path());
+    } else {
+      items[name] = S_ISDIR(st.st_mode) ? "folder" : "other";
+    }
+  }
+  return items;
+}
+
+// Each entry extracted under its name and then moved to its lifted name, as
+// two separate steps with no folder kept open from an earlier one.
+UnpackResult UnpackStepByStep(const std::string& bytes, const fs::path& root) {
+  UnpackResult result;
+  std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes, &result.result);
+  if (!zip)
+    return result;
+  for (std::uint64_t k = 0; k < zip->EntryCount(); ++k) {
+    ZipEntry entry;
+    EXPECT_EQ(ZipResult::kOk, zip->Describe(k, entry));
+    EXPECT_EQ(ZipResult::kOk, zip->SetRoot(root));
+    const ZipResult extracted = zip->Extract(k, entry.name);
+    if (k == 0)
+      result.top = entry.name;
+    if (extracted != ZipResult::kOk && extracted != ZipResult::kUnsafeName &&
+        extracted != ZipResult::kCannotCreate) {
+      result.result = extracted;
+      result.failedEntry = entry.name;
+      return result;
+    }
+    if (k > 0) {
+      EXPECT_EQ(ZipResult::kOk, zip->SetRoot(root));
+      zip->Move(entry.name, entry.name.substr(std::min(result.top.size(), entry.name.size())));
+    }
+  }
+  return result;
+}
+
+// The top folder removed, as the install flow removes it (after a failure
+// it removes everything).
+void RemoveTop(const fs::path& root, const UnpackResult& result) {
+  std::vector<std::string> parts;
+  if (!SplitSafeName(result.top, parts) || parts.empty())
+    return;
+  fs::path top = root;
+  for (const std::string& part : parts)
+    top /= part;
+  removeFolderTree(top);
+}
+
+// Bytes that do not compress, so that archives can be large.
+std::string Noise(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::string data(size, '\0');
+  for (char& c : data)
+    c = static_cast<char>(rng());
+  return data;
+}
+
+// The unpacker writes most entries straight to their lifted place, makes
+// no folder inside the top folder that would be left empty there, keeps
+// folders open and reads files ahead; whatever the archive's order and
+// names, once the top folder is removed it must leave exactly what
+// extracting and moving entry by entry leaves, reading the archive from
+// memory or from a file.
+TEST_F(UnpackTest, WritingStraightToTheLiftedPlaceLeavesWhatExtractAndMoveLeave) {
+  std::vector<ZipItem> manyFolders = {UnixFolder("Top/")};
+  for (int k = 0; k < 300; ++k) {
+    if (k < 150)
+      manyFolders.push_back(UnixFolder("Top/f" + std::to_string(k) + "/"));
+    const std::string folder = "Top/f" + std::to_string(k % 150) + "/g" + std::to_string(k) + "/";
+    manyFolders.push_back(UnixFolder(folder));
+    manyFolders.push_back(UnixFile(folder + "x", std::to_string(k)));
+  }
+  ZipItem storedNoise = UnixFile("Top/big/stored.bin", Noise(1500000, 2));
+  storedNoise.method = 0;
+  const struct {
+    const char* name;
+    std::vector<ZipItem> items;
+  } cases[] = {
+      {"folders before their files",
+       {UnixFolder("Top/"), UnixFolder("Top/d/"), UnixFile("Top/d/f", "f", 0100755),
+        UnixFile("Top/g", "g")}},
+      {"files before their folders",
+       {UnixFolder("Top/"), UnixFile("Top/d/e/f", "f"), UnixFile("Top/d/h", "h"),
+        UnixFolder("Top/d/"), UnixFile("Top/d/e/i", "i"), UnixFolder("Top/d/e/")}},
+      {"the same name twice", {UnixFolder("Top/"), UnixFile("Top/a", "1"), UnixFile("Top/a", "2")}},
+      {"a file where a folder is wanted",
+       {UnixFolder("Top/"), UnixFile("Top/f", "file"), UnixFile("Top/f/g", "below a file"),
+        UnixFolder("Top/h/"), UnixFile("Top/h", "over a folder")}},
+      {"a lifted name inside the top folder's own name",
+       {UnixFolder("Top/"), UnixFile("Top/Top/f", "deep"), UnixFile("Top/f", "shallow"),
+        UnixFolder("Top/Top/"), UnixFile("Top/Top/g", "g")}},
+      {"no top folder, names cut mid-part",
+       {UnixFile("ab", "first"), UnixFile("abc/x", "x"), UnixFile("abcd", "d"), UnixFolder("Dir1/"),
+        UnixFile("Dir1/b.txt", "b"), UnixFile("abcde../evil.txt", "cut")}},
+      {"names outside the top folder",
+       {UnixFolder("Top/"), UnixFile("Other/a", "a"), UnixFile("sub/b", "b"),
+        UnixFolder("Top/sub/"), UnixFile("Top/sub/b", "lifted b")}},
+      {"more folders than stay open", manyFolders},
+      {"entries across and beyond the read-ahead",
+       {UnixFolder("Top/"), UnixFile("Top/big/a.bin", Noise(700000, 1)), storedNoise,
+        UnixFile("Top/big/c.bin", Noise(2500000, 3)), UnixFile("Top/small", "s")}},
+      {"damaged data after good entries",
+       {UnixFolder("Top/"), UnixFile("Top/a", "a"),
+        [] {
+          ZipItem bad = UnixFile("Top/d/bad", thtest::Deflate(std::string(100, 'z')));
+          bad.raw = true;
+          bad.crc = 1;
+          bad.declaredSize = 100;
+          return bad;
+        }(),
+        UnixFile("Top/after", "never")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = thtest::ZipBytes(c.items);
+    fqtest::TempDir expectedRoot;
+    const UnpackResult expected = UnpackStepByStep(bytes, expectedRoot.path());
+    RemoveTop(expectedRoot.path(), expected);
+    const std::map<std::string, std::string> expectedTree = Snapshot(expectedRoot.path());
+    ASSERT_FALSE(expectedTree.empty());
+
+    fqtest::TempDir memoryRoot;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::OpenMemory(bytes);
+    ASSERT_TRUE(zip);
+    const UnpackResult fromMemory = unpackArchive(*zip, memoryRoot.path());
+    zip.reset();
+    WriteFile(work_ / "a.zip", bytes);
+    fqtest::TempDir fileRoot;
+    const UnpackResult fromFile = unpackArchive(work_ / "a.zip", fileRoot.path());
+    for (const UnpackResult& got : {fromMemory, fromFile}) {
+      EXPECT_EQ(expected.result, got.result) << ZipResultText(got.result);
+      EXPECT_EQ(expected.top, got.top);
+      EXPECT_EQ(expected.failedEntry, got.failedEntry);
+    }
+    RemoveTop(memoryRoot.path(), fromMemory);
+    RemoveTop(fileRoot.path(), fromFile);
+    EXPECT_EQ(expectedTree, Snapshot(memoryRoot.path()));
+    EXPECT_EQ(expectedTree, Snapshot(fileRoot.path()));
   }
 }
 
