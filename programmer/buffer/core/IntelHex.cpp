@@ -123,17 +123,8 @@ bool IntelHexReader::Feed(ByteView piece) {
           state_ = State::Trailing;
           break;
         }
-        if (!IsLineEnd(c) && c != kCtrlZ) {
-          Refuse();
+        if (!CloseRecord(c))
           return false;
-        }
-        EndRecord();
-        if (state_ == State::Done)
-          return false;
-        if (c == kCtrlZ)
-          state_ = State::CtrlZ;
-        else
-          LineBreak(c);
         break;
       }
 
@@ -141,17 +132,8 @@ bool IntelHexReader::Feed(ByteView piece) {
         const std::uint8_t c = *next++;
         if (IsBlank(c))
           break;
-        if (!IsLineEnd(c) && c != kCtrlZ) {
-          Refuse();
+        if (!CloseRecord(c))
           return false;
-        }
-        EndRecord();
-        if (state_ == State::Done)
-          return false;
-        if (c == kCtrlZ)
-          state_ = State::CtrlZ;
-        else
-          LineBreak(c);
         break;
       }
 
@@ -219,6 +201,24 @@ void IntelHexReader::Refuse() {
 }
 
 // The line's digits are all read: checks the record and applies it.
+// The character after a record's digits and blanks: a line end or a final
+// Ctrl-Z closes the record, anything else refuses the line. False when
+// reading stops here.
+bool IntelHexReader::CloseRecord(std::uint8_t c) {
+  if (!IsLineEnd(c) && c != kCtrlZ) {
+    Refuse();
+    return false;
+  }
+  EndRecord();
+  if (state_ == State::Done)
+    return false;
+  if (c == kCtrlZ)
+    state_ = State::CtrlZ;
+  else
+    LineBreak(c);
+  return true;
+}
+
 void IntelHexReader::EndRecord() {
   // count, two address bytes, type, the data and the checksum
   if (highDigit_ >= 0 || recordLength_ < 5 || std::size_t{record_[0]} + 5 != recordLength_ ||

@@ -80,6 +80,7 @@ class IntelHexReader {
   };
 
   void LineBreak(std::uint8_t c);
+  bool CloseRecord(std::uint8_t c);
   void EndRecord();
   void Refuse();
   void PutData(std::uint64_t address, const std::uint8_t* data, std::size_t count);
