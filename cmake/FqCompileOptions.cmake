@@ -46,19 +46,3 @@ function(fq_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
 endfunction()
-
-# fq_add_areas(dir name...): adds dir/name for each existing name that FQ_ONLY
-# allows. "programmer" is a folder of areas and is entered when any of its
-# areas is wanted.
-function(fq_add_areas dir)
-  foreach(name ${ARGN})
-    if(NOT EXISTS ${dir}/${name}/CMakeLists.txt)
-      continue()
-    endif()
-    if(FQ_ONLY AND NOT name IN_LIST FQ_ONLY AND NOT name STREQUAL "programmer"
-       AND NOT name STREQUAL "support")
-      continue()
-    endif()
-    add_subdirectory(${dir}/${name})
-  endforeach()
-endfunction()

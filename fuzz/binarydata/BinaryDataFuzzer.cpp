@@ -32,8 +32,8 @@ void CheckDecode(const std::uint8_t* data, std::size_t size) {
   if (size != 0)
     std::memcpy(block.get(), data, size);
   const std::uint8_t* start = size == 0 ? nullptr : block.get();
-  hexedit::BinaryBlock decoded;
-  const bool ok = hexedit::DecodeBinaryBlock(start, size, &decoded);
+  fq::hexedit::BinaryBlock decoded;
+  const bool ok = fq::hexedit::DecodeBinaryBlock(start, size, &decoded);
   if (size < 4) {
     if (ok)
       std::abort();
@@ -71,10 +71,10 @@ void CheckEncode(const std::uint8_t* data, std::size_t size) {
   const std::uint32_t last = first + rawLast % (length - first);
   const std::uint32_t n = last - first + 1;
 
-  const hexedit::ClipboardPayload payload =
-      hexedit::BuildClipboardPayload(data, first, last, bytesPerRow);
-  hexedit::BinaryBlock decoded;
-  if (!hexedit::DecodeBinaryBlock(payload.block.data(), payload.block.size(), &decoded))
+  const fq::hexedit::ClipboardPayload payload =
+      fq::hexedit::BuildClipboardPayload(data, first, last, bytesPerRow);
+  fq::hexedit::BinaryBlock decoded;
+  if (!fq::hexedit::DecodeBinaryBlock(payload.block.data(), payload.block.size(), &decoded))
     std::abort();
   if (payload.block.size() != 4 + std::size_t{n} || decoded.count != n || decoded.usable != n ||
       std::memcmp(decoded.bytes, data + first, n) != 0)
@@ -137,7 +137,7 @@ void CheckPaste(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> before(length);
   for (std::uint32_t i = 0; i < length; ++i)
     before[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  hexedit::HexEditCore core;
+  fq::hexedit::HexEditCore core;
   core.AssignData(before.data(), length);
   core.PositionCaret(caret, true);
   if (selectAll)
@@ -195,8 +195,8 @@ void WriteCorpus(const char* folder) {
       data[i] = static_cast<std::uint8_t>(i * 37 + 11);
     const std::uint32_t first = length > 4 ? 2 : 0;
     const std::uint32_t last = length - 1;
-    const hexedit::ClipboardPayload payload =
-        hexedit::BuildClipboardPayload(data.data(), first, last, widths[n % 3]);
+    const fq::hexedit::ClipboardPayload payload =
+        fq::hexedit::BuildClipboardPayload(data.data(), first, last, widths[n % 3]);
     std::vector<std::uint8_t> whole = {kDecode};
     whole.insert(whole.end(), payload.block.begin(), payload.block.end());
     WriteSample(folder, "block" + std::to_string(n), whole);

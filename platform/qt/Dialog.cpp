@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -139,65 +141,120 @@ QString ControlText(const QWidget* widget) {
   return {};
 }
 
-QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units) {
-  QWidget* control = nullptr;
-  switch (def.kind) {
+namespace {
+
+QWidget* StandardControl(QWidget* parent, ControlKind kind) {
+  switch (kind) {
     case ControlKind::PushButton:
-      control = new QPushButton(parent);
-      break;
-    case ControlKind::DefaultPushButton: {
-      auto* button = new QPushButton(parent);
-      button->setDefault(true);
-      control = button;
-      break;
-    }
+    case ControlKind::DefaultPushButton:
+      return new QPushButton(parent);
     case ControlKind::CheckBox:
-      control = new QCheckBox(parent);
-      break;
+      return new QCheckBox(parent);
     case ControlKind::RadioButton:
-      control = new QRadioButton(parent);
+      return new QRadioButton(parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(parent);
+    case ControlKind::Label:
+    case ControlKind::SingleLineLabel:
+    case ControlKind::Picture:
+      return new QLabel(parent);
+    case ControlKind::Edit:
+      return new QLineEdit(parent);
+    case ControlKind::DropDownList:
+    case ControlKind::DropDownCombo:
+      return new QComboBox(parent);
+    case ControlKind::ListBox:
+      return new QListWidget(parent);
+    case ControlKind::ProgressBar:
+      return new QProgressBar(parent);
+    case ControlKind::Tab:
+      return new QTabWidget(parent);
+    case ControlKind::Custom:
+      break;
+  }
+  return new QWidget(parent);
+}
+
+// Sets up a control for its kind and returns the rectangle it takes, which
+// differs from the entry's for drop-down lists and one-line labels.
+DuRect SetUpForKind(QWidget* control, const ControlDef& def) {
+  DuRect rect = def.rect;
+  switch (def.kind) {
+    case ControlKind::DefaultPushButton:
+      if (auto* button = qobject_cast<QPushButton*>(control))
+        button->setDefault(true);
       break;
     case ControlKind::GroupBox:
-      control = new QGroupBox(parent);
       // Its controls are its siblings: keep the frame beneath them so it
       // never takes their clicks.
       control->lower();
       break;
-    case ControlKind::Label: {
-      // Static texts wrap at word boundaries and start at the top.
-      auto* label = new QLabel(parent);
-      label->setWordWrap(true);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      control = label;
+    case ControlKind::Label:
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
       break;
-    }
-    case ControlKind::Picture:
-      control = new QLabel(parent);
+    case ControlKind::SingleLineLabel:
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      // One unit more above and below leaves room for the descenders of the
+      // dialog font; the text stays centred where the template puts it.
+      rect.y -= 1;
+      rect.cy += 2;
       break;
-    case ControlKind::Edit:
-      control = new QLineEdit(parent);
-      break;
-    case ControlKind::ComboBox:
-      control = new QComboBox(parent);
-      break;
-    case ControlKind::ListBox:
-      control = new QListWidget(parent);
+    case ControlKind::DropDownList:
+    case ControlKind::DropDownCombo:
+      if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setEditable(def.kind == ControlKind::DropDownCombo);
+        combo->setMaxVisibleItems(std::max(1, (rect.cy - kClosedDropDownHeight) / 8));
+      }
+      rect.cy = kClosedDropDownHeight;
       break;
     case ControlKind::ProgressBar:
-      control = new QProgressBar(parent);
+      if (auto* progress = qobject_cast<QProgressBar*>(control)) {
+        progress->setTextVisible(false);
+        progress->setRange(0, 100);
+      }
+      break;
+    default:
       break;
   }
+  return rect;
+}
+
+}  // namespace
+
+QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units,
+                       const ControlFactory& factory) {
+  QWidget* control = factory ? factory(def, parent) : nullptr;
+  if (control == nullptr)
+    control = def.make != nullptr ? def.make(parent) : StandardControl(parent, def.kind);
   SetControlId(control, def.id);
-  PlaceControl(control, def.rect, units);
+  PlaceControl(control, SetUpForKind(control, def), units);
   if (def.text != nullptr)
     SetControlText(control, QString::fromUtf8(def.text));
+  if (!def.visible)
+    control->setVisible(false);
   return control;
 }
 
-void CreateControls(QWidget* parent, const ControlDef* defs, std::size_t count) {
+void CreateControls(QWidget* parent, std::span<const ControlDef> defs,
+                    const ControlFactory& factory) {
   const BaseUnits units = DialogBaseUnits(parent);
-  for (std::size_t i = 0; i < count; ++i)
-    CreateControl(parent, defs[i], units);
+  for (const ControlDef& def : defs)
+    CreateControl(parent, def, units, factory);
+}
+
+const ControlDef* FindControlDef(std::span<const ControlDef> defs, int controlId) {
+  for (const ControlDef& def : defs) {
+    if (def.id == controlId)
+      return &def;
+  }
+  return nullptr;
 }
 
 }  // namespace platform

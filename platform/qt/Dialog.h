@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
+#include <span>
 
 class QFont;
 class QWidget;
@@ -47,30 +49,55 @@ enum class ControlKind {
   DefaultPushButton,
   CheckBox,
   RadioButton,
-  GroupBox,
-  Label,     // static text
-  Picture,   // static picture
-  Edit,      // single-line entry field
-  ComboBox,  // drop-down list
+  GroupBox,         // a frame beneath the controls drawn on it
+  Label,            // static text, wrapped at word boundaries, from the top
+  SingleLineLabel,  // static text on one line, centred vertically
+  Picture,          // static picture
+  Edit,             // single-line entry field
+  DropDownList,     // a choice list without edit field
+  DropDownCombo,    // a choice list with an edit field
   ListBox,
   ProgressBar,
+  Tab,     // a tab control; its pages are added by the dialog
+  Custom,  // only what the entry's maker creates
 };
 
+// Creates the widget of one table entry, as a child of `parent`; the builder
+// then sets it up for the entry's kind. A dialog uses it for its own control
+// classes, e.g. &Make<CEditEx> for an Edit entry.
+using ControlMaker = QWidget* (*)(QWidget* parent);
+template <class Widget>
+QWidget* Make(QWidget* parent) {
+  return new Widget(parent);
+}
+
+// One control of a dialog table. The rectangle of a drop-down list includes
+// its opened list, as in dialog templates: the closed box is
+// kClosedDropDownHeight units high and the list shows as many items as fit
+// below it.
 struct ControlDef {
   int id = 0;
   ControlKind kind = ControlKind::Label;
   DuRect rect;
   const char* text = nullptr;  // UTF-8 caption, or nullptr
+  bool visible = true;
+  ControlMaker make = nullptr;  // nullptr: the kind's standard Qt widget
 };
 
-// Creates the control of `def` as a child of `parent`, placed and with its
-// id and caption set.
-QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units);
-// Creates all controls of a table, in table order (which is the tab order).
-void CreateControls(QWidget* parent, const ControlDef* defs, std::size_t count);
-template <std::size_t N>
-void CreateControls(QWidget* parent, const ControlDef (&defs)[N]) {
-  CreateControls(parent, defs, N);
-}
+inline constexpr int kClosedDropDownHeight = 13;
+
+// Makes the widgets of a dialog's own classes that need more than a parent,
+// by table entry; nullptr leaves the entry to its maker or its kind.
+using ControlFactory = std::function<QWidget*(const ControlDef& def, QWidget* parent)>;
+
+// Creates the control of `def` as a child of `parent`, placed, set up for its
+// kind and with its id, caption and visibility set.
+QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units,
+                       const ControlFactory& factory = {});
+// Creates all controls of a table in table order, which is the tab order.
+void CreateControls(QWidget* parent, std::span<const ControlDef> defs,
+                    const ControlFactory& factory = {});
+// The entry of `controlId` in a table; nullptr when there is none.
+const ControlDef* FindControlDef(std::span<const ControlDef> defs, int controlId);
 
 }  // namespace platform

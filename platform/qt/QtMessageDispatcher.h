@@ -6,7 +6,10 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 namespace platform {
 
@@ -23,8 +26,22 @@ class QtMessageDispatcher : public QObject {
   QtMessageDispatcher(const QtMessageDispatcher&) = delete;
   QtMessageDispatcher& operator=(const QtMessageDispatcher&) = delete;
 
+  // Tasks handed over and not yet run.
+  std::size_t Queued();
+
  private:
+  struct Task {
+    void (*run)(void*);
+    void* arg;
+  };
   static void Dispatch(void* self, std::uint64_t thread, void (*task)(void*), void* arg);
+  // Runs the tasks queued so far, in order.
+  void RunQueued();
+
+  std::mutex mutex_;
+  // The tasks themselves wait here, not in the event queue: the events Qt
+  // holds for this object are dropped with it, their senders never released.
+  std::deque<Task> tasks_;
 };
 
 }  // namespace platform

@@ -5,13 +5,16 @@
 
 namespace fq {
 
-std::unique_ptr<AdapterWorker> AdapterWorker::Start(std::function<std::int32_t()> call) {
+std::unique_ptr<AdapterWorker> AdapterWorker::Start(std::function<std::int32_t()> call,
+                                                    std::function<void()> ended) {
   std::unique_ptr<AdapterWorker> worker(new AdapterWorker);
   AdapterWorker* self = worker.get();
   try {
-    worker->thread_ = std::thread([self, call = std::move(call)] {
+    worker->thread_ = std::thread([self, call = std::move(call), ended = std::move(ended)] {
       self->exitCode_ = call();
       self->finished_.store(true, std::memory_order_release);
+      if (ended)
+        ended();
     });
   } catch (const std::system_error&) {
     return nullptr;

@@ -19,7 +19,10 @@ namespace fq {
 class AdapterWorker {
  public:
   // Starts `call` at once. nullptr when no thread can be created.
-  static std::unique_ptr<AdapterWorker> Start(std::function<std::int32_t()> call);
+  // `ended`, when given, runs on the worker thread once Finished() is true,
+  // so a waiting UI thread can be woken instead of polling.
+  static std::unique_ptr<AdapterWorker> Start(std::function<std::int32_t()> call,
+                                              std::function<void()> ended = {});
   ~AdapterWorker();
   AdapterWorker(const AdapterWorker&) = delete;
   AdapterWorker& operator=(const AdapterWorker&) = delete;

@@ -6,6 +6,7 @@
 // record field and no text member.
 #pragma once
 
+#include "ControlIds.h"
 #include "ImageFiles.h"
 
 #include <QString>
@@ -18,23 +19,6 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kHexEditor = 1151,
-    kFilePath = 1152,
-    kBufferChecksum = 1154,
-    kModifiedTime = 1155,
-    kAutoReload = 1156,
-    kFilePathLabel = 1157,
-    kFileSizeLabel = 1158,
-    kBufferChecksumLabel = 1159,
-    kModifiedTimeLabel = 1160,
-    kFileSize = 1167,
-    kEnableModify = 1177,
-    kSaveChipChecksum = 1181,
-    kChipChecksum = 1189,
-    kChipChecksumLabel = 1190,
-  };
-
   // `ctx` is the program's one target context; the page writes only its
   // saveChipChecksum field.
   explicit CMainFlashDlg(TargetContext& ctx, QWidget* parent = nullptr);
@@ -56,20 +40,17 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   // A project load decides Save Chip Checksum itself.
   void ShowSaveChipChecksum(bool shown, bool checked);
 
-  CHexEditBase* hexEditor() const { return m_hexEdit; }
+  CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;
 
   // CodeBufferHost
   fq::ByteView BufferBytes() const override;
   void AssignBuffer(fq::ByteView bytes) override;
   void ShowFacts(const fq::PageFacts& facts) override;
-  void CodeLoaded() override { emit codeLoaded(); }
 
  signals:
-  // The user switched Auto Reload; connect to ImageFiles::SetAutoReload.
+  // The user switched Auto Reload; the job's auto reload follows it.
   void autoReloadToggled(bool enabled);
-  // New code is in the buffer; the main window enables Off-Line Mode.
-  void codeLoaded();
 
  private:
   void CreateControls();
@@ -77,8 +58,8 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   void ConnectHandlers();
   void OnBufferEdited();
 
-  TargetContext& m_ctx;
-  const PartRecord* m_part = nullptr;
-  CHexEditBase* m_hexEdit = nullptr;
-  QCheckBox* m_saveChipChecksum = nullptr;
+  TargetContext& ctx_;
+  const PartRecord* part_ = nullptr;
+  CHexEditBase* hexEdit_ = nullptr;
+  QCheckBox* saveChipChecksum_ = nullptr;
 };

@@ -13,35 +13,37 @@ namespace {
 
 using platform::ControlKind;
 
-// Template 138, in tab order. The address field is a CEditEx placed apart.
+// Template 138, in tab order.
 const platform::ControlDef kControls[] = {
-    {CSelectAreaDlg::kCodeArea, ControlKind::RadioButton, {10, 10, 60, 8}, "AP (Code)"},
-    {CSelectAreaDlg::kDataArea, ControlKind::RadioButton, {10, 24, 60, 8}, "IAP (Data)"},
-    {CSelectAreaDlg::kAddressLabel, ControlKind::Label, {20, 39, 41, 8}, "Address : 0x"},
-    {CSelectAreaDlg::kClearBuffer, ControlKind::CheckBox, {10, 52, 84, 8}, "Clear code buffer"},
+    {fq::id::kCodeArea, ControlKind::RadioButton, {10, 10, 60, 8}, "AP (Code)"},
+    {fq::id::kDataArea, ControlKind::RadioButton, {10, 24, 60, 8}, "IAP (Data)"},
+    {fq::id::kAddressLabel, ControlKind::Label, {20, 39, 41, 8}, "Address : 0x"},
+    {fq::id::kAddress,
+     ControlKind::Edit,
+     {64, 37, 44, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kClearBuffer, ControlKind::CheckBox, {10, 52, 84, 8}, "Clear code buffer"},
     {0, ControlKind::GroupBox, {5, 65, 102, 27}, nullptr},
-    {CSelectAreaDlg::kFillUnused,
-     ControlKind::CheckBox,
-     {10, 65, 83, 8},
-     "Fill in unused bytes(&I)"},
-    {CSelectAreaDlg::kFill00, ControlKind::RadioButton, {20, 78, 20, 8}, "&00"},
-    {CSelectAreaDlg::kFillFF, ControlKind::RadioButton, {64, 78, 20, 9}, "&FF"},
-    {CSelectAreaDlg::kOk, ControlKind::DefaultPushButton, {5, 96, 50, 14}, "OK"},
-    {CSelectAreaDlg::kCancel, ControlKind::PushButton, {58, 96, 50, 14}, "Cancel"},
+    {fq::id::kAreaFillUnused, ControlKind::CheckBox, {10, 65, 83, 8}, "Fill in unused bytes(&I)"},
+    {fq::id::kAreaFill00, ControlKind::RadioButton, {20, 78, 20, 8}, "&00"},
+    {fq::id::kAreaFillFF, ControlKind::RadioButton, {64, 78, 20, 9}, "&FF"},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {5, 96, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {58, 96, 50, 14}, "Cancel"},
 };
-constexpr platform::DuRect kAddressRect{64, 37, 44, 12};
 constexpr int kDialogWidth = 115;
 constexpr int kDialogHeight = 117;
 
 }  // namespace
 
 CSelectAreaDlg::CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent)
-    : QDialog(parent), m_model(request) {
+    : QDialog(parent), model_(request) {
   setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::SelectAreaTitle,
-                     m_model.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);
-  m_address->SetHexValue(m_model.defaultAddress());
+                     model_.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);
+  address_->SetHexValue(model_.defaultAddress());
   ConnectHandlers();
   ShowModel();
 }
@@ -54,71 +56,68 @@ QAbstractButton* CSelectAreaDlg::button(int id) const {
 void CSelectAreaDlg::CreateControls() {
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
   platform::CreateControls(this, kControls);
-  m_address = new CEditEx(this);
-  platform::SetControlId(m_address, kAddress);
-  platform::PlaceControl(m_address, kAddressRect);
-  m_address->setMaxLength(8);
-  setTabOrder(button(kDataArea), m_address);
+  address_ = qobject_cast<CEditEx*>(platform::FindControl(this, fq::id::kAddress));
+  address_->setMaxLength(8);
 
   // Each pair of radio buttons is a group of its own.
   auto* area = new QButtonGroup(this);
-  area->addButton(button(kCodeArea));
-  area->addButton(button(kDataArea));
+  area->addButton(button(fq::id::kCodeArea));
+  area->addButton(button(fq::id::kDataArea));
   auto* fill = new QButtonGroup(this);
-  fill->addButton(button(kFill00));
-  fill->addButton(button(kFillFF));
+  fill->addButton(button(fq::id::kAreaFill00));
+  fill->addButton(button(fq::id::kAreaFillFF));
 }
 
 void CSelectAreaDlg::ConnectHandlers() {
-  connect(button(kCodeArea), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseCodeArea();
+  connect(button(fq::id::kCodeArea), &QAbstractButton::clicked, this, [this] {
+    model_.ChooseCodeArea();
     ShowModel();
   });
-  connect(button(kDataArea), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseDataArea();
+  connect(button(fq::id::kDataArea), &QAbstractButton::clicked, this, [this] {
+    model_.ChooseDataArea();
     ShowModel();
   });
-  connect(button(kClearBuffer), &QAbstractButton::clicked, this, [this](bool checked) {
-    m_model.SetClearBuffer(checked);
+  connect(button(fq::id::kClearBuffer), &QAbstractButton::clicked, this, [this](bool checked) {
+    model_.SetClearBuffer(checked);
     ShowModel();
   });
-  connect(button(kFillUnused), &QAbstractButton::clicked, this, [this](bool checked) {
-    m_model.SetFillUnused(checked);
+  connect(button(fq::id::kAreaFillUnused), &QAbstractButton::clicked, this, [this](bool checked) {
+    model_.SetFillUnused(checked);
     ShowModel();
   });
-  connect(button(kFill00), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseFillByte(0x00);
+  connect(button(fq::id::kAreaFill00), &QAbstractButton::clicked, this, [this] {
+    model_.ChooseFillByte(0x00);
     ShowModel();
   });
-  connect(button(kFillFF), &QAbstractButton::clicked, this, [this] {
-    m_model.ChooseFillByte(0xFF);
+  connect(button(fq::id::kAreaFillFF), &QAbstractButton::clicked, this, [this] {
+    model_.ChooseFillByte(0xFF);
     ShowModel();
   });
-  connect(button(kOk), &QAbstractButton::clicked, this, &CSelectAreaDlg::accept);
-  connect(button(kCancel), &QAbstractButton::clicked, this, &CSelectAreaDlg::reject);
+  connect(button(fq::id::kOk), &QAbstractButton::clicked, this, &CSelectAreaDlg::accept);
+  connect(button(fq::id::kCancel), &QAbstractButton::clicked, this, &CSelectAreaDlg::reject);
 }
 
 void CSelectAreaDlg::ShowModel() {
-  button(kCodeArea)->setChecked(!m_model.dataArea());
-  button(kDataArea)->setChecked(m_model.dataArea());
-  m_address->setEnabled(m_model.addressEnabled());
-  button(kClearBuffer)->setChecked(m_model.clearBuffer());
-  button(kFillUnused)->setChecked(m_model.fillUnused());
-  button(kFillUnused)->setEnabled(m_model.fillUnusedEnabled());
-  button(kFill00)->setChecked(m_model.fillByte() == 0x00);
-  button(kFillFF)->setChecked(m_model.fillByte() != 0x00);
-  button(kFill00)->setEnabled(m_model.fillValueEnabled());
-  button(kFillFF)->setEnabled(m_model.fillValueEnabled());
+  button(fq::id::kCodeArea)->setChecked(!model_.dataArea());
+  button(fq::id::kDataArea)->setChecked(model_.dataArea());
+  address_->setEnabled(model_.addressEnabled());
+  button(fq::id::kClearBuffer)->setChecked(model_.clearBuffer());
+  button(fq::id::kAreaFillUnused)->setChecked(model_.fillUnused());
+  button(fq::id::kAreaFillUnused)->setEnabled(model_.fillUnusedEnabled());
+  button(fq::id::kAreaFill00)->setChecked(model_.fillByte() == 0x00);
+  button(fq::id::kAreaFillFF)->setChecked(model_.fillByte() != 0x00);
+  button(fq::id::kAreaFill00)->setEnabled(model_.fillValueEnabled());
+  button(fq::id::kAreaFillFF)->setEnabled(model_.fillValueEnabled());
 }
 
 void CSelectAreaDlg::accept() {
-  m_choice = m_model.Accept(m_address->GetHexValue());
+  choice_ = model_.Accept(address_->GetHexValue());
   QDialog::accept();
 }
 
 std::optional<fq::InsertAreaChoice> DialogInsertAreaChooser::Choose(
     const fq::InsertAreaRequest& request) {
-  CSelectAreaDlg dialog(request, m_parent);
+  CSelectAreaDlg dialog(request, parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.choice();

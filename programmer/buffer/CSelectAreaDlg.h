@@ -3,6 +3,7 @@
 // collects the choices (kept in a SelectAreaModel); the load applies them.
 #pragma once
 
+#include "ControlIds.h"
 #include "ImageFiles.h"
 #include "SelectAreaModel.h"
 
@@ -15,27 +16,14 @@ class CSelectAreaDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kOk = 1,
-    kCancel = 2,
-    kCodeArea = 1026,
-    kDataArea = 1027,
-    kClearBuffer = 1028,
-    kAddressLabel = 1029,
-    kAddress = 1030,
-    kFill00 = 1186,
-    kFillFF = 1187,
-    kFillUnused = 1188,
-  };
-
   CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent = nullptr);
 
   // The results; meaningful after the dialog was closed with OK.
-  const fq::InsertAreaChoice& choice() const { return m_choice; }
-  const fq::SelectAreaModel& model() const { return m_model; }
+  const fq::InsertAreaChoice& choice() const { return choice_; }
+  const fq::SelectAreaModel& model() const { return model_; }
 
   QAbstractButton* button(int id) const;
-  CEditEx* addressField() const { return m_address; }
+  CEditEx* addressField() const { return address_; }
 
  public slots:
   void accept() override;
@@ -46,17 +34,17 @@ class CSelectAreaDlg : public QDialog {
   // Moves the model's state into the controls.
   void ShowModel();
 
-  fq::SelectAreaModel m_model;
-  fq::InsertAreaChoice m_choice;
-  CEditEx* m_address = nullptr;
+  fq::SelectAreaModel model_;
+  fq::InsertAreaChoice choice_;
+  CEditEx* address_ = nullptr;
 };
 
 // Answers the insert-area choice of a load with the dialog, owned by `parent`.
 class DialogInsertAreaChooser : public fq::InsertAreaChooser {
  public:
-  explicit DialogInsertAreaChooser(QWidget* parent) : m_parent(parent) {}
+  explicit DialogInsertAreaChooser(QWidget* parent) : parent_(parent) {}
   std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override;
 
  private:
-  QWidget* m_parent;
+  QWidget* parent_;
 };

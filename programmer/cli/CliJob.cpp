@@ -1,12 +1,9 @@
 #include "CliJob.h"
 
-#include "Adapter.h"
 #include "AsciiText.h"
 #include "CliTexts.h"
-#include "DeviceTables.h"
 #include "HexEntry.h"
 #include "OffLineSettings.h"
-#include "OptionChoices.h"
 #include "PartContext.h"
 #include "Paths.h"
 #include "ReplaceFile.h"
@@ -66,107 +63,62 @@ CliJob::CliJob(TargetState& state, std::function<void(const std::string&)> echo,
     : state_(state),
       installedMessages_(&messages_),
       progress_(progress),
-      selection_(state.ctx),
-      options_(state.ctx),
-      runner_(state) {
+      job_(state, *this,
+           JobPaths{loadFilePath_, saveBufferPath_, lastFilterIndex_, insertIspPath_,
+                    saveVqpPath_}) {
   messages_.echo = std::move(echo);
   LastAdapterResults().Reset();
-  files_ = std::make_unique<ImageFiles>(
-      state_.ctx, buffer_, areaChooser_,
-      FileSettingsRef{loadFilePath_, saveBufferPath_, lastFilterIndex_});
-  files_->SetOutput([this](const std::string& line) {
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-      text.pop_back();
-    // The line is padded to a fixed width; the padding carries nothing.
-    const std::size_t colon = text.find(':');
-    if (colon != std::string::npos) {
-      const std::size_t first = text.find_first_not_of(' ', colon + 1);
-      if (first != std::string::npos)
-        text = text.substr(0, colon + 1) + " " + text.substr(first);
-    }
-    outputLines_.push_back(text);
-    if (messages_.echo)
-      messages_.echo(text);
-  });
-  isp_ = std::make_unique<IspInsertion>(state_.ctx, options_, buffer_, ispChooser_, insertIspPath_,
-                                        [](const void* owner, std::string_view caption, int code) {
-                                          fq::ShowSystemError(owner, caption, code);
-                                        });
-  commands_ = std::make_unique<ProjectCommands>(state_, static_cast<ProjectWindow&>(*this),
-                                                static_cast<ProjectPrompts&>(*this), saveVqpPath_);
-  selection_.SetPartSelectedHook([this](const PartRecord& part) { PartSelected(part); });
-
-  runner_.window.notifyWindow = progress_ != nullptr ? progress_->handle() : 0;
-  runner_.window.appName = platform::ApplicationName();
-  runner_.window.codeBuffer = [this] { return buffer_.BufferBytes(); };
-  runner_.window.waitForWorker = [this](const AdapterWorker& worker) {
-    dispatcher_.PumpUntil([&worker] { return worker.Finished(); });
-  };
 }
 
 CliJob::~CliJob() = default;
 
 void CliJob::SetAppVersion(unsigned major, unsigned minor) {
-  commands_->SetAppVersion(major, minor);
+  job_.SetAppVersion(major, minor);
+}
+
+void CliJob::WriteOutput(const std::string& line) {
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  // The line is padded to a fixed width; the padding carries nothing.
+  const std::size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    const std::size_t first = text.find_first_not_of(' ', colon + 1);
+    if (first != std::string::npos)
+      text = text.substr(0, colon + 1) + " " + text.substr(first);
+  }
+  outputLines_.push_back(text);
+  if (messages_.echo)
+    messages_.echo(text);
+}
+
+std::uint32_t CliJob::ProgressWindow() const {
+  return progress_ != nullptr ? progress_->handle() : 0;
+}
+
+void CliJob::WaitForWorker(const AdapterWorker& worker) {
+  dispatcher_.PumpUntil([&worker] { return worker.Finished(); });
 }
 
 void CliJob::LoadCatalogue() {
-  PartRecord* catalogue = nullptr;
-  Adapter().GetPartNoLists(&catalogue);
-  state_.PartList = catalogue;
-  selection_.SetCatalogue(catalogue);
   // As at the window's start: the cascade runs down to a selected part,
   // which a project load then switches from.
-  selection_.Start();
-  parts_.clear();
-  if (catalogue == nullptr)
-    return;
-  // The cascade's rule: shown types, their shown series, the listed parts.
-  for (const parts::McuTypeRow* type = parts::McuTypeTable; type->shown != -1; ++type) {
-    if (type->shown != 1)
-      continue;
-    for (const parts::SeriesRow* series = parts::SeriesTable; series->shown != -1; ++series) {
-      if (series->shown != 1 || series->typeId != type->typeId)
-        continue;
-      for (const PartRecord* record = catalogue; record->listed != -1; ++record) {
-        if (record->listed == 1 && record->seriesId == series->seriesId)
-          parts_.push_back({record, parts::PartDisplayName(*record), type->name, series->name});
-      }
-    }
-  }
+  job_.Start();
+  parts_ = job_.ListedParts();
 }
 
 Status CliJob::SelectPart(const std::string& name) {
-  const ListedPart* wanted = nullptr;
   std::vector<std::string> names;
-  for (const ListedPart& part : parts_) {
+  bool listed = false;
+  for (const fq::parts::ListedPart& part : parts_) {
     names.push_back(part.name);
-    if (part.name == name && wanted == nullptr)
-      wanted = &part;
+    listed = listed || part.name == name;
   }
-  if (wanted == nullptr)
+  if (!listed)
     return {kExitUsage, CliText(kTextUnknownPart, {name, Join(names, ", ")})};
-
-  selection_.SetRememberedPart(name);
-  selection_.Start();
-  for (int type = 0; selection_.CurrentPart() != wanted->record && type < selection_.Types().Size();
-       ++type) {
-    selection_.SetRememberedPart(name);
-    selection_.ChooseType(type);
-  }
-  if (selection_.CurrentPart() != wanted->record)
+  if (!job_.SelectPartNamed(name))
     return {kExitInternal, CliText(kTextNoPart)};
   return {};
-}
-
-void CliJob::PartSelected(const PartRecord& part) {
-  state_.CurrentPart = &part;
-  parts::ResetContextForPart(state_.ctx, part);
-  options_.SetPart(&part);
-  options_.SetUpForPart(part);
-  buffer_.Clear();
-  files_->PartSelected(&part);
 }
 
 Status CliJob::ApplyOptions(const std::vector<std::pair<std::string, std::string>>& options) {
@@ -179,8 +131,8 @@ Status CliJob::ApplyOptions(const std::vector<std::pair<std::string, std::string
 
 Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
   std::vector<std::string> names;
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
-    const parts::OptionListSlot& slot = options_.List(i);
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = job_.Options().List(i);
     if (slot.optionKey == 0 || !slot.list.Enabled())
       continue;
     names.push_back(slot.caption);
@@ -190,15 +142,15 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     for (int position = 0; position < slot.list.Size(); ++position) {
       const std::string& text = slot.list.Items()[static_cast<std::size_t>(position)].text;
       if (EqualsIgnoringAsciiCase(text, value)) {
-        options_.OnListSelection(i, position);
+        job_.ChooseOption(i, position);
         return {};
       }
       choices.push_back(text);
     }
     return {kExitUsage, CliText(kTextBadOptionValue, {value, slot.caption, Join(choices, ", ")})};
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
-    const parts::OptionCheckSlot& box = options_.Check(i);
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    const fq::parts::OptionCheckSlot& box = job_.Options().Check(i);
     if (!box.enabled)
       continue;
     names.push_back(box.caption);
@@ -207,10 +159,10 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
     const std::optional<bool> on = SwitchValue(value);
     if (!on)
       return {kExitUsage, CliText(kTextBadOptionValue, {value, box.caption, "0, 1"})};
-    options_.OnCheckClick(i, *on);
+    job_.ClickOption(i, *on);
     return {};
   }
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   return {kExitUsage, CliText(kTextUnknownOption, {partName, name, Join(names, ", ")})};
 }
 
@@ -230,7 +182,7 @@ Status CliJob::Failure(int exitCode, std::size_t firstMessage, std::string fallb
 }
 
 Status CliJob::ComposeImage(const CliArgs& args) {
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   const FillRequest fill{args.fillUnused, args.fill};
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     const ImageFileArg& file = args.files[i];
@@ -244,7 +196,7 @@ Status CliJob::ComposeImage(const CliArgs& args) {
     areaChooser_.fill = i == 0 ? std::optional<FillRequest>(fill) : std::nullopt;
     const std::size_t mark = messages_.shown.size();
     outputLines_.clear();
-    if (files_->LoadImageFile(file.path, extension == "HEX") != 0) {
+    if (job_.LoadImageFile(file.path, extension == "HEX") != 0) {
       if (!areaChooser_.refusal.empty())
         return {kExitUsage, areaChooser_.refusal};
       return Failure(kExitInput, mark, outputLines_.empty() ? file.path : outputLines_.back());
@@ -252,14 +204,14 @@ Status CliJob::ComposeImage(const CliArgs& args) {
   }
   if (!args.isp)
     return {};
-  if (!options_.InsertIspEnabled())
+  if (!job_.InsertIspEnabled())
     return {kExitUsage, CliText(kTextNoIspMemory, {partName})};
   ispChooser_.userDefined = *args.isp != "default";
   ispChooser_.path = *args.isp;
   ispChooser_.fill = fill;
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().ispCode.Reset();
-  if (isp_->InsertIspCode() == IspInsertOutcome::Inserted)
+  if (job_.InsertIsp() == IspInsertOutcome::Inserted)
     return {};
   const std::optional<std::int32_t> library = LastAdapterResults().ispCode.Get();
   return Failure(library && *library != VANTIC_OK ? kExitAdapter : kExitInput, mark,
@@ -268,16 +220,16 @@ Status CliJob::ComposeImage(const CliArgs& args) {
 
 Status CliJob::LoadProject(const std::string& path) {
   const std::size_t mark = messages_.shown.size();
-  projectShown_ = false;
+  factsShown_ = false;
   LastAdapterResults().loadVqp.Reset();
-  commands_->LoadProject(path);
-  if (!projectShown_)
+  job_.LoadProject(path);
+  if (!factsShown_)
     return Failure(kExitInput, mark, CliText(kTextProjectNotLoaded));
   // The second stage's result is not looked at by the load itself; a job
   // from a half-read project must not reach the chip.
   const std::optional<std::int32_t> stage1 = LastAdapterResults().loadVqp.Get();
   if (stage1 && *stage1 != VANTIC_OK) {
-    const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+    const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
     return {kExitInput, *stage1 == VANTIC_NO_MESSAGE ? CliText(kTextProjectNotLoaded)
                                                      : ResultText(*stage1, partName)};
   }
@@ -301,8 +253,8 @@ Status CliJob::SaveProject(const std::string& path,
   const PartRecord* selected = part();
   if (selected == nullptr)
     return {kExitInternal, CliText(kTextNoPart)};
-  const std::string partName = parts::PartDisplayName(*selected);
-  if (!parts::SaveVqpAllowed(selected->partId))
+  const std::string partName = fq::parts::PartDisplayName(*selected);
+  if (!fq::parts::SaveVqpAllowed(selected->partId))
     return {kExitUsage, CliText(kTextSaveNotAllowed, {partName})};
   if (customerString && selected->customerStringSupport != 1)
     return {kExitUsage, CliText(kTextNoCustomerString, {partName})};
@@ -314,7 +266,7 @@ Status CliJob::SaveProject(const std::string& path,
   projectSaved_ = false;
   LastAdapterResults().saveVqp.Reset();
   const std::size_t mark = messages_.shown.size();
-  commands_->SaveVqpCommand();
+  job_.SaveVqp();
   messages_.savePath.reset();
   if (projectSaved_)
     return {kExitOk, CliText(kTextProjectSaved)};
@@ -329,11 +281,11 @@ Status CliJob::Program() {
     return status;
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().updateTarget.Reset();
-  runner_.RunWorkerOperation(OperationRunner::Operation::UpdateTarget);
+  job_.UpdateTarget();
   if (progress_ != nullptr)
     progress_->Finish();
   const std::optional<std::int32_t> result = LastAdapterResults().updateTarget.Get();
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   if (!result)
     return Failure(kExitInternal, mark, CliText(kTextInternalError, {"UpdateTarget"}));
   if (*result == VANTIC_OK)
@@ -344,11 +296,11 @@ Status CliJob::Program() {
 Status CliJob::CheckId() {
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().checkDeviceId.Reset();
-  runner_.CheckId();
+  job_.CheckId();
   const std::optional<std::int32_t> result = LastAdapterResults().checkDeviceId.Get();
   if (!result)
     return Failure(kExitInternal, mark, CliText(kTextInternalError, {"CheckDeviceID"}));
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
   if (*result != VANTIC_OK)
     return {kExitAdapter, ResultText(*result, partName)};
   const std::int32_t answer = LastAdapterResults().checkIdAnswer.Get().value_or(-1);
@@ -359,12 +311,12 @@ Status CliJob::ReadChecksum(std::uint16_t& value) {
   const PartRecord* selected = part();
   if (selected == nullptr)
     return {kExitInternal, CliText(kTextNoPart)};
-  const std::string partName = parts::PartDisplayName(*selected);
-  if (!parts::ChipChecksumSupported(*selected))
+  const std::string partName = fq::parts::PartDisplayName(*selected);
+  if (!fq::parts::ChipChecksumSupported(*selected))
     return {kExitUsage, CliText(kTextNoChipChecksum, {partName})};
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().readChecksum.Reset();
-  runner_.ReadChipChecksum();
+  job_.ReadChipChecksum();
   const std::optional<std::int32_t> result = LastAdapterResults().readChecksum.Get();
   if (!result)
     return Failure(kExitInternal, mark, CliText(kTextInternalError, {"ReadChecksum"}));
@@ -378,18 +330,17 @@ Status CliJob::OffLine(const CliArgs& args) {
   if (Status status = NeedCode(); !status.ok())
     return status;
   offLineArgs_ = &args;
-  offLineRan_ = false;
   offLineRefusal_.clear();
   LastAdapterResults().offLineMode.Reset();
   const std::size_t mark = messages_.shown.size();
-  commands_->OffLineCommand();
+  const OffLineRun run = job_.OffLineMode();
   offLineArgs_ = nullptr;
   if (progress_ != nullptr)
     progress_->Finish();
   if (!offLineRefusal_.empty())
     return {kExitUsage, offLineRefusal_};
-  const std::string partName = part() != nullptr ? parts::PartDisplayName(*part()) : "";
-  if (!offLineRan_)
+  const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
+  if (run != OffLineRun::Ran)
     return {kExitAdapter, ResultText(VANTIC_E_OFFLINE_UNSUPPORTED, partName)};
   const std::optional<std::int32_t> result = LastAdapterResults().offLineMode.Get();
   if (!result)
@@ -425,11 +376,6 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
   return true;
 }
 
-void CliJob::RunOffLineOperation() {
-  offLineRan_ = true;
-  runner_.RunWorkerOperationHeld(OperationRunner::Operation::OffLineMode);
-}
-
 std::string CliJob::BufferChecksumText() const {
   return FormatChecksum(BufferChecksum());
 }
@@ -442,26 +388,9 @@ std::uint16_t CliJob::ChipChecksum() const {
   return buffer_.facts() ? buffer_.facts()->sums.chip16() : state_.ctx.chipChecksum;
 }
 
-bool CliJob::SelectProjectPart(const PartRecord& part) {
-  return selection_.SelectListedPart(part);
-}
-
-void CliJob::ShowLoadedOptions() {
-  // List 1's sizes depend on the ISP size just loaded into list 0's slot.
-  options_.ShowList0Value();
-  options_.FillList1();
-  options_.ShowList1Value();
-  options_.ShowOtherListValues();
-  options_.ShowCheckValues();
-}
-
-void CliJob::ShowProjectFacts(const PageFacts& facts) {
+void CliJob::ShowFacts(const PageFacts& facts) {
   buffer_.ShowFacts(facts);
-  projectShown_ = true;
-}
-
-void CliJob::ShowSystemError(int code) {
-  fq::ShowSystemError(nullptr, "", code);
+  factsShown_ = true;
 }
 
 std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
@@ -473,22 +402,22 @@ std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
 
 std::vector<OptionState> CliJob::Options() const {
   std::vector<OptionState> states;
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
-    const parts::OptionListSlot& slot = options_.List(i);
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = job_.Options().List(i);
     if (slot.optionKey == 0)
       continue;
     OptionState state;
     state.name = slot.caption;
     state.isList = true;
-    for (const parts::ChoiceItem& item : slot.list.Items())
+    for (const fq::parts::ChoiceItem& item : slot.list.Items())
       state.choices.push_back(item.text);
     const int selected = slot.list.Selected();
     if (selected >= 0 && selected < slot.list.Size())
       state.value = slot.list.Items()[static_cast<std::size_t>(selected)].text;
     states.push_back(std::move(state));
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
-    const parts::OptionCheckSlot& box = options_.Check(i);
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    const fq::parts::OptionCheckSlot& box = job_.Options().Check(i);
     if (!box.enabled)
       continue;
     states.push_back({box.caption, false, box.checked ? "1" : "0", {"0", "1"}});

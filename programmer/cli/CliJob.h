@@ -1,8 +1,5 @@
-// One job of the command line: the part, its hardware options, the code
-// buffer, the project and the adapter operations, run through the very
-// flows the window runs (DeviceSelection, OptionPanelModel, ImageFiles,
-// IspInsertion, ProjectCommands, OperationRunner) with console answers in
-// place of dialogs.
+// One job of the command line: the window's Job with console answers in
+// place of dialogs, and the status of each step for the report.
 //
 // Guarantees:
 //  - every step reports a Status whose exit code says what failed: usage (2),
@@ -19,12 +16,7 @@
 #include "CliArgs.h"
 #include "ConsoleHosts.h"
 #include "ConsoleMessageDispatcher.h"
-#include "DeviceSelection.h"
-#include "ImageFiles.h"
-#include "IspInsertion.h"
-#include "OperationRunner.h"
-#include "OptionPanelModel.h"
-#include "ProjectCommands.h"
+#include "Job.h"
 #include "RecordingAdapter.h"
 #include "TargetState.h"
 
@@ -49,14 +41,6 @@ struct Status {
   bool ok() const { return exitCode == kExitOk; }
 };
 
-// A listed part as the window's device lists offer it.
-struct ListedPart {
-  const PartRecord* record = nullptr;
-  std::string name;
-  std::string type;
-  std::string series;
-};
-
 // One hardware option as the option panel shows it now.
 struct OptionState {
   std::string name;
@@ -65,7 +49,7 @@ struct OptionState {
   std::vector<std::string> choices;  // what the panel offers now
 };
 
-class CliJob : private ProjectWindow, private ProjectPrompts {
+class CliJob : private JobHost {
  public:
   // `echo` receives each message box text as one line; `progress` is where
   // worker progress is drawn (nullptr: nowhere).
@@ -75,12 +59,12 @@ class CliJob : private ProjectWindow, private ProjectPrompts {
   CliJob(const CliJob&) = delete;
   CliJob& operator=(const CliJob&) = delete;
 
-  // The catalogue from the library; the listed parts the window offers.
   // The program version stored with saved projects.
   void SetAppVersion(unsigned major, unsigned minor);
 
+  // The catalogue from the library; the listed parts the window offers.
   void LoadCatalogue();
-  const std::vector<ListedPart>& Parts() const { return parts_; }
+  const std::vector<fq::parts::ListedPart>& Parts() const { return parts_; }
 
   Status SelectPart(const std::string& name);
   // NAME=VALUE pairs in order, against what the option panel offers.
@@ -106,25 +90,28 @@ class CliJob : private ProjectWindow, private ProjectPrompts {
   std::vector<OptionState> Options() const;
 
  private:
-  // ProjectWindow
-  ByteView BufferBytes() const override { return buffer_.BufferBytes(); }
-  std::string BufferChecksumText() const override;
-  bool SelectProjectPart(const PartRecord& part) override;
-  void ShowLoadedOptions() override;
-  void AssignBuffer(ByteView code) override { buffer_.AssignBuffer(code); }
-  void ShowProjectFacts(const PageFacts& facts) override;
-  void ShowSaveChipChecksum(bool, bool) override {}
-  void SetOffLineModeEnabled(bool) override {}
-  void ShowSystemError(int code) override;
-  void RunOffLineOperation() override;
-
-  // ProjectPrompts
+  // JobHost
+  std::optional<InsertAreaChoice> ChooseInsertArea(const InsertAreaRequest& request) override {
+    return areaChooser_.Choose(request);
+  }
+  std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override {
+    return ispChooser_.Choose(request);
+  }
   std::optional<std::string> AskCustomerString() override { return customerString_; }
   std::optional<RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
+  void WriteOutput(const std::string& line) override;
+  ByteView BufferBytes() const override { return buffer_.BufferBytes(); }
+  void AssignBuffer(ByteView code) override { buffer_.AssignBuffer(code); }
+  void ShowFacts(const PageFacts& facts) override;
+  std::string BufferChecksumText() const override;
+  void ShowSaveChipChecksum(bool, bool) override {}
+  std::uint32_t ProgressWindow() const override;
+  void WaitForWorker(const AdapterWorker& worker) override;
+  void WorkerEnded() override { dispatcher_.Wake(); }
+  void PartSelected(const PartRecord&) override { buffer_.Clear(); }
 
-  void PartSelected(const PartRecord& part);
   Status Failure(int exitCode, std::size_t firstMessage, std::string fallback) const;
   Status ApplyOption(const std::string& name, const std::string& value);
   Status NeedCode() const;
@@ -139,24 +126,18 @@ class CliJob : private ProjectWindow, private ProjectPrompts {
   ConsoleBuffer buffer_;
   ScriptedInsertArea areaChooser_;
   ScriptedIspChooser ispChooser_;
-  parts::DeviceSelection selection_;
-  parts::OptionPanelModel options_;
   std::string loadFilePath_;
   std::string saveBufferPath_;
   int lastFilterIndex_ = 0;
   std::string insertIspPath_;
   std::string saveVqpPath_;
-  std::unique_ptr<ImageFiles> files_;
-  std::unique_ptr<IspInsertion> isp_;
-  std::unique_ptr<ProjectCommands> commands_;
-  OperationRunner runner_;
+  Job job_;
   std::vector<std::string> outputLines_;
-  std::vector<ListedPart> parts_;
+  std::vector<fq::parts::ListedPart> parts_;
 
   std::optional<std::string> customerString_;
   bool projectSaved_ = false;
-  bool projectShown_ = false;
-  bool offLineRan_ = false;
+  bool factsShown_ = false;
   const CliArgs* offLineArgs_ = nullptr;
   std::string offLineRefusal_;
 };

@@ -81,7 +81,7 @@ std::string Utf8Name(const char* field, std::size_t size) {
 
 void PartsReport(const CliJob& job, Report& report) {
   JsonValue list = JsonValue::Array();
-  for (const ListedPart& listed : job.Parts()) {
+  for (const fq::parts::ListedPart& listed : job.Parts()) {
     const PartRecord& part = *listed.record;
     JsonValue entry = JsonValue::Object();
     entry.Set("name", JsonValue::String(listed.name));
@@ -96,7 +96,7 @@ void PartsReport(const CliJob& job, Report& report) {
     report.lines.push_back("  defaultFill: " + Hex2(part.defaultFill));
     // Which of the part-dependent commands the part takes.
     const bool customerString = part.customerStringSupport == 1;
-    const bool chipChecksum = parts::ChipChecksumSupported(part);
+    const bool chipChecksum = fq::parts::ChipChecksumSupported(part);
     entry.Set("customerString", JsonValue::Bool(customerString));
     entry.Set("chipChecksum", JsonValue::Bool(chipChecksum));
     report.lines.push_back(std::string("  customerString: ") + (customerString ? "yes" : "no"));
@@ -114,10 +114,10 @@ void PartsReport(const CliJob& job, Report& report) {
         const char* text = option.choices != 0
                                ? static_cast<const char*>(vqBlockAddress(option.choices))
                                : nullptr;
-        const int base =
-            name == "ISP-memory" || name == "IAP-memory" ? parts::kHexBase : parts::kAutomaticBase;
-        for (const parts::OptionChoice& choice :
-             parts::ParseChoices(text != nullptr ? text : "", base)) {
+        const int base = name == "ISP-memory" || name == "IAP-memory" ? fq::parts::kHexBase
+                                                                      : fq::parts::kAutomaticBase;
+        for (const fq::parts::OptionChoice& choice :
+             fq::parts::ParseChoices(text != nullptr ? text : "", base)) {
           choices.push_back(choice.text);
           if (choice.value == option.defaultValue)
             defaultText = choice.text;
@@ -157,7 +157,7 @@ void OptionsReport(const CliJob& job, Report& report) {
 
 void BufferReport(const CliJob& job, Report& report) {
   if (job.part() != nullptr)
-    report.Text("part", parts::PartDisplayName(*job.part()));
+    report.Text("part", fq::parts::PartDisplayName(*job.part()));
   report.Number("size", static_cast<std::int64_t>(job.buffer().size()));
   report.Text("bufferChecksum", Hex4(job.BufferChecksum()));
   report.Text("chipChecksum", Hex4(job.ChipChecksum()));
@@ -233,11 +233,11 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
       report.status = job.Program();
       return;
     case Command::CheckId:
-      report.Text("part", parts::PartDisplayName(*job.part()));
+      report.Text("part", fq::parts::PartDisplayName(*job.part()));
       report.status = job.CheckId();
       return;
     case Command::ReadChecksum: {
-      report.Text("part", parts::PartDisplayName(*job.part()));
+      report.Text("part", fq::parts::PartDisplayName(*job.part()));
       std::uint16_t value = 0;
       report.status = job.ReadChecksum(value);
       if (!report.status.ok())

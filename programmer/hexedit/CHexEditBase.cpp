@@ -34,25 +34,25 @@ int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-hexedit::Point ToPoint(const QPointF& p) {
+fq::hexedit::Point ToPoint(const QPointF& p) {
   const QPoint q = p.toPoint();
-  return hexedit::Point{q.x(), q.y()};
+  return fq::hexedit::Point{q.x(), q.y()};
 }
 
-hexedit::ScrollRequest ToScrollRequest(int action) {
+fq::hexedit::ScrollRequest ToScrollRequest(int action) {
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-      return hexedit::ScrollRequest::kLineBack;
+      return fq::hexedit::ScrollRequest::kLineBack;
     case QAbstractSlider::SliderSingleStepAdd:
-      return hexedit::ScrollRequest::kLineForward;
+      return fq::hexedit::ScrollRequest::kLineForward;
     case QAbstractSlider::SliderPageStepSub:
-      return hexedit::ScrollRequest::kPageBack;
+      return fq::hexedit::ScrollRequest::kPageBack;
     case QAbstractSlider::SliderPageStepAdd:
-      return hexedit::ScrollRequest::kPageForward;
+      return fq::hexedit::ScrollRequest::kPageForward;
     case QAbstractSlider::SliderMove:
-      return hexedit::ScrollRequest::kThumbTrack;
+      return fq::hexedit::ScrollRequest::kThumbTrack;
     default:
-      return hexedit::ScrollRequest::kOther;
+      return fq::hexedit::ScrollRequest::kOther;
   }
 }
 
@@ -101,22 +101,26 @@ class CHexEditBase::NavigationController : public KeyController {
   bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
     struct Binding {
       int key;
-      hexedit::NavKey nav;
+      fq::hexedit::NavKey nav;
     };
     static constexpr Binding kBindings[] = {
-        {Qt::Key_PageUp, hexedit::NavKey::kPageUp}, {Qt::Key_PageDown, hexedit::NavKey::kPageDown},
-        {Qt::Key_Up, hexedit::NavKey::kUp},         {Qt::Key_Down, hexedit::NavKey::kDown},
-        {Qt::Key_End, hexedit::NavKey::kEnd},       {Qt::Key_Home, hexedit::NavKey::kHome},
-        {Qt::Key_Left, hexedit::NavKey::kLeft},     {Qt::Key_Right, hexedit::NavKey::kRight},
+        {Qt::Key_PageUp, fq::hexedit::NavKey::kPageUp},
+        {Qt::Key_PageDown, fq::hexedit::NavKey::kPageDown},
+        {Qt::Key_Up, fq::hexedit::NavKey::kUp},
+        {Qt::Key_Down, fq::hexedit::NavKey::kDown},
+        {Qt::Key_End, fq::hexedit::NavKey::kEnd},
+        {Qt::Key_Home, fq::hexedit::NavKey::kHome},
+        {Qt::Key_Left, fq::hexedit::NavKey::kLeft},
+        {Qt::Key_Right, fq::hexedit::NavKey::kRight},
     };
-    hexedit::NavKey nav = hexedit::NavKey::kOther;
+    fq::hexedit::NavKey nav = fq::hexedit::NavKey::kOther;
     for (const Binding& b : kBindings) {
       if (b.key == event->key()) {
         nav = b.nav;
       }
     }
-    edit.m_core.KeyDown(nav, (event->modifiers() & Qt::ShiftModifier) != 0);
-    return nav != hexedit::NavKey::kOther;
+    edit.core_.KeyDown(nav, (event->modifiers() & Qt::ShiftModifier) != 0);
+    return nav != fq::hexedit::NavKey::kOther;
   }
 };
 
@@ -146,14 +150,14 @@ class CHexEditBase::DigitController : public KeyController {
     if (text.isEmpty() || text.at(0).unicode() == 8) {
       return false;
     }
-    return edit.m_core.TypeHexDigit(text.at(0).unicode(),
-                                    (event->modifiers() & Qt::ShiftModifier) != 0);
+    return edit.core_.TypeHexDigit(text.at(0).unicode(),
+                                   (event->modifiers() & Qt::ShiftModifier) != 0);
   }
 };
 
 QString CHexEditBase::BinaryDataMimeType() {
   return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"")
-      .arg(QLatin1String(hexedit::kBinaryDataFormat));
+      .arg(QLatin1String(fq::hexedit::kBinaryDataFormat));
 }
 
 QColor CHexEditBase::ToQColor(uint32_t colorRef) {
@@ -168,21 +172,21 @@ uint32_t CHexEditBase::ToColorRef(const QColor& color) {
 
 CHexEditBase::CHexEditBase(QWidget* parent)
     : QAbstractScrollArea(parent),
-      m_core(this),
-      m_addressText(Rgb(255, 0, 0)),
-      m_addressBack(Rgb(90, 0, 0)),
-      m_hexText(Rgb(0, 0, 255)),
-      m_hexBack(Rgb(180, 210, 190)),
-      m_charText(Rgb(0, 255, 0)),
-      m_charBack(Rgb(0, 20, 0)),
-      m_back(Rgb(210, 210, 210)),
-      m_copyText(QStringLiteral("Copy")),
-      m_pasteText(QStringLiteral("Paste")) {
+      core_(this),
+      addressText_(Rgb(255, 0, 0)),
+      addressBack_(Rgb(90, 0, 0)),
+      hexText_(Rgb(0, 0, 255)),
+      hexBack_(Rgb(180, 210, 190)),
+      charText_(Rgb(0, 255, 0)),
+      charBack_(Rgb(0, 20, 0)),
+      back_(Rgb(210, 210, 210)),
+      copyText_(QStringLiteral("Copy")),
+      pasteText_(QStringLiteral("Paste")) {
   const QPalette palette = QApplication::palette();
-  m_selectionTextUnfocused = palette.color(QPalette::Active, QPalette::WindowText);
-  m_selectionFillUnfocused = palette.color(QPalette::Active, QPalette::Button);
-  m_selectionTextFocused = palette.color(QPalette::Active, QPalette::HighlightedText);
-  m_selectionFillFocused = palette.color(QPalette::Active, QPalette::Highlight);
+  selectionTextUnfocused_ = palette.color(QPalette::Active, QPalette::WindowText);
+  selectionFillUnfocused_ = palette.color(QPalette::Active, QPalette::Button);
+  selectionTextFocused_ = palette.color(QPalette::Active, QPalette::HighlightedText);
+  selectionFillFocused_ = palette.color(QPalette::Active, QPalette::Highlight);
 
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,73 +201,73 @@ CHexEditBase::CHexEditBase(QWidget* parent)
   connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
           &CHexEditBase::OnHorizontalAction);
 
-  m_keyChain.push_back(std::make_unique<ShortcutController>());
-  m_keyChain.push_back(std::make_unique<NavigationController>());
-  m_keyChain.push_back(std::make_unique<FocusController>());
-  m_keyChain.push_back(std::make_unique<DigitController>());
+  keyChain_.push_back(std::make_unique<ShortcutController>());
+  keyChain_.push_back(std::make_unique<NavigationController>());
+  keyChain_.push_back(std::make_unique<FocusController>());
+  keyChain_.push_back(std::make_unique<DigitController>());
 }
 
 CHexEditBase::~CHexEditBase() {
-  m_core.SetHost(nullptr);
+  core_.SetHost(nullptr);
 }
 
 void CHexEditBase::ShowAddressColumn(bool show) {
-  m_core.ShowAddressColumn(show);
+  core_.ShowAddressColumn(show);
 }
 
 void CHexEditBase::SetAddressDigits(uint32_t digits) {
-  m_core.SetAddressDigits(digits);
+  core_.SetAddressDigits(digits);
 }
 
 void CHexEditBase::ShowCharColumn(bool show) {
-  m_core.ShowCharColumn(show);
+  core_.ShowCharColumn(show);
 }
 
 void CHexEditBase::SetRowLength(uint32_t bytes) {
-  m_core.SetRowLength(bytes);
+  core_.SetRowLength(bytes);
 }
 
 void CHexEditBase::SetAddressColors(uint32_t text, uint32_t back) {
-  m_addressText = text;
-  m_addressBack = back;
+  addressText_ = text;
+  addressBack_ = back;
   Repaint();
 }
 
 void CHexEditBase::SetHexColors(uint32_t text, uint32_t back) {
-  m_hexText = text;
-  m_hexBack = back;
+  hexText_ = text;
+  hexBack_ = back;
   Repaint();
 }
 
 void CHexEditBase::SetCharColors(uint32_t text, uint32_t back) {
-  m_charText = text;
-  m_charBack = back;
+  charText_ = text;
+  charBack_ = back;
   Repaint();
 }
 
 void CHexEditBase::SetBackColor(uint32_t back) {
-  m_back = back;
+  back_ = back;
   Repaint();
 }
 
 void CHexEditBase::SetEditLock(bool locked, bool redraw) {
-  m_core.SetEditLock(locked);
+  core_.SetEditLock(locked);
   if (redraw) {
     Repaint();
   }
 }
 
 void CHexEditBase::AssignData(const uint8_t* source, uint32_t length) {
-  m_core.AssignData(source, length);
+  core_.AssignData(source, length);
 }
 
 void CHexEditBase::AdoptFont(const QFont& font) {
-  m_font = font;
-  m_paintFont = font;
+  font_ = font;
+  paintFont_ = font;
   const qreal cell = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
   const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
   if (advance != cell) {
-    m_paintFont.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
+    paintFont_.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
   }
 }
 
@@ -272,7 +276,7 @@ bool CHexEditBase::SetHexFont(const QFont& font, bool redraw) {
   if (accepted) {
     AdoptFont(font);
   }
-  m_core.MarkLayoutDirty();
+  core_.MarkLayoutDirty();
   if (redraw) {
     Repaint();
   }
@@ -293,9 +297,9 @@ bool CHexEditBase::ClipboardHasBinaryData() const {
 }
 
 void CHexEditBase::CopyToClipboard() {
-  hexedit::ClipboardPayload payload;
+  fq::hexedit::ClipboardPayload payload;
   try {
-    if (!m_core.CopySelection(&payload)) {
+    if (!core_.CopySelection(&payload)) {
       return;
     }
   } catch (const std::bad_alloc&) {
@@ -312,16 +316,16 @@ void CHexEditBase::CopyToClipboard() {
 }
 
 void CHexEditBase::PasteFromClipboard() {
-  if (m_core.editLock() || m_core.data() == nullptr || !ClipboardHasBinaryData()) {
+  if (core_.editLock() || core_.data() == nullptr || !ClipboardHasBinaryData()) {
     return;
   }
   const QByteArray block = QApplication::clipboard()->mimeData()->data(BinaryDataMimeType());
-  m_core.Paste(reinterpret_cast<const uint8_t*>(block.constData()),
-               static_cast<size_t>(block.size()));
+  core_.Paste(reinterpret_cast<const uint8_t*>(block.constData()),
+              static_cast<size_t>(block.size()));
 }
 
 void CHexEditBase::SelectWhole() {
-  m_core.SelectWhole();
+  core_.SelectWhole();
 }
 
 bool CHexEditBase::ExecuteCommand(int command) {
@@ -340,10 +344,10 @@ bool CHexEditBase::ExecuteCommand(int command) {
   }
 }
 
-hexedit::ViewMetrics CHexEditBase::Measure() {
-  const QFontMetrics metrics(m_font);
-  return hexedit::ViewMetrics{metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
-                              viewport()->width(), viewport()->height()};
+fq::hexedit::ViewMetrics CHexEditBase::Measure() {
+  const QFontMetrics metrics(font_);
+  return fq::hexedit::ViewMetrics{metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
+                                  viewport()->width(), viewport()->height()};
 }
 
 void CHexEditBase::Repaint() {
@@ -351,14 +355,14 @@ void CHexEditBase::Repaint() {
 }
 
 void CHexEditBase::PostScrollSync() {
-  if (m_syncPosted) {
+  if (syncPosted_) {
     return;
   }
-  m_syncPosted = true;
+  syncPosted_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        m_syncPosted = false;
+        syncPosted_ = false;
         SyncScrollBars();
       },
       Qt::QueuedConnection);
@@ -374,15 +378,15 @@ void CHexEditBase::SetHorizontalBarPosition(uint32_t offset) {
 
 void CHexEditBase::NotifyChanged() {
   emit changed();
-  emit editChanged(m_controlId);
+  emit editChanged(controlId_);
 }
 
 void CHexEditBase::StartAutoScrollTimer() {
-  m_autoScrollTimer.start(5, this);
+  autoScrollTimer_.start(5, this);
 }
 
 void CHexEditBase::StopAutoScrollTimer() {
-  m_autoScrollTimer.stop();
+  autoScrollTimer_.stop();
 }
 
 void CHexEditBase::CaretChanged() {
@@ -392,7 +396,7 @@ void CHexEditBase::CaretChanged() {
 void CHexEditBase::SyncScrollBars() {
   // The platform's bar spans min..max with `page` positions in view; a Qt bar
   // counts only the positions the top edge can take.
-  const hexedit::ScrollBarState v = m_core.VerticalBar();
+  const fq::hexedit::ScrollBarState v = core_.VerticalBar();
   QScrollBar* vbar = verticalScrollBar();
   if (!v.visible) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -404,7 +408,7 @@ void CHexEditBase::SyncScrollBars() {
     vbar->setValue(ClampToInt(v.position));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
-  const hexedit::ScrollBarState h = m_core.HorizontalBar();
+  const fq::hexedit::ScrollBarState h = core_.HorizontalBar();
   QScrollBar* hbar = horizontalScrollBar();
   if (!h.visible) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -412,7 +416,7 @@ void CHexEditBase::SyncScrollBars() {
     hbar->setEnabled(true);
     hbar->setRange(0, ClampToInt(h.max - h.page + 1));
     hbar->setPageStep(ClampToInt(h.page));
-    hbar->setSingleStep(std::max(1, m_core.layout().charWidth));
+    hbar->setSingleStep(std::max(1, core_.layout().charWidth));
     hbar->setValue(ClampToInt(h.position));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
@@ -420,16 +424,16 @@ void CHexEditBase::SyncScrollBars() {
 
 void CHexEditBase::OnVerticalAction(int action) {
   QScrollBar* bar = verticalScrollBar();
-  m_core.ScrollVertical(ToScrollRequest(action), bar->sliderPosition());
+  core_.ScrollVertical(ToScrollRequest(action), bar->sliderPosition());
   // The bar has already moved itself; it follows the core, also when the
   // core ignored the request.
-  bar->setSliderPosition(ClampToInt(m_core.topRow()));
+  bar->setSliderPosition(ClampToInt(core_.topRow()));
 }
 
 void CHexEditBase::OnHorizontalAction(int action) {
   QScrollBar* bar = horizontalScrollBar();
-  m_core.ScrollHorizontal(ToScrollRequest(action), bar->sliderPosition());
-  bar->setSliderPosition(ClampToInt(m_core.horizontalOffset()));
+  core_.ScrollHorizontal(ToScrollRequest(action), bar->sliderPosition());
+  bar->setSliderPosition(ClampToInt(core_.horizontalOffset()));
 }
 
 void CHexEditBase::scrollContentsBy(int, int) {
@@ -455,7 +459,7 @@ bool CHexEditBase::event(QEvent* event) {
 void CHexEditBase::keyPressEvent(QKeyEvent* event) {
   // The control wants every key; keys it has no use for end here too.
   event->accept();
-  for (const auto& controller : m_keyChain) {
+  for (const auto& controller : keyChain_) {
     if (controller->HandleKey(*this, event)) {
       return;
     }
@@ -464,17 +468,17 @@ void CHexEditBase::keyPressEvent(QKeyEvent* event) {
 
 void CHexEditBase::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  m_core.Resized();
+  core_.Resized();
   SyncScrollBars();
 }
 
 void CHexEditBase::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
-  m_core.SetFocused(true);
+  core_.SetFocused(true);
 }
 
 void CHexEditBase::focusOutEvent(QFocusEvent* event) {
-  m_core.SetFocused(false);
+  core_.SetFocused(false);
   QAbstractScrollArea::focusOutEvent(event);
 }
 
@@ -485,11 +489,11 @@ void CHexEditBase::mousePressEvent(QMouseEvent* event) {
   }
   setFocus(Qt::MouseFocusReason);
   const int drag = QApplication::startDragDistance();
-  m_core.MousePress(ToPoint(event->position()), drag, drag);
+  core_.MousePress(ToPoint(event->position()), drag, drag);
 }
 
 void CHexEditBase::mouseMoveEvent(QMouseEvent* event) {
-  m_core.MouseMove(ToPoint(event->position()), (event->buttons() & Qt::LeftButton) != 0);
+  core_.MouseMove(ToPoint(event->position()), (event->buttons() & Qt::LeftButton) != 0);
 }
 
 void CHexEditBase::mouseReleaseEvent(QMouseEvent* event) {
@@ -497,7 +501,7 @@ void CHexEditBase::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractScrollArea::mouseReleaseEvent(event);
     return;
   }
-  m_core.MouseRelease();
+  core_.MouseRelease();
 }
 
 void CHexEditBase::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -505,17 +509,17 @@ void CHexEditBase::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   setFocus(Qt::MouseFocusReason);
-  m_core.DoubleClick(ToPoint(event->position()));
+  core_.DoubleClick(ToPoint(event->position()));
 }
 
 void CHexEditBase::wheelEvent(QWheelEvent* event) {
-  m_core.Wheel(event->angleDelta().y());
+  core_.Wheel(event->angleDelta().y());
   event->accept();
 }
 
 void CHexEditBase::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == m_autoScrollTimer.timerId()) {
-    m_core.AutoScrollTick();
+  if (event->timerId() == autoScrollTimer_.timerId()) {
+    core_.AutoScrollTick();
     return;
   }
   QAbstractScrollArea::timerEvent(event);
@@ -525,19 +529,19 @@ void CHexEditBase::contextMenuEvent(QContextMenuEvent* event) {
   const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
   QPoint globalPos;
   if (fromKeyboard) {
-    globalPos = viewport()->mapToGlobal(QPoint(hexedit::kTextInset, hexedit::kTextInset));
+    globalPos = viewport()->mapToGlobal(QPoint(fq::hexedit::kTextInset, fq::hexedit::kTextInset));
   } else {
     globalPos = event->globalPos();
-    m_core.PrepareContextMenu(ToPoint(viewport()->mapFromGlobal(globalPos)), false);
+    core_.PrepareContextMenu(ToPoint(viewport()->mapFromGlobal(globalPos)), false);
   }
 
   QMenu menu(this);
-  QAction* copy = menu.addAction(m_copyText);
+  QAction* copy = menu.addAction(copyText_);
   copy->setData(kCommandCopy);
-  copy->setEnabled(m_core.selection().Exists());
-  QAction* paste = menu.addAction(m_pasteText);
+  copy->setEnabled(core_.selection().Exists());
+  QAction* paste = menu.addAction(pasteText_);
   paste->setData(kCommandPaste);
-  paste->setEnabled(ClipboardHasBinaryData() && !m_core.editLock());
+  paste->setEnabled(ClipboardHasBinaryData() && !core_.editLock());
   OnBuildContextMenu(&menu);
 
   QAction* chosen = ExecContextMenu(&menu, globalPos);
@@ -566,61 +570,61 @@ const QImage& CHexEditBase::PaintOffscreen() {
   const QSize size = viewport()->size();
   const qreal ratio = viewport()->devicePixelRatioF();
   const QSize pixels = size * ratio;
-  if (m_backBuffer.size() != pixels) {
-    m_backBuffer = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_RGB32);
+  if (backBuffer_.size() != pixels) {
+    backBuffer_ = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_RGB32);
   }
-  m_core.EnsureLayout();
-  if (m_backBuffer.isNull()) {
-    return m_backBuffer;
+  core_.EnsureLayout();
+  if (backBuffer_.isNull()) {
+    return backBuffer_;
   }
-  m_backBuffer.setDevicePixelRatio(ratio);
-  const hexedit::Layout& l = m_core.layout();
+  backBuffer_.setDevicePixelRatio(ratio);
+  const fq::hexedit::Layout& l = core_.layout();
 
-  QPainter painter(&m_backBuffer);
-  painter.setFont(m_paintFont);
-  painter.fillRect(QRect(QPoint(0, 0), size), ToQColor(m_back));
+  QPainter painter(&backBuffer_);
+  painter.setFont(paintFont_);
+  painter.fillRect(QRect(QPoint(0, 0), size), ToQColor(back_));
   painter.setClipRect(QRect(l.text.left - 2, l.text.top, l.text.Width() + 4, l.text.Height()));
 
-  const uint32_t length = m_core.length();
-  if (m_core.data() != nullptr && length != 0) {
+  const uint32_t length = core_.length();
+  if (core_.data() != nullptr && length != 0) {
     const uint64_t r = l.bytesPerRow;
-    const uint64_t firstRow = m_core.topRow();
+    const uint64_t firstRow = core_.topRow();
     const uint64_t lastOffset =
         std::min<uint64_t>((firstRow + l.visibleRows) * r, uint64_t{length} - 1);
     const auto lastRow = static_cast<uint32_t>(lastOffset / r);
     if (lastRow >= firstRow) {
-      if (m_core.settings().showAddress) {
+      if (core_.settings().showAddress) {
         PaintAddressColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
       }
       PaintHexColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
-      if (m_core.settings().showChars) {
+      if (core_.settings().showChars) {
         PaintCharColumn(painter, static_cast<uint32_t>(firstRow), lastRow);
       }
     }
   }
 
-  const hexedit::CaretGeometry& caret = m_core.caret();
-  if (caret.shown && m_core.focused()) {
+  const fq::hexedit::CaretGeometry& caret = core_.caret();
+  if (caret.shown && core_.focused()) {
     painter.setClipping(false);
     painter.setCompositionMode(QPainter::CompositionMode_Difference);
     painter.fillRect(QRect(caret.x, caret.y, caret.width, caret.height), Qt::white);
   }
-  return m_backBuffer;
+  return backBuffer_;
 }
 
 void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const hexedit::Layout& l = m_core.layout();
-  const int x = l.text.left - static_cast<int>(m_core.horizontalOffset());
-  const QColor back = ToQColor(m_addressBack);
+  const fq::hexedit::Layout& l = core_.layout();
+  const int x = l.text.left - static_cast<int>(core_.horizontalOffset());
+  const QColor back = ToQColor(addressBack_);
   painter.fillRect(QRect(x, l.text.top, l.addressWidth - 5, l.text.Height()), back);
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(back);
-  painter.setPen(ToQColor(m_addressText));
-  const int ascent = QFontMetrics(m_paintFont).ascent();
-  hexedit::AddressText text;
+  painter.setPen(ToQColor(addressText_));
+  const int ascent = QFontMetrics(paintFont_).ascent();
+  fq::hexedit::AddressText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
     const size_t n =
-        hexedit::FormatAddress(row * l.bytesPerRow, m_core.settings().addressDigits, text);
+        fq::hexedit::FormatAddress(row * l.bytesPerRow, core_.settings().addressDigits, text);
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.drawText(QPoint(x, y + ascent),
                      QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));
@@ -628,25 +632,25 @@ void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint
 }
 
 void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const hexedit::Layout& l = m_core.layout();
-  const int x = l.text.left + l.addressWidth - static_cast<int>(m_core.horizontalOffset());
+  const fq::hexedit::Layout& l = core_.layout();
+  const int x = l.text.left + l.addressWidth - static_cast<int>(core_.horizontalOffset());
   const int w = l.charWidth;
   const int r = static_cast<int>(l.bytesPerRow);
-  painter.fillRect(QRect(x, l.text.top, (3 * r - 1) * w, l.text.Height()), ToQColor(m_hexBack));
+  painter.fillRect(QRect(x, l.text.top, (3 * r - 1) * w, l.text.Height()), ToQColor(hexBack_));
   painter.setBackgroundMode(Qt::TransparentMode);
-  const QColor textColor = ToQColor(m_hexText);
-  const bool focused = m_core.focused();
-  const QColor selFill = focused ? m_selectionFillFocused : m_selectionFillUnfocused;
-  const QColor selText = focused ? m_selectionTextFocused : m_selectionTextUnfocused;
-  const hexedit::HexSelection& selection = m_core.selection();
-  const int ascent = QFontMetrics(m_paintFont).ascent();
-  const uint8_t* data = m_core.data();
-  const uint32_t length = m_core.length();
-  hexedit::HexRowText text;
+  const QColor textColor = ToQColor(hexText_);
+  const bool focused = core_.focused();
+  const QColor selFill = focused ? selectionFillFocused_ : selectionFillUnfocused_;
+  const QColor selText = focused ? selectionTextFocused_ : selectionTextUnfocused_;
+  const fq::hexedit::HexSelection& selection = core_.selection();
+  const int ascent = QFontMetrics(paintFont_).ascent();
+  const uint8_t* data = core_.data();
+  const uint32_t length = core_.length();
+  fq::hexedit::HexRowText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
     const uint32_t start = row * l.bytesPerRow;
     const uint32_t count = std::min(l.bytesPerRow, length - start);
-    const size_t n = hexedit::FormatHexRow(data + start, count, text);
+    const size_t n = fq::hexedit::FormatHexRow(data + start, count, text);
     const QString line = QString::fromLatin1(text.data(), static_cast<qsizetype>(n));
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.setPen(textColor);
@@ -655,7 +659,7 @@ void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t
     size_t b = 0;
     size_t e = 0;
     if (selection.Exists() &&
-        hexedit::SelectedHexSpan(start, count, selection.start(), selection.end(), &b, &e)) {
+        fq::hexedit::SelectedHexSpan(start, count, selection.start(), selection.end(), &b, &e)) {
       const int bx = x + static_cast<int>(b) * w;
       painter.fillRect(QRect(bx, y + 1, static_cast<int>(e - b) * w + 1, l.lineHeight - 1),
                        selFill);
@@ -667,22 +671,22 @@ void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t
 }
 
 void CHexEditBase::PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const hexedit::Layout& l = m_core.layout();
+  const fq::hexedit::Layout& l = core_.layout();
   const int x =
-      l.text.left + l.addressWidth + l.hexWidth - static_cast<int>(m_core.horizontalOffset());
-  const QColor back = ToQColor(m_charBack);
+      l.text.left + l.addressWidth + l.hexWidth - static_cast<int>(core_.horizontalOffset());
+  const QColor back = ToQColor(charBack_);
   painter.fillRect(QRect(x, l.text.top, l.charColumnWidth, l.text.Height()), back);
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(back);
-  painter.setPen(ToQColor(m_charText));
-  const int ascent = QFontMetrics(m_paintFont).ascent();
-  const uint8_t* data = m_core.data();
-  const uint32_t length = m_core.length();
-  hexedit::CharRowText text;
+  painter.setPen(ToQColor(charText_));
+  const int ascent = QFontMetrics(paintFont_).ascent();
+  const uint8_t* data = core_.data();
+  const uint32_t length = core_.length();
+  fq::hexedit::CharRowText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
     const uint32_t start = row * l.bytesPerRow;
     const uint32_t count = std::min(l.bytesPerRow, length - start);
-    const size_t n = hexedit::FormatCharRow(data + start, count, text);
+    const size_t n = fq::hexedit::FormatCharRow(data + start, count, text);
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.drawText(QPoint(x, y + ascent),
                      QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));

@@ -18,11 +18,11 @@ class QMenu;
 
 // The hex viewer/editor control: address, hex and character columns over a
 // byte buffer it owns a copy of. The widget only turns Qt events into calls
-// on hexedit::HexEditCore and the core's state into pixels; every paint draws
+// on fq::hexedit::HexEditCore and the core's state into pixels; every paint draws
 // the whole view into an off-screen image and copies it in one transfer, and
 // formats only the rows in view, so its cost does not depend on the buffer
 // size. Colours are given as 0x00BBGGRR values.
-class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
+class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHost {
   Q_OBJECT
 
  public:
@@ -40,8 +40,8 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   ~CHexEditBase() override;
 
   // Id passed with editChanged(); the owner's id for this control.
-  void SetControlId(int id) { m_controlId = id; }
-  int controlId() const { return m_controlId; }
+  void SetControlId(int id) { controlId_ = id; }
+  int controlId() const { return controlId_; }
 
   void ShowAddressColumn(bool show);
   void SetAddressDigits(uint32_t digits);
@@ -54,19 +54,19 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   void SetBackColor(uint32_t back);
 
   virtual void SetEditLock(bool locked, bool redraw);
-  bool editLock() const { return m_core.editLock(); }
+  bool editLock() const { return core_.editLock(); }
 
   // Always copies; null clears. The owner reads the bytes back through
   // data() and dataLength().
   void AssignData(const uint8_t* source, uint32_t length);
-  const uint8_t* data() const { return m_core.data(); }
-  uint32_t dataLength() const { return m_core.length(); }
+  const uint8_t* data() const { return core_.data(); }
+  uint32_t dataLength() const { return core_.length(); }
 
   // Accepts only fixed-pitch fonts, by the font's own word or by equal
   // advances (platform::IsFixedPitch); true when the font was taken. The
   // default is platform::FixedPitchFont().
   bool SetHexFont(const QFont& font, bool redraw);
-  const QFont& hexFont() const { return m_font; }
+  const QFont& hexFont() const { return font_; }
 
   void CopyToClipboard();
   void PasteFromClipboard();
@@ -74,8 +74,8 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   // The standard Copy, Paste and Select All command ids; false for others.
   bool ExecuteCommand(int command);
 
-  const hexedit::HexEditCore& core() const { return m_core; }
-  hexedit::CaretGeometry caretGeometry() const { return m_core.caret(); }
+  const fq::hexedit::HexEditCore& core() const { return core_; }
+  fq::hexedit::CaretGeometry caretGeometry() const { return core_.caret(); }
 
  signals:
   // After every edit: a typed digit, or a Paste that wrote at least one byte.
@@ -111,7 +111,7 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   class FocusController;
   class DigitController;
 
-  hexedit::ViewMetrics Measure() override;
+  fq::hexedit::ViewMetrics Measure() override;
   void Repaint() override;
   void PostScrollSync() override;
   void SetVerticalBarPosition(uint32_t topRow) override;
@@ -131,30 +131,30 @@ class CHexEditBase : public QAbstractScrollArea, private hexedit::HexEditHost {
   void PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
   bool ClipboardHasBinaryData() const;
 
-  hexedit::HexEditCore m_core;
-  int m_controlId = 0;
-  QFont m_font;
+  fq::hexedit::HexEditCore core_;
+  int controlId_ = 0;
+  QFont font_;
   // The font as drawn: letter spacing makes every cell exactly one measured
   // character width, so selection and caret line up with the glyphs.
-  QFont m_paintFont;
-  QImage m_backBuffer;
-  QBasicTimer m_autoScrollTimer;
-  bool m_syncPosted = false;
+  QFont paintFont_;
+  QImage backBuffer_;
+  QBasicTimer autoScrollTimer_;
+  bool syncPosted_ = false;
 
-  uint32_t m_addressText;
-  uint32_t m_addressBack;
-  uint32_t m_hexText;
-  uint32_t m_hexBack;
-  uint32_t m_charText;
-  uint32_t m_charBack;
-  uint32_t m_back;
-  QColor m_selectionTextUnfocused;
-  QColor m_selectionFillUnfocused;
-  QColor m_selectionTextFocused;
-  QColor m_selectionFillFocused;
+  uint32_t addressText_;
+  uint32_t addressBack_;
+  uint32_t hexText_;
+  uint32_t hexBack_;
+  uint32_t charText_;
+  uint32_t charBack_;
+  uint32_t back_;
+  QColor selectionTextUnfocused_;
+  QColor selectionFillUnfocused_;
+  QColor selectionTextFocused_;
+  QColor selectionFillFocused_;
 
-  QString m_copyText;
-  QString m_pasteText;
+  QString copyText_;
+  QString pasteText_;
 
-  std::vector<std::unique_ptr<KeyController>> m_keyChain;
+  std::vector<std::unique_ptr<KeyController>> keyChain_;
 };

@@ -4,7 +4,7 @@
 
 #include "HexLayout.h"
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // Pace of the scrolling while a drag is held above or below the text: the
 // further the pointer is outside, the fewer timer events pass between two
@@ -64,4 +64,4 @@ class HexAutoScroll {
   bool running_ = false;
 };
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

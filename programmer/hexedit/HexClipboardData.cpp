@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool DecodeBinaryBlock(const uint8_t* block, size_t size, BinaryBlock* out) {
   return true;
 }
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // Name of the private clipboard format that carries raw bytes.
 inline constexpr const char kBinaryDataFormat[] = "BinaryData";
@@ -36,4 +36,4 @@ struct BinaryBlock {
 // False when the block is too short to hold its count field.
 bool DecodeBinaryBlock(const uint8_t* block, size_t size, BinaryBlock* out);
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

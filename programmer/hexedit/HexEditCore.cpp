@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 namespace {
 
@@ -89,7 +89,7 @@ void HexEditCore::ComputeLayout() {
     return;
   }
   layoutDirty_ = false;
-  layout_ = hexedit::ComputeLayout(settings_, host_->Measure(), length_);
+  layout_ = fq::hexedit::ComputeLayout(settings_, host_->Measure(), length_);
   topRow_ = std::min(topRow_, layout_.maxTopRow);
   horizontalOffset_ = std::min(horizontalOffset_, layout_.maxHorizontalOffset);
   host_->PostScrollSync();
@@ -659,4 +659,4 @@ void HexEditCore::Repaint() {
   }
 }
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

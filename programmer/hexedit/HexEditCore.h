@@ -9,7 +9,7 @@
 #include "HexLayout.h"
 #include "HexSelection.h"
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // What the core needs from the window that shows it. Every call is a request
 // the window carries out at once, except PostScrollSync, which must run the
@@ -204,4 +204,4 @@ class HexEditCore {
   HexAutoScroll autoScroll_;
 };
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -1,6 +1,6 @@
 #include "HexLayout.h"
 
-namespace hexedit {
+namespace fq::hexedit {
 
 uint64_t DataRows(uint32_t length, uint32_t bytesPerRow) {
   if (bytesPerRow == 0) {
@@ -63,4 +63,4 @@ Layout ComputeLayout(const LayoutSettings& settings, const ViewMetrics& metrics,
   return l;
 }
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // Largest row length whose hex text ("XX " per byte less the trailing space,
 // plus a terminator) fits the 1024-character row buffer.
@@ -76,4 +76,4 @@ Layout ComputeLayout(const LayoutSettings& settings, const ViewMetrics& metrics,
 // Number of rows a buffer of `length` bytes needs at `bytesPerRow` bytes a row.
 uint64_t DataRows(uint32_t length, uint32_t bytesPerRow);
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

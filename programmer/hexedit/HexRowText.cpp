@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -70,4 +70,4 @@ bool SelectedHexSpan(uint32_t rowStart, uint32_t count, uint32_t selStart, uint3
   return true;
 }
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // Row texts are built in fixed buffers; the row length and address digit
 // limits (kMaxRowLength, kMaxAddressDigits) are what keeps them in bounds.
@@ -34,4 +34,4 @@ uint8_t DisplayCode(uint8_t byte);
 bool SelectedHexSpan(uint32_t rowStart, uint32_t count, uint32_t selStart, uint32_t selEnd,
                      size_t* begin, size_t* end);
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

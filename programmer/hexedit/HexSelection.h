@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace hexedit {
+namespace fq::hexedit {
 
 // The inclusive byte range [start, end] and the anchor a selection grows
 // from. Either end (or the anchor) at all ones means "none"; a selection
@@ -49,4 +49,4 @@ class HexSelection {
   uint32_t anchor_ = kNone;
 };
 
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -15,11 +15,11 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& items) {
+bool SameItems(const QComboBox* combo, const std::vector<fq::parts::ChoiceItem>& items) {
   if (combo->count() != static_cast<int>(items.size()))
     return false;
   for (int i = 0; i < combo->count(); ++i) {
-    const parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
+    const fq::parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
     if (combo->itemText(i) != FromUtf8(item.text) || combo->itemData(i).toInt() != item.data)
       return false;
   }
@@ -28,70 +28,45 @@ bool SameItems(const QComboBox* combo, const std::vector<parts::ChoiceItem>& ite
 
 }  // namespace
 
-COptionPanelView::COptionPanelView(QWidget* controls, parts::OptionPanelModel& model,
-                                   QObject* parent)
-    : QObject(parent), m_model(model) {
-  for (int i = 0; i < parts::kOptionListCount; ++i) {
+COptionPanelView::COptionPanelView(QWidget* controls, const fq::parts::OptionPanelModel& model)
+    : model_(model) {
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_groups[at] = qobject_cast<QGroupBox*>(platform::FindControl(controls, kFirstGroup + i));
-    m_lists[at] = qobject_cast<QComboBox*>(platform::FindControl(controls, kFirstList + i));
-    if (QComboBox* combo = m_lists[at]) {
-      // Text typed into the edit field is no choice and must not become one.
+    groups_[at] =
+        qobject_cast<QGroupBox*>(platform::FindControl(controls, fq::id::kFirstOptionGroup + i));
+    lists_[at] =
+        qobject_cast<QComboBox*>(platform::FindControl(controls, fq::id::kFirstOptionList + i));
+    // Text typed into the edit field is no choice and must not become one.
+    if (QComboBox* combo = lists_[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
-      connect(combo, &QComboBox::activated, this,
-              [this, i](int position) { UserPicked(i, position); });
-    }
   }
-  for (int i = 0; i < parts::kOptionCheckCount; ++i) {
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    m_checks[at] = qobject_cast<QAbstractButton*>(platform::FindControl(controls, kFirstCheck + i));
-    if (QAbstractButton* box = m_checks[at]) {
-      connect(box, &QAbstractButton::clicked, this,
-              [this, i](bool checked) { UserClicked(i, checked); });
-    }
+    checks_[at] = qobject_cast<QAbstractButton*>(
+        platform::FindControl(controls, fq::id::kFirstOptionCheck + i));
   }
-}
-
-void COptionPanelView::SetInsertIspHandler(std::function<void(bool enabled)> handler) {
-  m_insertIsp = std::move(handler);
-}
-
-void COptionPanelView::SetChangedHandler(std::function<void()> handler) {
-  m_changed = std::move(handler);
-}
-
-void COptionPanelView::SetUpForPart(const PartRecord& part) {
-  m_model.SetUpForPart(part);
-  Show();
-}
-
-void COptionPanelView::LanguageChanged() {
-  m_model.SetUpCheckBoxes();
-  Show();
 }
 
 void COptionPanelView::Show() {
-  for (int i = 0; i < parts::kOptionListCount; ++i)
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i)
     ShowList(i);
-  for (int i = 0; i < parts::kOptionCheckCount; ++i)
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
     ShowCheck(i);
-  if (m_insertIsp)
-    m_insertIsp(m_model.InsertIspEnabled());
 }
 
 void COptionPanelView::ShowList(int index) {
-  const parts::OptionListSlot& slot = m_model.List(index);
-  if (QGroupBox* group = m_groups[static_cast<std::size_t>(index)])
+  const fq::parts::OptionListSlot& slot = model_.List(index);
+  if (QGroupBox* group = groups_[static_cast<std::size_t>(index)])
     group->setTitle(FromUtf8(slot.caption));
-  QComboBox* combo = m_lists[static_cast<std::size_t>(index)];
+  QComboBox* combo = lists_[static_cast<std::size_t>(index)];
   if (!combo)
     return;
   const QSignalBlocker blocker(combo);
-  const std::vector<parts::ChoiceItem>& items = slot.list.Items();
+  const std::vector<fq::parts::ChoiceItem>& items = slot.list.Items();
   // Refilling only on a change keeps an open popup's list intact.
   if (!SameItems(combo, items)) {
     combo->clear();
-    for (const parts::ChoiceItem& item : items)
+    for (const fq::parts::ChoiceItem& item : items)
       combo->addItem(FromUtf8(item.text), item.data);
   }
   combo->setCurrentIndex(slot.list.Selected());
@@ -106,10 +81,10 @@ void COptionPanelView::ShowList(int index) {
 }
 
 void COptionPanelView::ShowCheck(int index) {
-  QAbstractButton* box = m_checks[static_cast<std::size_t>(index)];
+  QAbstractButton* box = checks_[static_cast<std::size_t>(index)];
   if (!box)
     return;
-  const parts::OptionCheckSlot& slot = m_model.Check(index);
+  const fq::parts::OptionCheckSlot& slot = model_.Check(index);
   const QSignalBlocker blocker(box);
   box->setText(FromUtf8(slot.caption));
   box->setEnabled(slot.enabled);
@@ -119,18 +94,4 @@ void COptionPanelView::ShowCheck(int index) {
     linked->optionKey = slot.optionKey;
     linked->slotIndex = slot.slotIndex;
   }
-}
-
-void COptionPanelView::UserPicked(int list, int position) {
-  m_model.OnListSelection(list, position);
-  Show();
-  if (m_changed)
-    m_changed();
-}
-
-void COptionPanelView::UserClicked(int box, bool checked) {
-  m_model.OnCheckClick(box, checked);
-  Show();
-  if (m_changed)
-    m_changed();
 }

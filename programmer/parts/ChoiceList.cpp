@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace parts {
+namespace fq::parts {
 
 void ChoiceList::Clear() {
   items_.clear();
@@ -33,4 +33,4 @@ std::optional<std::int32_t> ChoiceList::SelectedData() const {
   return items_[static_cast<std::size_t>(selected_)].data;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace parts {
+namespace fq::parts {
 
 struct ChoiceItem {
   std::string text;  // UTF-8
@@ -40,4 +40,4 @@ class ChoiceList {
   bool enabled_ = true;
 };
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -2,7 +2,23 @@
 
 #include "PartContext.h"
 
-namespace parts {
+namespace fq::parts {
+namespace {
+
+// The cascade's rules for what each list offers.
+bool TypeShown(const McuTypeRow& row) {
+  return row.shown == 1;
+}
+
+bool SeriesShown(const SeriesRow& row, std::int32_t typeId) {
+  return row.shown == 1 && row.typeId == typeId;
+}
+
+bool PartListed(const PartRecord& record, std::int32_t seriesId) {
+  return record.listed == 1 && record.seriesId == seriesId;
+}
+
+}  // namespace
 
 DeviceSelection::DeviceSelection(TargetContext& ctx, const McuTypeRow* types,
                                  const SeriesRow* series)
@@ -11,7 +27,7 @@ DeviceSelection::DeviceSelection(TargetContext& ctx, const McuTypeRow* types,
 void DeviceSelection::Start() {
   types_.Clear();
   for (const McuTypeRow* row = typeTable_; row->shown != -1; ++row) {
-    if (row->shown == 1) {
+    if (TypeShown(*row)) {
       types_.Add(row->name, row->typeId);
     }
   }
@@ -49,7 +65,7 @@ void DeviceSelection::FillSeriesList() {
   const auto typeId = types_.SelectedData();
   if (typeId) {
     for (const SeriesRow* row = seriesTable_; row->shown != -1; ++row) {
-      if (row->shown == 1 && row->typeId == *typeId) {
+      if (SeriesShown(*row, *typeId)) {
         series_.Add(row->name, row->seriesId);
       }
     }
@@ -92,7 +108,7 @@ void DeviceSelection::FillPartList() {
     return;
   }
   for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
-    if (record->listed == 1 && record->seriesId == *seriesId) {
+    if (PartListed(*record, *seriesId)) {
       parts_.Add(PartDisplayName(*record), record->partId);
     }
   }
@@ -137,6 +153,29 @@ bool DeviceSelection::SelectListedPart(const PartRecord& part) {
   return false;
 }
 
+std::vector<ListedPart> DeviceSelection::ListedParts() const {
+  std::vector<ListedPart> listed;
+  if (!catalogue_) {
+    return listed;
+  }
+  for (const McuTypeRow* type = typeTable_; type->shown != -1; ++type) {
+    if (!TypeShown(*type)) {
+      continue;
+    }
+    for (const SeriesRow* series = seriesTable_; series->shown != -1; ++series) {
+      if (!SeriesShown(*series, type->typeId)) {
+        continue;
+      }
+      for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
+        if (PartListed(*record, series->seriesId)) {
+          listed.push_back({record, PartDisplayName(*record), type->name, series->name});
+        }
+      }
+    }
+  }
+  return listed;
+}
+
 const PartRecord* DeviceSelection::FindByName(const std::string& name) const {
   if (!catalogue_) {
     return nullptr;
@@ -161,4 +200,4 @@ const PartRecord* DeviceSelection::FindById(std::int32_t partId) const {
   return nullptr;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

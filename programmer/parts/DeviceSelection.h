@@ -10,6 +10,8 @@
 //    part-selected hook runs, so the hook sees the fresh record.
 //  - A remembered part that is found by name but is not in the filled part
 //    list falls back to the first part of its series.
+//  - ListedParts() names exactly the parts the lists can offer, by the same
+//    rules the cascade fills them with.
 #pragma once
 
 #include "ChoiceList.h"
@@ -20,8 +22,17 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
-namespace parts {
+namespace fq::parts {
+
+// A part the lists offer, with the type and series that lead to it.
+struct ListedPart {
+  const PartRecord* record = nullptr;
+  std::string name;
+  std::string type;
+  std::string series;
+};
 
 class DeviceSelection {
  public:
@@ -62,6 +73,10 @@ class DeviceSelection {
   // when the series is not offered or the part is not listed in it.
   bool SelectListedPart(const PartRecord& part);
 
+  // Every part the lists offer: shown types in table order, their shown
+  // series, the listed parts of each series in catalogue order.
+  std::vector<ListedPart> ListedParts() const;
+
   const ChoiceList& Types() const { return types_; }
   const ChoiceList& Series() const { return series_; }
   const ChoiceList& Parts() const { return parts_; }
@@ -83,4 +98,4 @@ class DeviceSelection {
   ChoiceList parts_;
 };
 
-}  // namespace parts
+}  // namespace fq::parts

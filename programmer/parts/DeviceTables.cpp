@@ -1,6 +1,6 @@
 #include "DeviceTables.h"
 
-namespace parts {
+namespace fq::parts {
 
 const McuTypeRow McuTypeTable[] = {
     {0, 1, "8051"}, {1, 2, "Cortex-M0"}, {0, 3, "Cortex-M3"}, {0, 4, "Cortex-M0+"}, {-1, 0, ""},
@@ -11,4 +11,4 @@ const SeriesRow SeriesTable[] = {
     {-1, 0, 0, ""},
 };
 
-}  // namespace parts
+}  // namespace fq::parts

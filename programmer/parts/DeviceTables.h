@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace parts {
+namespace fq::parts {
 
 struct McuTypeRow {
   std::int32_t shown;
@@ -23,4 +23,4 @@ struct SeriesRow {
 extern const McuTypeRow McuTypeTable[];
 extern const SeriesRow SeriesTable[];
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace parts {
+namespace fq::parts {
 
 std::string PartDisplayName(const PartRecord& part) {
   return platform::Utf16ToUtf8(
@@ -48,4 +48,4 @@ bool ChipChecksumSupported(const PartRecord& part) {
   return part.chipChecksumSupport == 1;
 }
 
-}  // namespace parts
+}  // namespace fq::parts

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace parts {
+namespace fq::parts {
 
 // The part's name as the user sees it: the record's 8-bit name (bounded by
 // its field, even without a terminator) converted to UTF-8 text.
@@ -24,4 +24,4 @@ void ResetContextForPart(TargetContext& ctx, const PartRecord& part);
 bool SaveVqpAllowed(std::int32_t partId);
 bool ChipChecksumSupported(const PartRecord& part);
 
-}  // namespace parts
+}  // namespace fq::parts

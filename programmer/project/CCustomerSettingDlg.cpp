@@ -13,10 +13,10 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {CCustomerSettingDlg::kLabel, ControlKind::Label, {10, 10, 54, 8}, "Customer String"},
-    {CCustomerSettingDlg::kEdit, ControlKind::Edit, {67, 8, 120, 12}, nullptr},
-    {CCustomerSettingDlg::kOk, ControlKind::DefaultPushButton, {43, 28, 50, 14}, "OK"},
-    {CCustomerSettingDlg::kCancel, ControlKind::PushButton, {107, 28, 50, 14}, "Cancel"},
+    {fq::id::kCustomerLabel, ControlKind::Label, {10, 10, 54, 8}, "Customer String"},
+    {fq::id::kCustomerString, ControlKind::Edit, {67, 8, 120, 12}, nullptr},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {43, 28, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {107, 28, 50, 14}, "Cancel"},
 };
 
 }  // namespace
@@ -26,16 +26,16 @@ CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
   platform::SizeDialog(this, 199, 49);
   platform::CreateControls(this, kControls);
   fq::ApplyTextTable(this, fq::CustomerStringTitle, fq::CustomerStringTexts);
-  m_edit = qobject_cast<QLineEdit*>(platform::FindControl(this, kEdit));
-  m_edit->setMaxLength(kMaxCharacters);
-  m_edit->setFocus();
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, kOk)),
+  edit_ = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::id::kCustomerString));
+  edit_->setMaxLength(kMaxCharacters);
+  edit_->setFocus();
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kOk)),
           &QAbstractButton::clicked, this, &CCustomerSettingDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, kCancel)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kCancel)),
           &QAbstractButton::clicked, this, &CCustomerSettingDlg::reject);
 }
 
 void CCustomerSettingDlg::accept() {
-  m_text = m_edit->text().toStdString();
+  text_ = edit_->text().toStdString();
   QDialog::accept();
 }

@@ -2,6 +2,8 @@
 // empty at the start; OK keeps its text.
 #pragma once
 
+#include "ControlIds.h"
+
 #include <QDialog>
 
 #include <string>
@@ -12,18 +14,17 @@ class CCustomerSettingDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId { kLabel = 1013, kEdit = 1014, kOk = 1, kCancel = 2 };
   static constexpr int kMaxCharacters = 16;
 
   explicit CCustomerSettingDlg(QWidget* parent = nullptr);
 
   // The entry's text when OK was pressed (UTF-8).
-  const std::string& customerString() const { return m_text; }
-  QLineEdit* edit() const { return m_edit; }
+  const std::string& customerString() const { return text_; }
+  QLineEdit* edit() const { return edit_; }
 
   void accept() override;
 
  private:
-  QLineEdit* m_edit = nullptr;
-  std::string m_text;
+  QLineEdit* edit_ = nullptr;
+  std::string text_;
 };

@@ -14,15 +14,15 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {CGenerateFormDlg::kQuestion, ControlKind::Label, {13, 8, 169, 27}, nullptr},
-    {CGenerateFormDlg::kToLabel, ControlKind::Label, {15, 40, 36, 8}, "To :"},
-    {CGenerateFormDlg::kTo, ControlKind::Edit, {54, 38, 107, 12}, nullptr},
-    {CGenerateFormDlg::kFromLabel, ControlKind::Label, {15, 54, 36, 8}, "From :"},
-    {CGenerateFormDlg::kFrom, ControlKind::Edit, {54, 52, 107, 12}, nullptr},
-    {CGenerateFormDlg::kPartNoLabel, ControlKind::Label, {11, 68, 40, 8}, "Part No :"},
-    {CGenerateFormDlg::kPartNo, ControlKind::Edit, {54, 66, 107, 12}, nullptr},
-    {CGenerateFormDlg::kOk, ControlKind::DefaultPushButton, {42, 85, 50, 14}, "OK"},
-    {CGenerateFormDlg::kCancel, ControlKind::PushButton, {104, 85, 50, 14}, "Cancel"},
+    {fq::id::kFormQuestion, ControlKind::Label, {13, 8, 169, 27}, nullptr},
+    {fq::id::kFormToLabel, ControlKind::Label, {15, 40, 36, 8}, "To :"},
+    {fq::id::kFormTo, ControlKind::Edit, {54, 38, 107, 12}, nullptr},
+    {fq::id::kFormFromLabel, ControlKind::Label, {15, 54, 36, 8}, "From :"},
+    {fq::id::kFormFrom, ControlKind::Edit, {54, 52, 107, 12}, nullptr},
+    {fq::id::kFormPartNoLabel, ControlKind::Label, {11, 68, 40, 8}, "Part No :"},
+    {fq::id::kFormPartNo, ControlKind::Edit, {54, 66, 107, 12}, nullptr},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {42, 85, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {104, 85, 50, 14}, "Cancel"},
 };
 
 }  // namespace
@@ -32,16 +32,16 @@ CGenerateFormDlg::CGenerateFormDlg(QWidget* parent) : QDialog(parent) {
   platform::SizeDialog(this, 195, 106);
   platform::CreateControls(this, kControls);
   fq::ApplyTextTable(this, fq::RequestQuestionTitle, fq::RequestQuestionTexts);
-  auto* question = qobject_cast<QLabel*>(platform::FindControl(this, kQuestion));
+  auto* question = qobject_cast<QLabel*>(platform::FindControl(this, fq::id::kFormQuestion));
   question->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   question->setWordWrap(true);
-  for (int id : {kToLabel, kFromLabel, kPartNoLabel})
+  for (int id : {fq::id::kFormToLabel, fq::id::kFormFromLabel, fq::id::kFormPartNoLabel})
     qobject_cast<QLabel*>(platform::FindControl(this, id))->setAlignment(Qt::AlignRight);
-  for (int id : {kTo, kFrom, kPartNo})
+  for (int id : {fq::id::kFormTo, fq::id::kFormFrom, fq::id::kFormPartNo})
     edit(id)->setMaxLength(kMaxCharacters);
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, kOk)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kOk)),
           &QAbstractButton::clicked, this, &CGenerateFormDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, kCancel)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kCancel)),
           &QAbstractButton::clicked, this, &CGenerateFormDlg::reject);
 }
 
@@ -50,8 +50,8 @@ QLineEdit* CGenerateFormDlg::edit(int id) const {
 }
 
 void CGenerateFormDlg::accept() {
-  m_fields.to = edit(kTo)->text().toStdString();
-  m_fields.from = edit(kFrom)->text().toStdString();
-  m_fields.partNo = edit(kPartNo)->text().toStdString();
+  fields_.to = edit(fq::id::kFormTo)->text().toStdString();
+  fields_.from = edit(fq::id::kFormFrom)->text().toStdString();
+  fields_.partNo = edit(fq::id::kFormPartNo)->text().toStdString();
   QDialog::accept();
 }

@@ -17,29 +17,48 @@
 namespace {
 
 using platform::ControlKind;
-using D = COffLineModeDlg;
 
-// Template 130 without its three hexadecimal fields and the counter, which
-// are placed apart over their "0x" frames.
+// Template 130, in tab order. The hexadecimal fields lie on their "0x"
+// frames, so each comes after its frame.
 const platform::ControlDef kControls[] = {
-    {D::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
-    {D::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
-    {D::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
-    {D::kStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
-    {D::kString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
-    {D::kNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
+    {fq::id::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
+    {fq::id::kMaxCounter,
+     ControlKind::Edit,
+     {10, 20, 41, 12},
+     nullptr,
+     true,
+     &platform::Make<CTCEdit>},
+    {fq::id::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
+    {fq::id::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
+    {fq::id::kSerialStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
+    {fq::id::kSerialString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
+    {fq::id::kSerialNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
     {0, ControlKind::Label, {80, 80, 62, 14}, "0x"},
-    {D::kStartLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
+    {fq::id::kSerialNumber,
+     ControlKind::Edit,
+     {90, 82, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kStartAddressLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
     {0, ControlKind::Label, {10, 110, 62, 14}, "0x"},
-    {D::kEndLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
+    {fq::id::kStartAddress,
+     ControlKind::Edit,
+     {19, 112, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kEndAddressLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
     {0, ControlKind::Label, {80, 110, 62, 14}, "0x"},
-    {D::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
-    {D::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
+    {fq::id::kEndAddress,
+     ControlKind::Edit,
+     {90, 112, 51, 12},
+     nullptr,
+     true,
+     &platform::Make<CEditEx>},
+    {fq::id::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
+    {fq::id::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
 };
-constexpr platform::DuRect kCounterRect{10, 20, 41, 12};
-constexpr platform::DuRect kNumberRect{90, 82, 51, 12};
-constexpr platform::DuRect kStartRect{19, 112, 51, 12};
-constexpr platform::DuRect kEndRect{90, 112, 51, 12};
 
 QString FromUtf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -48,21 +67,21 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 COffLineModeDlg::COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_maxStart(maxStart), m_maxCounter(ctx.maxCounter) {
+    : QDialog(parent), ctx_(ctx), maxStart_(maxStart), maxCounter_(ctx.maxCounter) {
   setFont(platform::DialogFont());
   CreateControls();
   fq::ApplyTextTable(this, fq::OffLineTitle, fq::OffLineTexts);
 
   const fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
-  m_enabled->setChecked(values.serialEnabled);
-  m_autoIncrement->setChecked(values.autoIncrement);
+  enabled_->setChecked(values.serialEnabled);
+  autoIncrement_->setChecked(values.autoIncrement);
   ApplyEnableRule();
-  m_start->setText(FromUtf8(values.startAddress));
-  m_end->setText(FromUtf8(values.endAddress));
-  m_number->setText(FromUtf8(values.serialNumber));
-  m_string->setText(FromUtf8(values.serialString));
-  m_counter->setText(FromUtf8(values.maxCounter));
-  m_counter->setFocus();
+  start_->setText(FromUtf8(values.startAddress));
+  end_->setText(FromUtf8(values.endAddress));
+  number_->setText(FromUtf8(values.serialNumber));
+  string_->setText(FromUtf8(values.serialString));
+  counter_->setText(FromUtf8(values.maxCounter));
+  counter_->setFocus();
 }
 
 QWidget* COffLineModeDlg::control(int id) const {
@@ -79,90 +98,72 @@ void COffLineModeDlg::CreateControls() {
     }
   }
 
-  m_counter = new CTCEdit(this);
-  m_counter->inputMode = CTCEdit::kDecimal;
-  m_counter->setAlignment(Qt::AlignCenter);
-  platform::SetControlId(m_counter, kMaxCounter);
-  platform::PlaceControl(m_counter, kCounterRect);
+  counter_ = qobject_cast<CTCEdit*>(control(fq::id::kMaxCounter));
+  counter_->inputMode = CTCEdit::kDecimal;
+  counter_->setAlignment(Qt::AlignCenter);
+  number_ = qobject_cast<CEditEx*>(control(fq::id::kSerialNumber));
+  number_->setFrame(false);
+  number_->setMaxLength(8);
+  start_ = qobject_cast<CEditEx*>(control(fq::id::kStartAddress));
+  start_->setMaxLength(8);
+  end_ = qobject_cast<CEditEx*>(control(fq::id::kEndAddress));
+  end_->setReadOnly(true);
+  end_->setMaxLength(8);
+  enabled_ = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));
+  autoIncrement_ = qobject_cast<QCheckBox*>(control(fq::id::kAutoIncrement));
+  string_ = qobject_cast<QLineEdit*>(control(fq::id::kSerialString));
+  string_->setMaxLength(12);
 
-  m_number = new CEditEx(this);
-  m_number->setFrame(false);
-  m_number->setMaxLength(8);
-  platform::SetControlId(m_number, kNumber);
-  platform::PlaceControl(m_number, kNumberRect);
-
-  m_start = new CEditEx(this);
-  m_start->setMaxLength(8);
-  platform::SetControlId(m_start, kStart);
-  platform::PlaceControl(m_start, kStartRect);
-
-  m_end = new CEditEx(this);
-  m_end->setReadOnly(true);
-  m_end->setMaxLength(8);
-  platform::SetControlId(m_end, kEnd);
-  platform::PlaceControl(m_end, kEndRect);
-
-  m_enabled = qobject_cast<QCheckBox*>(control(kSerialEnabled));
-  m_autoIncrement = qobject_cast<QCheckBox*>(control(kAutoIncrement));
-  m_string = qobject_cast<QLineEdit*>(control(kString));
-  m_string->setMaxLength(12);
-
-  setTabOrder(m_counter, m_enabled);
-  setTabOrder(m_autoIncrement, m_string);
-  setTabOrder(m_string, m_number);
-  setTabOrder(m_number, m_start);
-  setTabOrder(m_start, m_end);
-
-  connect(m_enabled, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
-  connect(m_start, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
-  connect(m_counter, &QLineEdit::textEdited, this, &COffLineModeDlg::OnMaxCounterEdited);
+  connect(enabled_, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
+  connect(start_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
+  connect(counter_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnMaxCounterEdited);
   // The number part is shown in upper case, as it is stored.
-  connect(m_number, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(number_, &QLineEdit::textEdited, this, [this](const QString& text) {
     const QString upper = text.toUpper();
     if (upper != text) {
-      const int cursor = m_number->cursorPosition();
-      m_number->setText(upper);
-      m_number->setCursorPosition(cursor);
+      const int cursor = number_->cursorPosition();
+      number_->setText(upper);
+      number_->setCursorPosition(cursor);
     }
   });
-  connect(qobject_cast<QAbstractButton*>(control(kOk)), &QAbstractButton::clicked, this,
+  connect(qobject_cast<QAbstractButton*>(control(fq::id::kOk)), &QAbstractButton::clicked, this,
           &COffLineModeDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(control(kCancel)), &QAbstractButton::clicked, this,
+  connect(qobject_cast<QAbstractButton*>(control(fq::id::kCancel)), &QAbstractButton::clicked, this,
           &COffLineModeDlg::reject);
 }
 
 void COffLineModeDlg::ApplyEnableRule() {
-  const bool enabled = m_enabled->isChecked();
-  for (QWidget* widget : {static_cast<QWidget*>(m_autoIncrement), static_cast<QWidget*>(m_string),
-                          static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_start),
-                          static_cast<QWidget*>(m_end)})
+  const bool enabled = enabled_->isChecked();
+  for (QWidget* widget :
+       {static_cast<QWidget*>(autoIncrement_), static_cast<QWidget*>(string_),
+        static_cast<QWidget*>(number_), static_cast<QWidget*>(start_), static_cast<QWidget*>(end_)})
     widget->setEnabled(enabled);
 }
 
 void COffLineModeDlg::OnStartEdited(const QString& text) {
-  const fq::StartAddressAnswer answer = fq::StartAddressEdited(text.toStdString(), m_maxStart);
+  const fq::StartAddressAnswer answer = fq::StartAddressEdited(text.toStdString(), maxStart_);
   if (answer.replacement)
-    m_start->setText(FromUtf8(*answer.replacement));
+    start_->setText(FromUtf8(*answer.replacement));
   if (answer.beep)
     platform::Messages().Beep();
-  m_end->setText(FromUtf8(answer.endAddress));
+  end_->setText(FromUtf8(answer.endAddress));
 }
 
 bool COffLineModeDlg::ValidateMaxCounter() {
-  const fq::MaxCounterCheck check = fq::CheckMaxCounter(m_counter->text().toStdString());
+  const fq::MaxCounterCheck check = fq::CheckMaxCounter(counter_->text().toStdString());
   if (check.valid) {
-    m_maxCounter = check.value;
+    maxCounter_ = check.value;
     return true;
   }
   platform::Messages().ShowMessage(this, check.message, std::string(),
                                    platform::MessageIcon::Warning);
   if (check.replacement) {
-    m_counter->setText(FromUtf8(*check.replacement));
-    m_maxCounter = fq::kMaxCounterLimit;
+    counter_->setText(FromUtf8(*check.replacement));
+    maxCounter_ = fq::kMaxCounterLimit;
   }
   if (check.beep)
     platform::Messages().Beep();
-  m_counter->setFocus();
+  counter_->setFocus();
   return false;
 }
 
@@ -172,14 +173,14 @@ void COffLineModeDlg::OnMaxCounterEdited(const QString&) {
 
 void COffLineModeDlg::accept() {
   fq::OffLineValues values;
-  values.serialEnabled = m_enabled->isChecked();
-  values.autoIncrement = m_autoIncrement->isChecked();
-  values.startAddress = m_start->text().toStdString();
-  values.serialNumber = m_number->text().toStdString();
-  values.serialString = m_string->text().toStdString();
-  fq::StoreOffLineValues(m_ctx, values, m_maxCounter);
+  values.serialEnabled = enabled_->isChecked();
+  values.autoIncrement = autoIncrement_->isChecked();
+  values.startAddress = start_->text().toStdString();
+  values.serialNumber = number_->text().toStdString();
+  values.serialString = string_->text().toStdString();
+  fq::StoreOffLineValues(ctx_, values, maxCounter_);
   if (!ValidateMaxCounter())
     return;
-  m_ctx.maxCounter = m_maxCounter;
+  ctx_.maxCounter = maxCounter_;
   QDialog::accept();
 }

@@ -4,6 +4,7 @@
 // context; the dialog stays open while the max counter is not valid.
 #pragma once
 
+#include "ControlIds.h"
 #include "vantic.h"
 
 #include <QDialog>
@@ -19,23 +20,6 @@ class COffLineModeDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId {
-    kMaxCounterLabel = 1151,
-    kMaxCounter = 1002,
-    kSerialEnabled = 1003,
-    kAutoIncrement = 1004,
-    kStringLabel = 1005,
-    kString = 1009,
-    kNumberLabel = 1006,
-    kNumber = 1010,
-    kStartLabel = 1007,
-    kStart = 1011,
-    kEndLabel = 1008,
-    kEnd = 1012,
-    kOk = 1,
-    kCancel = 2,
-  };
-
   // `ctx` must outlive the dialog; it is read now and written on OK.
   COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWidget* parent = nullptr);
 
@@ -51,14 +35,14 @@ class COffLineModeDlg : public QDialog {
   // Checks the max counter box, showing the message when it is not valid.
   bool ValidateMaxCounter();
 
-  TargetContext& m_ctx;
-  std::uint32_t m_maxStart;
-  std::uint16_t m_maxCounter;
-  CTCEdit* m_counter = nullptr;
-  QCheckBox* m_enabled = nullptr;
-  QCheckBox* m_autoIncrement = nullptr;
-  QLineEdit* m_string = nullptr;
-  CEditEx* m_number = nullptr;
-  CEditEx* m_start = nullptr;
-  CEditEx* m_end = nullptr;
+  TargetContext& ctx_;
+  std::uint32_t maxStart_;
+  std::uint16_t maxCounter_;
+  CTCEdit* counter_ = nullptr;
+  QCheckBox* enabled_ = nullptr;
+  QCheckBox* autoIncrement_ = nullptr;
+  QLineEdit* string_ = nullptr;
+  CEditEx* number_ = nullptr;
+  CEditEx* start_ = nullptr;
+  CEditEx* end_ = nullptr;
 };

@@ -18,9 +18,9 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {CVqpViewDlg::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+    {fq::id::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+    {fq::id::kPreview, ControlKind::Custom, {10, 10, 524, 347}},
 };
-constexpr platform::DuRect kPreviewRect{10, 10, 524, 347};
 constexpr int kDialogWidth = 547;
 constexpr int kDialogHeight = 380;
 constexpr int kPageLines = 30;
@@ -29,21 +29,21 @@ constexpr int kUnitsPerInch = 96;
 }  // namespace
 
 CPreView::CPreView(const TargetContext& ctx, const PartRecord& part, QWidget* parent)
-    : QAbstractScrollArea(parent), m_ctx(ctx), m_part(part) {
-  m_font = FormFont(std::max(1, logicalDpiY()));
-  const FormCell cell = FormCellOf(m_font);
-  m_a = cell.a;
-  m_b = cell.b;
+    : QAbstractScrollArea(parent), ctx_(ctx), part_(part) {
+  font_ = FormFont(std::max(1, logicalDpiY()));
+  const FormCell cell = FormCellOf(font_);
+  a_ = cell.a;
+  b_ = cell.b;
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  verticalScrollBar()->setSingleStep(m_b);
-  verticalScrollBar()->setPageStep(kPageLines * m_b);
+  verticalScrollBar()->setSingleStep(b_);
+  verticalScrollBar()->setPageStep(kPageLines * b_);
   UpdateScrollRange();
 }
 
 void CPreView::UpdateScrollRange() {
-  verticalScrollBar()->setRange(0, std::max(0, fq::kFormRows * m_b - viewport()->height()));
+  verticalScrollBar()->setRange(0, std::max(0, fq::kFormRows * b_ - viewport()->height()));
 }
 
 void CPreView::resizeEvent(QResizeEvent* event) {
@@ -57,35 +57,38 @@ void CPreView::scrollContentsBy(int, int) {
 
 void CPreView::paintEvent(QPaintEvent*) {
   const int width = std::max(1, viewport()->width() - 1);
-  m_bitmap = QImage(width, fq::kFormRows * m_b, QImage::Format_RGB32);
-  m_bitmap.fill(Qt::white);
+  bitmap_ = QImage(width, fq::kFormRows * b_, QImage::Format_RGB32);
+  bitmap_.fill(Qt::white);
   {
-    QPainter painter(&m_bitmap);
-    painter.setFont(m_font);
+    QPainter painter(&bitmap_);
+    painter.setFont(font_);
     painter.setPen(Qt::black);
     QtFormCanvas canvas(painter);
-    fq::DrawRequestForm(canvas, m_ctx, m_part, m_a, m_b);
+    fq::DrawRequestForm(canvas, ctx_, part_, a_, b_);
   }
   QPainter view(viewport());
-  view.drawImage(QPoint(0, 0), m_bitmap,
-                 QRect(0, verticalScrollBar()->value(), width, m_bitmap.height()));
+  view.drawImage(QPoint(0, 0), bitmap_,
+                 QRect(0, verticalScrollBar()->value(), width, bitmap_.height()));
 }
 
 CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_part(part) {
+    : QDialog(parent), ctx_(ctx), part_(part) {
   setFont(platform::DialogFont());
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
-  platform::CreateControls(this, kControls);
-  m_preview = new CPreView(ctx, part, this);
-  platform::SetControlId(m_preview, kPreview);
-  platform::PlaceControl(m_preview, kPreviewRect);
+  platform::CreateControls(this, kControls,
+                           [&](const platform::ControlDef& def, QWidget* parent) -> QWidget* {
+                             if (def.id != fq::id::kPreview)
+                               return nullptr;
+                             return new CPreView(ctx, part, parent);
+                           });
+  preview_ = qobject_cast<CPreView*>(platform::FindControl(this, fq::id::kPreview));
   fq::ApplyTextTable(this, fq::RequestFormTitle, fq::RequestFormTexts);
-  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, kPrint));
+  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kPrint));
   connect(print, &QAbstractButton::clicked, this, &CVqpViewDlg::OnPrint);
 }
 
 void CVqpViewDlg::OnPrint() {
-  PrintRequestFormWithDialog(this, m_ctx, m_part);
+  PrintRequestFormWithDialog(this, ctx_, part_);
 }
 
 bool PrintRequestForm(QPrinter& printer, const TargetContext& ctx, const PartRecord& part) {

@@ -2,6 +2,7 @@
 // its Print button, and the printing of the form on one page.
 #pragma once
 
+#include "ControlIds.h"
 #include "QtFormCanvas.h"
 #include "vantic.h"
 
@@ -20,10 +21,10 @@ class CPreView : public QAbstractScrollArea {
  public:
   CPreView(const TargetContext& ctx, const PartRecord& part, QWidget* parent = nullptr);
 
-  int charWidth() const { return m_a; }
-  int lineHeight() const { return m_b; }
+  int charWidth() const { return a_; }
+  int lineHeight() const { return b_; }
   // The image the last paint drew the form into.
-  const QImage& bitmap() const { return m_bitmap; }
+  const QImage& bitmap() const { return bitmap_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,31 +34,29 @@ class CPreView : public QAbstractScrollArea {
  private:
   void UpdateScrollRange();
 
-  const TargetContext& m_ctx;
-  const PartRecord& m_part;
-  QFont m_font;
-  int m_a = 0;
-  int m_b = 0;
-  QImage m_bitmap;
+  const TargetContext& ctx_;
+  const PartRecord& part_;
+  QFont font_;
+  int a_ = 0;
+  int b_ = 0;
+  QImage bitmap_;
 };
 
 class CVqpViewDlg : public QDialog {
   Q_OBJECT
 
  public:
-  enum ControlId { kPreview = 1150, kPrint = 1095 };
-
   // `ctx` and `part` must outlive the dialog; nothing in them is changed.
   CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidget* parent = nullptr);
 
-  CPreView* preview() const { return m_preview; }
+  CPreView* preview() const { return preview_; }
 
  private:
   void OnPrint();
 
-  const TargetContext& m_ctx;
-  const PartRecord& m_part;
-  CPreView* m_preview = nullptr;
+  const TargetContext& ctx_;
+  const PartRecord& part_;
+  CPreView* preview_ = nullptr;
 };
 
 // Draws the form on one page of `printer`, one logical unit being 1/96 inch

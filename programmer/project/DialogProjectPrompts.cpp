@@ -6,25 +6,25 @@
 #include "CVqpViewDlg.h"
 
 std::optional<std::string> DialogProjectPrompts::AskCustomerString() {
-  CCustomerSettingDlg dialog(m_parent);
+  CCustomerSettingDlg dialog(parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.customerString();
 }
 
 std::optional<fq::RequestFormFields> DialogProjectPrompts::AskRequestFormFields() {
-  CGenerateFormDlg dialog(m_parent);
+  CGenerateFormDlg dialog(parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.fields();
 }
 
 void DialogProjectPrompts::ShowRequestForm(const TargetContext& ctx, const PartRecord& part) {
-  CVqpViewDlg dialog(ctx, part, m_parent);
+  CVqpViewDlg dialog(ctx, part, parent_);
   dialog.exec();
 }
 
 bool DialogProjectPrompts::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
-  COffLineModeDlg dialog(ctx, maxStart, m_parent);
+  COffLineModeDlg dialog(ctx, maxStart, parent_);
   return dialog.exec() == QDialog::Accepted;
 }

@@ -8,7 +8,7 @@ class QWidget;
 
 class DialogProjectPrompts : public fq::ProjectPrompts {
  public:
-  explicit DialogProjectPrompts(QWidget* parent) : m_parent(parent) {}
+  explicit DialogProjectPrompts(QWidget* parent) : parent_(parent) {}
 
   std::optional<std::string> AskCustomerString() override;
   std::optional<fq::RequestFormFields> AskRequestFormFields() override;
@@ -16,5 +16,5 @@ class DialogProjectPrompts : public fq::ProjectPrompts {
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
 
  private:
-  QWidget* m_parent;
+  QWidget* parent_;
 };

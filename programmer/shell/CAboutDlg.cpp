@@ -22,29 +22,12 @@ CAboutDlg::CAboutDlg(const Facts& facts, QWidget* parent) : QDialog(parent) {
 }
 
 void CAboutDlg::CreateControls() {
-  const platform::BaseUnits units = platform::DialogBaseUnits(font());
-  setFixedSize(platform::DuToPixelsX(kAboutSize.cx, units),
-               platform::DuToPixelsY(kAboutSize.cy, units));
-  for (const ControlDef& def : AboutControls()) {
-    QWidget* control = nullptr;
-    if (def.kind == ControlKind::PushButton) {
-      auto* ok = new QPushButton(QStringLiteral("OK"), this);
-      ok->setDefault(true);
-      connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-      control = ok;
-    } else if (def.kind == ControlKind::Picture) {
-      auto* icon = new QLabel(this);
-      const platform::PixelRect pixels = platform::DuToPixels(def.rect, units);
-      icon->setPixmap(ProgramIcon().pixmap(qMin(pixels.width, pixels.height)));
-      control = icon;
-    } else {
-      auto* label = new QLabel(this);
-      label->setTextFormat(Qt::PlainText);
-      control = label;
-    }
-    platform::SetControlId(control, def.id);
-    platform::PlaceControl(control, def.rect, units);
-  }
+  platform::SizeDialog(this, kAboutSize.cx, kAboutSize.cy);
+  platform::CreateControls(this, AboutControls());
+  QWidget* icon = platform::FindControl(this, id::kAboutIcon);
+  qobject_cast<QLabel*>(icon)->setPixmap(ProgramIcon().pixmap(qMin(icon->width(), icon->height())));
+  connect(qobject_cast<QPushButton*>(platform::FindControl(this, id::kOk)), &QPushButton::clicked,
+          this, &QDialog::accept);
 }
 
 void CAboutDlg::FillTexts(const Facts& facts) {

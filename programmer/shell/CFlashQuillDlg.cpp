@@ -4,9 +4,12 @@
 #include "ApplyTextTable.h"
 #include "Banner.h"
 #include "CAboutDlg.h"
+#include "CHexEditBase.h"
+#include "CMainFlashDlg.h"
+#include "COptionPanelView.h"
 #include "Dialog.h"
 #include "Fonts.h"
-#include "PartContext.h"
+#include "ProgramTree.h"
 #include "Texts.h"
 #include "VersionTexts.h"
 #include "vq_process.h"
@@ -20,6 +23,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +31,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 
 namespace fq {
 namespace {
@@ -35,8 +38,6 @@ namespace {
 constexpr int kStatusBarHeight = 26;
 // Pane 1 (library version) keeps this many pixels at the right.
 constexpr int kLibraryPaneWidth = 155;
-// Closed drop-down lists are this tall; their templates give the opened height.
-constexpr int kClosedListHeightDu = 13;
 
 constexpr int kCommandAbout = 16;
 constexpr int kCommandMask = ~0xF;
@@ -67,8 +68,8 @@ std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
       {id::kCheckId, id::kCheckId, Notice::Clicked, &D::OnCheckId},
       {id::kReadChecksum, id::kReadChecksum, Notice::Clicked, &D::OnReadChecksum},
       {id::kExit, id::kExit, Notice::Clicked, &D::OnExit},
-      {id::kFirstOptionList, id::kFirstOptionList + id::kOptionListCount - 1,
-       Notice::SelectionChanged, &D::OnOptionList},
+      {id::kFirstOptionList, id::kFirstOptionList + id::kOptionListCount - 1, Notice::Activated,
+       &D::OnOptionList},
       {id::kFirstOptionCheck, id::kFirstOptionCheck + id::kOptionCheckCount - 1, Notice::Clicked,
        &D::OnOptionCheck},
       {id::kBufferTab, id::kBufferTab, Notice::TabChanged, &D::OnBufferTab},
@@ -76,14 +77,16 @@ std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
   return routes;
 }
 
-CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, Extensions extensions,
-                               TargetState& state, QWidget* parent)
+CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, TargetState& state,
+                               WindowAnswers answers, QWidget* parent)
     : QDialog(parent),
       environment_(environment),
-      extensions_(std::move(extensions)),
       state_(state),
-      selection_(state.ctx),
-      runner_(state) {
+      answers_(answers),
+      job_(state, *this,
+           JobPaths{settings_.values.loadFilePath, settings_.values.saveBufferPath,
+                    settings_.values.lastFilterIndex, settings_.values.insertIspPath,
+                    settings_.values.saveVqpPath}) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -93,16 +96,16 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, Extensions e
   BuildSystemMenu();
   setWindowIcon(ProgramIcon());
   CreateControls();
+  CreateFlashPage();
   setWindowTitle(FromUtf8(WindowTitle(environment_.appName, appVersion_.numbers)));
   CreateStatusBar();
   ConnectRoutes();
-  ConnectRunner();
+  SetUpJob();
   // Coming back from another program shows as an application activation;
   // the window's own activation also follows the program's modal dialogs.
   qApp->installEventFilter(this);
   ApplyLanguage();
-  StartDeviceSelection();
-  AskOffLineSupport();
+  job_.Start();
 }
 
 void CFlashQuillDlg::ReadStartUpSettings() {
@@ -111,49 +114,47 @@ void CFlashQuillDlg::ReadStartUpSettings() {
   settings_.LocateSettings(environment_.programPath, environment_.localeName);
   SetLanguageIndex(settings_.LanguageIndex());
   settings_.LoadSettings();
-  selection_.SetRememberedPart(settings_.values.partNo);
+  job_.SetRememberedPart(settings_.values.partNo);
 }
 
-void CFlashQuillDlg::ConnectRunner() {
+void CFlashQuillDlg::SetUpJob() {
   windowHandle_ = vqRegisterWindow(&CFlashQuillDlg::WindowProc, this);
-  runner_.window.owner = this;
-  runner_.window.notifyWindow = windowHandle_;
-  runner_.window.appName = environment_.appName;
-  runner_.window.codeBuffer = [this] {
-    return extensions_.codeBuffer ? extensions_.codeBuffer() : std::span<const std::uint8_t>();
-  };
-  runner_.window.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
-  runner_.window.workerStarted = [this] {
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-  };
-  runner_.window.waitForWorker = [](const AdapterWorker& worker) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (worker.Finished()) {
-        loop.quit();
-      }
-    });
-    poll.start();
-    while (!worker.Finished()) {
-      if (loop.exec() != 0) {
-        // The application is quitting and refuses new event loops; the
-        // worker's messages must still be delivered until it ends.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-      }
-    }
-  };
+  job_.SetOwner(this);
+  job_.SetAppName(environment_.appName);
+  job_.SetAppVersion(appVersion_.numbers[0], appVersion_.numbers[1]);
+  job_.SetProgramFolder(platform::FirstSaveFolder(settings_.ProgramFolder()));
 }
 
-void CFlashQuillDlg::AskOffLineSupport() {
-  std::int32_t offLineSupported = 0;
-  if (Adapter().IsSupportOffLineMode(&offLineSupported) == 0 && offLineSupported == 0) {
-    gate_.SetOwnState(id::kOffLineMode, false);
+void CFlashQuillDlg::WorkerStarted() {
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+}
+
+void CFlashQuillDlg::WaitForWorker(const AdapterWorker& worker) {
+  QEventLoop loop;
+  workerLoop_ = &loop;
+  while (!worker.Finished()) {
+    if (loop.exec() != 0) {
+      // The application is quitting and refuses new event loops; the
+      // worker's messages must still be delivered until it ends.
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(2);
+    }
   }
-  RefreshControls();
+  workerLoop_ = nullptr;
+}
+
+void CFlashQuillDlg::WorkerEnded() {
+  // On the worker thread, after Finished() turned true. The quit is posted,
+  // so a loop that has not started yet still ends as soon as it runs, and a
+  // loop that ended already is not there to quit.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (workerLoop_ != nullptr)
+          workerLoop_->quit();
+      },
+      Qt::QueuedConnection);
 }
 
 CFlashQuillDlg::~CFlashQuillDlg() {
@@ -163,84 +164,30 @@ CFlashQuillDlg::~CFlashQuillDlg() {
 }
 
 void CFlashQuillDlg::CreateControls() {
-  const platform::BaseUnits units = platform::DialogBaseUnits(font());
-  setFixedSize(platform::DuToPixelsX(kMainWindowSize.cx, units),
-               platform::DuToPixelsY(kMainWindowSize.cy, units));
-  for (const ControlDef& def : MainWindowControls()) {
-    QWidget* control = CreateControl(def, units);
-    platform::SetControlId(control, def.id);
-    control->setVisible(def.visible);
-  }
-  // The option panel stays empty and unusable until the panel fills it.
-  for (int i = 0; i < id::kOptionListCount; ++i) {
-    gate_.SetOwnState(id::kFirstOptionList + i, false);
-  }
-  for (int i = 0; i < id::kOptionCheckCount; ++i) {
-    gate_.SetOwnState(id::kFirstOptionCheck + i, false);
-  }
+  platform::SizeDialog(this, kMainWindowSize.cx, kMainWindowSize.cy);
+  platform::CreateControls(this, MainWindowControls());
+  SetUpBanner();
+  bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, id::kBufferTab));
+  bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
+  progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, id::kProgress));
+  optionView_ = std::make_unique<COptionPanelView>(this, job_.Options());
 }
 
-QWidget* CFlashQuillDlg::CreateControl(const ControlDef& def, const platform::BaseUnits& units) {
-  platform::DuRect rect = def.rect;
-  QWidget* control = nullptr;
-  switch (def.kind) {
-    case ControlKind::Picture: {
-      banner_ = new QLabel(this);
-      const platform::PixelRect pixels = platform::DuToPixels(rect, units);
-      banner_->setPixmap(DrawBanner(QSize(pixels.width, pixels.height)));
-      banner_->setAlignment(Qt::AlignCenter);
-      banner_->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(banner_, &QWidget::customContextMenuRequested, this,
-              [this](const QPoint& at) { systemMenu_->popup(banner_->mapToGlobal(at)); });
-      control = banner_;
-      break;
-    }
-    case ControlKind::Label: {
-      auto* label = new QLabel(this);
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      // Static texts are drawn beside their lists; give them room for the
-      // descenders of the dialog font.
-      rect.y -= 1;
-      rect.cy += 2;
-      control = label;
-      break;
-    }
-    case ControlKind::DropDownList:
-    case ControlKind::DropDownCombo: {
-      auto* combo = new QComboBox(this);
-      combo->setEditable(def.kind == ControlKind::DropDownCombo);
-      combo->setMaxVisibleItems(qMax(1, (rect.cy - kClosedListHeightDu) / 8));
-      rect.cy = kClosedListHeightDu;
-      control = combo;
-      break;
-    }
-    case ControlKind::PushButton:
-      control = new QPushButton(this);
-      break;
-    case ControlKind::GroupBox:
-      control = new QGroupBox(this);
-      // Frames are siblings of what they hold; keep them beneath.
-      control->lower();
-      break;
-    case ControlKind::CheckBox:
-      control = new QCheckBox(this);
-      break;
-    case ControlKind::Tab: {
-      bufferTabs_ = new QTabWidget(this);
-      bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
-      control = bufferTabs_;
-      break;
-    }
-    case ControlKind::Progress:
-      progress_ = new QProgressBar(this);
-      progress_->setTextVisible(false);
-      progress_->setRange(0, 100);
-      control = progress_;
-      break;
-  }
-  platform::PlaceControl(control, rect, units);
-  return control;
+void CFlashQuillDlg::SetUpBanner() {
+  banner_ = qobject_cast<QLabel*>(platform::FindControl(this, id::kBanner));
+  banner_->setPixmap(DrawBanner(banner_->size()));
+  banner_->setAlignment(Qt::AlignCenter);
+  banner_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(banner_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { systemMenu_->popup(banner_->mapToGlobal(at)); });
+}
+
+void CFlashQuillDlg::CreateFlashPage() {
+  page_ = new CMainFlashDlg(state_.ctx, FlashPageArea());
+  page_->move(0, 0);
+  page_->show();
+  connect(page_, &CMainFlashDlg::autoReloadToggled, this,
+          [this](bool enabled) { job_.SetAutoReload(enabled); });
 }
 
 void CFlashQuillDlg::CreateStatusBar() {
@@ -281,6 +228,11 @@ void CFlashQuillDlg::ConnectRoutes() {
         case Notice::Clicked:
           if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             connect(button, &QAbstractButton::clicked, this, call);
+          }
+          break;
+        case Notice::Activated:
+          if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            connect(combo, &QComboBox::activated, this, call);
           }
           break;
         case Notice::SelectionChanged:
@@ -350,10 +302,8 @@ void CFlashQuillDlg::ApplyLanguage() {
   settings_.WriteLanguage(LanguageIndex());
   RetitleSystemMenu();
   ApplyTextTable(this, nullptr, MainWindowTexts);
-  ApplyTextTable(FlashPageArea(), nullptr, FlashPageTexts);
-  if (extensions_.applyOptionLanguage) {
-    extensions_.applyOptionLanguage();
-  }
+  page_->ApplyLanguage();
+  job_.LanguageChanged();
 }
 
 QWidget* CFlashQuillDlg::FlashPageArea() const {
@@ -369,69 +319,68 @@ void CFlashQuillDlg::ShowAbout() {
   if (!libraryFile_.empty()) {
     ReadLibraryVersion(libraryFile_, numbers, &facts.libraryVersionText);
   }
-  facts.adapterBusy = state_.Busy;
+  facts.adapterBusy = job_.Busy();
   CAboutDlg about(facts, this);
   about.exec();
 }
 
-void CFlashQuillDlg::StartDeviceSelection() {
-  selection_.SetPartSelectedHook([this](const PartRecord& part) { OnPartSelected(part); });
-  PartRecord* catalogue = nullptr;
-  Adapter().GetPartNoLists(&catalogue);
-  state_.PartList = catalogue;
-  selection_.SetCatalogue(catalogue);
-  selection_.Start();
-  SyncLists();
+void CFlashQuillDlg::PartSelected(const PartRecord& part) {
+  page_->PartSelected(&part);
 }
 
-void CFlashQuillDlg::OnPartSelected(const PartRecord& part) {
-  state_.CurrentPart = &part;
-  gate_.SetPartSelected(true);
-  if (extensions_.setUpOptionPanel) {
-    extensions_.setUpOptionPanel(part);
-  }
-  if (extensions_.resetFlashPage) {
-    extensions_.resetFlashPage(part);
-  }
-  gate_.SetOwnState(id::kSaveVqp, parts::SaveVqpAllowed(part.partId));
-  gate_.SetOwnState(id::kReadChecksum, parts::ChipChecksumSupported(part));
-  // Off-Line Mode waits for code to be loaded for this part.
-  gate_.SetOwnState(id::kOffLineMode, false);
+void CFlashQuillDlg::PartListsChanged() {
+  SyncList(id::kTypeList, job_.Selection().Types());
+  SyncList(id::kSeriesList, job_.Selection().Series());
+  SyncList(id::kPartList, job_.Selection().Parts());
   RefreshControls();
 }
 
-void CFlashQuillDlg::SyncLists() {
-  SyncList(id::kTypeList, selection_.Types());
-  SyncList(id::kSeriesList, selection_.Series());
-  SyncList(id::kPartList, selection_.Parts());
+void CFlashQuillDlg::OptionPanelChanged() {
+  optionView_->Show();
   RefreshControls();
 }
 
-void CFlashQuillDlg::SyncList(int controlId, const parts::ChoiceList& list) {
+void CFlashQuillDlg::SyncList(int controlId, const fq::parts::ChoiceList& list) {
   auto* combo = qobject_cast<QComboBox*>(platform::FindControl(this, controlId));
   const QSignalBlocker quiet(combo);
   bool same = combo->count() == list.Size();
   for (int i = 0; same && i < list.Size(); ++i) {
-    const parts::ChoiceItem& item = list.Items()[static_cast<std::size_t>(i)];
+    const fq::parts::ChoiceItem& item = list.Items()[static_cast<std::size_t>(i)];
     same = combo->itemText(i) == FromUtf8(item.text) && combo->itemData(i).toInt() == item.data;
   }
   if (!same) {
     combo->clear();
-    for (const parts::ChoiceItem& item : list.Items()) {
+    for (const fq::parts::ChoiceItem& item : list.Items()) {
       combo->addItem(FromUtf8(item.text), item.data);
     }
   }
   combo->setCurrentIndex(list.Selected());
-  gate_.SetOwnState(controlId, list.Enabled());
 }
 
 void CFlashQuillDlg::RefreshControls() {
-  for (const ControlDef& def : MainWindowControls()) {
+  const fq::parts::DeviceSelection& selection = job_.Selection();
+  gate_.SetPartSelected(job_.Part() != nullptr);
+  gate_.SetOwnState(id::kTypeList, selection.Types().Enabled());
+  gate_.SetOwnState(id::kSeriesList, selection.Series().Enabled());
+  gate_.SetOwnState(id::kPartList, selection.Parts().Enabled());
+  gate_.SetOwnState(id::kInsertIsp, job_.InsertIspEnabled());
+  gate_.SetOwnState(id::kSaveVqp, job_.SaveVqpAllowed());
+  gate_.SetOwnState(id::kOffLineMode, job_.OffLineModeEnabled());
+  gate_.SetOwnState(id::kReadChecksum, job_.ChipChecksumAllowed());
+  const fq::parts::OptionPanelModel& options = job_.Options();
+  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    const fq::parts::OptionListSlot& slot = options.List(i);
+    gate_.SetOwnState(id::kFirstOptionList + i, slot.optionKey != 0 && slot.list.Enabled());
+  }
+  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    gate_.SetOwnState(id::kFirstOptionCheck + i, options.Check(i).enabled);
+  }
+  for (const platform::ControlDef& def : MainWindowControls()) {
     switch (def.kind) {
-      case ControlKind::PushButton:
-      case ControlKind::DropDownList:
-      case ControlKind::DropDownCombo:
-      case ControlKind::CheckBox:
+      case platform::ControlKind::PushButton:
+      case platform::ControlKind::DropDownList:
+      case platform::ControlKind::DropDownCombo:
+      case platform::ControlKind::CheckBox:
         if (QWidget* control = platform::FindControl(this, def.id)) {
           control->setEnabled(gate_.IsEnabled(def.id));
         }
@@ -449,29 +398,9 @@ QString CFlashQuillDlg::StatusText(int pane) const {
   return (pane == 0 || pane == 1) ? statusPanes_[pane]->text() : QString();
 }
 
-bool CFlashQuillDlg::RunOperation(OperationRunner::Operation operation) {
-  const bool ran = runner_.RunWorkerOperation(operation);
-  FinishHeldClose();
-  return ran;
-}
-
-void CFlashQuillDlg::RunHeldOperation(OperationRunner::Operation operation) {
-  runner_.RunWorkerOperationHeld(operation);
-}
-
-bool CFlashQuillDlg::SelectListedPart(const PartRecord& part) {
-  const bool selected = selection_.SelectListedPart(part);
-  SyncLists();
-  return selected;
-}
-
-void CFlashQuillDlg::OnBusyChanged(bool busy) {
+void CFlashQuillDlg::BusyChanged(bool busy) {
   gate_.SetBusy(busy);
   RefreshControls();
-  if (!busy && activationHeld_) {
-    activationHeld_ = false;
-    extensions_.windowActivated();
-  }
 }
 
 void CFlashQuillDlg::done(int result) {
@@ -482,7 +411,7 @@ void CFlashQuillDlg::done(int result) {
   }
   if (!closed_) {
     closed_ = true;
-    settings_.values.partNo = selection_.RememberedPart();
+    settings_.values.partNo = job_.RememberedPart();
     settings_.SaveSettings();
   }
   QDialog::done(result);
@@ -535,20 +464,9 @@ bool CFlashQuillDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationStateChange &&
       static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
           Qt::ApplicationActive) {
-    OnApplicationActivated();
+    job_.WindowActivated();
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void CFlashQuillDlg::OnApplicationActivated() {
-  if (!extensions_.windowActivated) {
-    return;
-  }
-  if (state_.Busy) {
-    activationHeld_ = true;
-  } else {
-    extensions_.windowActivated();
-  }
 }
 
 std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std::uintptr_t,
@@ -573,67 +491,53 @@ std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std:
 }
 
 void CFlashQuillDlg::OnTypeChanged(int controlId) {
-  selection_.ChooseType(
-      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
-  SyncLists();
+  job_.ChooseType(qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
 }
 
 void CFlashQuillDlg::OnSeriesChanged(int controlId) {
-  selection_.ChooseSeries(
+  job_.ChooseSeries(
       qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
-  SyncLists();
 }
 
 void CFlashQuillDlg::OnPartChanged(int controlId) {
-  selection_.ChoosePart(
-      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
-  SyncLists();
+  job_.ChoosePart(qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
 }
 
 void CFlashQuillDlg::OnLoadFile(int) {
-  if (extensions_.loadFile) {
-    extensions_.loadFile();
-  }
+  job_.LoadFile();
 }
 
 void CFlashQuillDlg::OnInsertIsp(int) {
-  if (extensions_.insertIsp) {
-    extensions_.insertIsp();
-  }
+  job_.InsertIsp();
 }
 
 void CFlashQuillDlg::OnSaveVqp(int) {
-  if (extensions_.saveVqp) {
-    extensions_.saveVqp();
-  }
+  job_.SaveVqp();
 }
 
 void CFlashQuillDlg::OnUpdateTarget(int) {
-  RunOperation(OperationRunner::Operation::UpdateTarget);
+  job_.UpdateTarget();
+  FinishHeldClose();
 }
 
 void CFlashQuillDlg::OnOffLineMode(int) {
   // The command tells an unsupported library apart from a running
   // operation itself, so it runs whatever Busy says.
-  if (extensions_.offLineMode) {
-    extensions_.offLineMode();
-    // The command held Busy itself; a close asked for meanwhile waited.
-    FinishHeldClose();
-  }
+  job_.OffLineMode();
+  // The command held Busy itself; a close asked for meanwhile waited.
+  FinishHeldClose();
 }
 
 void CFlashQuillDlg::OnSaveBuffer(int) {
-  if (extensions_.saveBuffer) {
-    extensions_.saveBuffer();
-  }
+  job_.SaveBuffer();
 }
 
 void CFlashQuillDlg::OnCheckId(int) {
-  runner_.CheckId();
+  job_.CheckId();
 }
 
 void CFlashQuillDlg::OnReadChecksum(int) {
-  runner_.ReadChipChecksum();
+  job_.ReadChipChecksum();
 }
 
 void CFlashQuillDlg::OnExit(int) {
@@ -641,21 +545,68 @@ void CFlashQuillDlg::OnExit(int) {
 }
 
 void CFlashQuillDlg::OnOptionList(int controlId) {
-  if (extensions_.optionListChanged) {
-    extensions_.optionListChanged(controlId);
-  }
+  job_.ChooseOption(
+      controlId - id::kFirstOptionList,
+      qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
 }
 
 void CFlashQuillDlg::OnOptionCheck(int controlId) {
-  if (extensions_.optionCheckClicked) {
-    extensions_.optionCheckClicked(controlId);
-  }
+  job_.ClickOption(
+      controlId - id::kFirstOptionCheck,
+      qobject_cast<QAbstractButton*>(platform::FindControl(this, controlId))->isChecked());
 }
 
 void CFlashQuillDlg::OnBufferTab(int) {
   if (bufferTabs_->currentIndex() == 0) {
     FlashPageArea()->show();
   }
+}
+
+std::optional<InsertAreaChoice> CFlashQuillDlg::ChooseInsertArea(const InsertAreaRequest& request) {
+  InsertAreaChooser& chooser = answers_.insertArea ? *answers_.insertArea : areaDialog_;
+  return chooser.Choose(request);
+}
+
+std::optional<IspCodeChoice> CFlashQuillDlg::ChooseIspCode(const IspCodeRequest& request) {
+  IspCodeChooser& chooser = answers_.ispCode ? *answers_.ispCode : ispDialog_;
+  return chooser.Choose(request);
+}
+
+std::optional<std::string> CFlashQuillDlg::AskCustomerString() {
+  return (answers_.project ? *answers_.project : projectDialogs_).AskCustomerString();
+}
+
+std::optional<RequestFormFields> CFlashQuillDlg::AskRequestFormFields() {
+  return (answers_.project ? *answers_.project : projectDialogs_).AskRequestFormFields();
+}
+
+void CFlashQuillDlg::ShowRequestForm(const TargetContext& ctx, const PartRecord& part) {
+  (answers_.project ? *answers_.project : projectDialogs_).ShowRequestForm(ctx, part);
+}
+
+bool CFlashQuillDlg::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
+  return (answers_.project ? *answers_.project : projectDialogs_)
+      .EditOffLineSettings(ctx, maxStart);
+}
+
+ByteView CFlashQuillDlg::BufferBytes() const {
+  return page_->BufferBytes();
+}
+
+void CFlashQuillDlg::AssignBuffer(ByteView bytes) {
+  page_->AssignBuffer(bytes);
+}
+
+void CFlashQuillDlg::ShowFacts(const PageFacts& facts) {
+  page_->ShowFacts(facts);
+}
+
+std::string CFlashQuillDlg::BufferChecksumText() const {
+  return platform::ControlText(page_->control(fq::id::kBufferChecksum)).toStdString();
+}
+
+void CFlashQuillDlg::ShowSaveChipChecksum(bool shown, bool checked) {
+  page_->ShowSaveChipChecksum(shown, checked);
 }
 
 }  // namespace fq

@@ -1,8 +1,9 @@
 // FlashQuill's main window (dialog 102): part selection, command buttons,
-// the hardware option area, the code buffer tab and the status bar. It runs
-// the start-up sequence, routes every control notification through one table,
-// applies the enable rules and the language, and saves the settings when it
-// closes.
+// the hardware option area, the code buffer tab and the status bar. It owns
+// the job, the Flash page and the option panel view, runs the start-up
+// sequence, routes every control notification through one table straight to
+// the job, mirrors the job into its controls and applies the language; it
+// saves the settings when it closes.
 //
 // Guarantees:
 //  - while an adapter operation runs, no control that would change the
@@ -10,30 +11,31 @@
 //    Esc and the close box are held and take effect once the operation ends;
 //  - the settings are saved exactly once, when the window closes;
 //  - a language switch writes "LanguageID" at once and renews every caption
-//    and tooltip of the window and of the flash page.
-//
-// Parts of the window that later work brings (flash page, option panel, file
-// commands, project and off-line commands) plug in through Extensions.
+//    and tooltip of the window, the flash page and the option panel.
 #pragma once
 
+#include "CInsertISPDlg.h"
+#include "CSelectAreaDlg.h"
 #include "CommandGate.h"
-#include "DeviceSelection.h"
+#include "DialogProjectPrompts.h"
+#include "Job.h"
 #include "MainWindowLayout.h"
-#include "OperationRunner.h"
 #include "Settings.h"
 #include "ShellEnvironment.h"
 #include "TargetState.h"
 #include "VersionInfo.h"
 
 #include <QDialog>
+#include <QEventLoop>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
+class CMainFlashDlg;
+class COptionPanelView;
 class QAction;
-class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -42,35 +44,20 @@ class QTabWidget;
 
 namespace fq {
 
-class CFlashQuillDlg : public QDialog {
+// Who answers the job's questions in the main window; members left nullptr
+// run FlashQuill's dialogs. Tests answer with objects of their own.
+struct WindowAnswers {
+  InsertAreaChooser* insertArea = nullptr;
+  IspCodeChooser* ispCode = nullptr;
+  ProjectPrompts* project = nullptr;
+};
+
+class CFlashQuillDlg : public QDialog, private JobHost {
   Q_OBJECT
 
  public:
-  struct Extensions {
-    // The option panel: built for a newly selected part, and its texts
-    // renewed after a language switch.
-    std::function<void(const PartRecord&)> setUpOptionPanel;
-    std::function<void()> applyOptionLanguage;
-    // The flash page and code buffer: emptied for a newly selected part.
-    std::function<void(const PartRecord&)> resetFlashPage;
-    // The code buffer's bytes for the library; empty while there is no code.
-    std::function<std::span<const std::uint8_t>()> codeBuffer;
-    // Commands whose work lives elsewhere.
-    std::function<void()> loadFile;
-    std::function<void()> insertIsp;
-    std::function<void()> saveVqp;
-    std::function<void()> offLineMode;
-    std::function<void()> saveBuffer;
-    std::function<void(int controlId)> optionListChanged;
-    std::function<void(int controlId)> optionCheckClicked;
-    // The user came back to the program from another one (auto reload);
-    // activations between the program's own windows do not count. Held back
-    // during an operation and delivered once it ends.
-    std::function<void()> windowActivated;
-  };
-
-  explicit CFlashQuillDlg(const ShellEnvironment& environment, Extensions extensions = {},
-                          TargetState& state = Target(), QWidget* parent = nullptr);
+  explicit CFlashQuillDlg(const ShellEnvironment& environment, TargetState& state = Target(),
+                          WindowAnswers answers = {}, QWidget* parent = nullptr);
   ~CFlashQuillDlg() override;
   CFlashQuillDlg(const CFlashQuillDlg&) = delete;
   CFlashQuillDlg& operator=(const CFlashQuillDlg&) = delete;
@@ -81,27 +68,15 @@ class CFlashQuillDlg : public QDialog {
   QMenu* SystemMenu() const { return systemMenu_; }
   void ShowSystemMenu();
 
-  // Runs Update Target or Off-Line Mode on the worker thread; false when
-  // another adapter command runs.
-  bool RunOperation(OperationRunner::Operation operation);
-  // The same for a command that already holds Busy and clears it itself.
-  void RunHeldOperation(OperationRunner::Operation operation);
-  // Selects `part` in the series and part lists and runs its part
-  // selection; false, with nothing changed, when the lists cannot show it.
-  bool SelectListedPart(const PartRecord& part);
   const platform::VersionInfo& AppVersion() const { return appVersion_; }
   const std::string& AppName() const { return environment_.appName; }
 
-  // Re-applies the enable rules to every control; call after changing a
-  // control's own state through Gate().
-  void RefreshControls();
-  CommandGate& Gate() { return gate_; }
-  const parts::DeviceSelection& Selection() const { return selection_; }
+  Job& job() { return job_; }
   Settings& AppSettings() { return settings_; }
   QTabWidget* BufferTabs() const { return bufferTabs_; }
-  // The page of the "Flash" tab. The flash page is built inside it, so its
-  // captions are renewed from FlashPageTexts on every language switch.
+  // The page of the "Flash" tab, which holds the Flash page.
   QWidget* FlashPageArea() const;
+  CMainFlashDlg* FlashPage() const { return page_; }
   QString StatusText(int pane) const;
   QProgressBar* ProgressBar() const { return progress_; }
   std::uint32_t WindowHandle() const { return windowHandle_; }
@@ -114,7 +89,7 @@ class CFlashQuillDlg : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Notice { Clicked, SelectionChanged, TabChanged };
+  enum class Notice { Clicked, Activated, SelectionChanged, TabChanged };
   struct Route {
     int firstId;
     int lastId;
@@ -125,21 +100,18 @@ class CFlashQuillDlg : public QDialog {
 
   void ReadStartUpSettings();
   void CreateControls();
-  QWidget* CreateControl(const ControlDef& def, const platform::BaseUnits& units);
+  void SetUpBanner();
+  void CreateFlashPage();
   void CreateStatusBar();
   void ConnectRoutes();
-  void ConnectRunner();
-  void AskOffLineSupport();
+  void SetUpJob();
   void ApplyLanguage();
   void BuildSystemMenu();
   void RetitleSystemMenu();
-  void StartDeviceSelection();
-  void OnPartSelected(const PartRecord& part);
-  void SyncLists();
-  void SyncList(int controlId, const parts::ChoiceList& list);
+  void SyncList(int controlId, const fq::parts::ChoiceList& list);
+  // Re-applies the enable rules to every control from the job's states.
+  void RefreshControls();
   void ShowAbout();
-  void OnBusyChanged(bool busy);
-  void OnApplicationActivated();
   void FinishHeldClose();
   static std::intptr_t WindowProc(void* self, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam);
@@ -161,19 +133,44 @@ class CFlashQuillDlg : public QDialog {
   void OnOptionCheck(int controlId);
   void OnBufferTab(int controlId);
 
+  // JobHost
+  std::optional<InsertAreaChoice> ChooseInsertArea(const InsertAreaRequest& request) override;
+  std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override;
+  std::optional<std::string> AskCustomerString() override;
+  std::optional<RequestFormFields> AskRequestFormFields() override;
+  void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
+  bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
+  ByteView BufferBytes() const override;
+  void AssignBuffer(ByteView bytes) override;
+  void ShowFacts(const PageFacts& facts) override;
+  std::string BufferChecksumText() const override;
+  void ShowSaveChipChecksum(bool shown, bool checked) override;
+  std::uint32_t ProgressWindow() const override { return windowHandle_; }
+  void WorkerStarted() override;
+  void WaitForWorker(const AdapterWorker& worker) override;
+  void WorkerEnded() override;
+  void PartSelected(const PartRecord& part) override;
+  void PartListsChanged() override;
+  void OptionPanelChanged() override;
+  void CommandsChanged() override { RefreshControls(); }
+  void BusyChanged(bool busy) override;
+
   ShellEnvironment environment_;
-  Extensions extensions_;
   TargetState& state_;
   Settings settings_;
   platform::VersionInfo appVersion_;
   std::string libraryFile_;
   CommandGate gate_;
-  parts::DeviceSelection selection_;
-  OperationRunner runner_;
+  DialogInsertAreaChooser areaDialog_{this};
+  DialogIspCodeChooser ispDialog_{this};
+  DialogProjectPrompts projectDialogs_{this};
+  WindowAnswers answers_;
+  Job job_;
   std::uint32_t windowHandle_ = 0;
   std::optional<int> heldClose_;
+  // The loop WaitForWorker() runs; the worker's end quits it.
+  QEventLoop* workerLoop_ = nullptr;
   bool closed_ = false;
-  bool activationHeld_ = false;
 
   QMenu* systemMenu_ = nullptr;
   QMenu* languageMenu_ = nullptr;
@@ -183,6 +180,8 @@ class CFlashQuillDlg : public QDialog {
   QProgressBar* progress_ = nullptr;
   QTabWidget* bufferTabs_ = nullptr;
   QLabel* banner_ = nullptr;
+  CMainFlashDlg* page_ = nullptr;
+  std::unique_ptr<COptionPanelView> optionView_;
 };
 
 }  // namespace fq

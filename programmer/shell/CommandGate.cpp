@@ -1,6 +1,6 @@
 #include "CommandGate.h"
 
-#include "MainWindowLayout.h"
+#include "ControlIds.h"
 
 namespace fq {
 

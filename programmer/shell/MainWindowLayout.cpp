@@ -1,17 +1,33 @@
 #include "MainWindowLayout.h"
 
+#include "CMyComboBox.h"
+#include "COptionButton.h"
+
 namespace fq {
 namespace {
 
-using K = ControlKind;
+using K = platform::ControlKind;
+using platform::Make;
 
-const ControlDef kMainControls[] = {
+// The option panel's controls are the program's own classes, which carry the
+// option each one shows.
+constexpr platform::ControlDef OptionGroup(int n, platform::DuRect rect) {
+  return {id::kFirstOptionGroup + n, K::GroupBox, rect};
+}
+constexpr platform::ControlDef OptionList(int n, platform::DuRect rect) {
+  return {id::kFirstOptionList + n, K::DropDownCombo, rect, nullptr, true, &Make<CMyComboBox>};
+}
+constexpr platform::ControlDef OptionCheck(int n, platform::DuRect rect) {
+  return {id::kFirstOptionCheck + n, K::CheckBox, rect, nullptr, true, &Make<COptionButton>};
+}
+
+const platform::ControlDef kMainControls[] = {
     {id::kBanner, K::Picture, {0, 0, 441, 38}},
-    {id::kTypeLabel, K::Label, {10, 46, 42, 8}},
+    {id::kTypeLabel, K::SingleLineLabel, {10, 46, 42, 8}},
     {id::kTypeList, K::DropDownList, {57, 44, 56, 13}},
-    {id::kSeriesLabel, K::Label, {10, 62, 42, 8}},
+    {id::kSeriesLabel, K::SingleLineLabel, {10, 62, 42, 8}},
     {id::kSeriesList, K::DropDownList, {57, 60, 90, 70}},
-    {id::kPartLabel, K::Label, {10, 78, 42, 8}},
+    {id::kPartLabel, K::SingleLineLabel, {10, 78, 42, 8}},
     {id::kPartList, K::DropDownList, {57, 76, 90, 70}},
     {id::kLoadFile, K::PushButton, {172, 43, 85, 15}},
     {id::kInsertIsp, K::PushButton, {172, 59, 85, 15}},
@@ -20,68 +36,59 @@ const ControlDef kMainControls[] = {
     {id::kOffLineMode, K::PushButton, {260, 59, 85, 15}},
     {id::kSaveBuffer, K::PushButton, {260, 75, 85, 15}},
     {id::kCheckId, K::PushButton, {347, 43, 85, 15}},
-    {id::kReadChecksum, K::PushButton, {347, 59, 85, 15}, false},
+    {id::kReadChecksum, K::PushButton, {347, 59, 85, 15}, nullptr, false},
     {id::kExit, K::PushButton, {347, 75, 85, 15}},
     {id::kOptionFrame, K::GroupBox, {7, 93, 424, 103}},
-    {1108, K::GroupBox, {14, 103, 121, 28}},
-    {1116, K::DropDownCombo, {20, 113, 110, 70}},
-    {1109, K::GroupBox, {15, 132, 121, 28}},
-    {1117, K::DropDownCombo, {20, 142, 110, 70}},
-    {1110, K::GroupBox, {15, 161, 121, 28}},
-    {1118, K::DropDownCombo, {20, 171, 110, 70}},
-    {1111, K::GroupBox, {141, 103, 121, 28}},
-    {1119, K::DropDownCombo, {147, 113, 110, 70}},
-    {1112, K::GroupBox, {141, 132, 121, 28}},
-    {1120, K::DropDownCombo, {147, 142, 110, 70}},
-    {1113, K::GroupBox, {141, 161, 121, 28}},
-    {1121, K::DropDownCombo, {147, 171, 110, 70}},
-    {1122, K::CheckBox, {270, 106, 70, 8}},
-    {1123, K::CheckBox, {270, 118, 70, 8}},
-    {1124, K::CheckBox, {270, 130, 70, 8}},
-    {1125, K::CheckBox, {270, 142, 70, 8}},
-    {1126, K::CheckBox, {270, 154, 70, 8}},
-    {1127, K::CheckBox, {270, 166, 70, 8}},
-    {1128, K::CheckBox, {270, 178, 70, 8}},
-    {1129, K::CheckBox, {355, 106, 70, 8}},
-    {1130, K::CheckBox, {355, 118, 70, 8}},
-    {1131, K::CheckBox, {355, 130, 70, 8}},
-    {1132, K::CheckBox, {355, 142, 70, 8}},
-    {1133, K::CheckBox, {355, 154, 70, 8}},
-    {1134, K::CheckBox, {355, 166, 70, 8}},
-    {1135, K::CheckBox, {355, 178, 70, 8}},
+    OptionGroup(0, {14, 103, 121, 28}),
+    OptionList(0, {20, 113, 110, 70}),
+    OptionGroup(1, {15, 132, 121, 28}),
+    OptionList(1, {20, 142, 110, 70}),
+    OptionGroup(2, {15, 161, 121, 28}),
+    OptionList(2, {20, 171, 110, 70}),
+    OptionGroup(3, {141, 103, 121, 28}),
+    OptionList(3, {147, 113, 110, 70}),
+    OptionGroup(4, {141, 132, 121, 28}),
+    OptionList(4, {147, 142, 110, 70}),
+    OptionGroup(5, {141, 161, 121, 28}),
+    OptionList(5, {147, 171, 110, 70}),
+    OptionCheck(0, {270, 106, 70, 8}),
+    OptionCheck(1, {270, 118, 70, 8}),
+    OptionCheck(2, {270, 130, 70, 8}),
+    OptionCheck(3, {270, 142, 70, 8}),
+    OptionCheck(4, {270, 154, 70, 8}),
+    OptionCheck(5, {270, 166, 70, 8}),
+    OptionCheck(6, {270, 178, 70, 8}),
+    OptionCheck(7, {355, 106, 70, 8}),
+    OptionCheck(8, {355, 118, 70, 8}),
+    OptionCheck(9, {355, 130, 70, 8}),
+    OptionCheck(10, {355, 142, 70, 8}),
+    OptionCheck(11, {355, 154, 70, 8}),
+    OptionCheck(12, {355, 166, 70, 8}),
+    OptionCheck(13, {355, 178, 70, 8}),
     {id::kBufferFrame, K::GroupBox, {7, 198, 424, 179}},
     {id::kBufferTab, K::Tab, {7, 209, 425, 168}},
-    {id::kProgress, K::Progress, {0, 380, 342, 16}, false},
+    {id::kProgress, K::ProgressBar, {0, 380, 342, 16}, nullptr, false},
 };
 
 // The five text lines are stacked beside the icon, with the OK button below.
-const ControlDef kAboutControls[] = {
+const platform::ControlDef kAboutControls[] = {
     {id::kAboutIcon, K::Picture, {11, 14, 21, 20}},
-    {id::kAboutApplication, K::Label, {42, 12, 180, 8}},
-    {id::kAboutLibrary, K::Label, {42, 26, 180, 8}},
-    {id::kAboutFirmware, K::Label, {42, 40, 180, 8}},
-    {id::kAboutHardware, K::Label, {42, 54, 180, 8}},
-    {id::kAboutMaker, K::Label, {42, 68, 180, 8}},
-    {id::kOk, K::PushButton, {172, 92, 50, 14}},
+    {id::kAboutApplication, K::SingleLineLabel, {42, 12, 180, 8}},
+    {id::kAboutLibrary, K::SingleLineLabel, {42, 26, 180, 8}},
+    {id::kAboutFirmware, K::SingleLineLabel, {42, 40, 180, 8}},
+    {id::kAboutHardware, K::SingleLineLabel, {42, 54, 180, 8}},
+    {id::kAboutMaker, K::SingleLineLabel, {42, 68, 180, 8}},
+    {id::kOk, K::DefaultPushButton, {172, 92, 50, 14}, "OK"},
 };
 
 }  // namespace
 
-std::span<const ControlDef> MainWindowControls() {
+std::span<const platform::ControlDef> MainWindowControls() {
   return kMainControls;
 }
 
-std::span<const ControlDef> AboutControls() {
+std::span<const platform::ControlDef> AboutControls() {
   return kAboutControls;
-}
-
-const ControlDef* FindControlDef(std::span<const ControlDef> controls, int controlId) {
-  for (const ControlDef& def : controls) {
-    if (def.id == controlId) {
-      return &def;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace fq

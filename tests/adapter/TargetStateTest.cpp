@@ -78,20 +78,34 @@ TEST(CodeCopy, EmptyCodeStillGetsABlockOfItsOwn) {
   EXPECT_TRUE(copy.bytes().empty());
 }
 
-TEST(AdapterWorker, ReportsRunningAndThenItsExitCode) {
+// The end hook is what wakes a waiting front end, so it must come once and
+// only when Finished() already says so.
+TEST(AdapterWorker, ReportsRunningAndThenItsExitCodeAndWakesAtItsEnd) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::unique_ptr<fq::AdapterWorker> worker = fq::AdapterWorker::Start([released] {
-    released.wait();
-    return VANTIC_E_NOT_RESPONDING;
-  });
+  std::unique_ptr<fq::AdapterWorker> worker;
+  std::atomic<int> ends{0};
+  std::atomic<bool> finishedAtEnd{false};
+  worker = fq::AdapterWorker::Start(
+      [released] {
+        released.wait();
+        return VANTIC_E_NOT_RESPONDING;
+      },
+      [&] {
+        finishedAtEnd = worker->Finished();
+        ++ends;
+      });
   ASSERT_NE(worker, nullptr);
   EXPECT_FALSE(worker->Finished());
+  EXPECT_EQ(ends.load(), 0);
   release.set_value();
   while (!worker->Finished()) {
     std::this_thread::yield();
   }
   EXPECT_EQ(worker->ExitCode(), VANTIC_E_NOT_RESPONDING);
+  worker->Wait();
+  EXPECT_EQ(ends.load(), 1);
+  EXPECT_TRUE(finishedAtEnd.load());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "BufferFakes.h"
 #include "CodePage.h"
 #include "FileSizeLimit.h"
+#include "Files.h"
 #include "HexText.h"
 #include "MessageService.h"
 #include "Paths.h"
@@ -20,24 +21,15 @@
 namespace fq {
 namespace {
 
+using fqtest::ReadBytes;
+using fqtest::WriteFile;
+
 using fqtest::Counting;
 using fqtest::DataRecord;
 using fqtest::EndOfFile;
 using fqtest::LinearBase;
 
 constexpr std::uint32_t kFlash = 32768;
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-void WriteFile(const std::filesystem::path& path, const ByteBlock& bytes) {
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-ByteBlock ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteBlock(std::istreambuf_iterator<char>(in), {});
-}
 
 class ImageFilesTest : public ::testing::Test {
  protected:
@@ -300,7 +292,6 @@ TEST_F(ImageFilesTest, CorruptHexIsRefusedWithItsLine) {
   WriteFile(dir_ / "app.hex", records + EndOfFile());
   ASSERT_EQ(files_.LoadImageFile(Path("app.hex"), true), 0);
   const ByteBlock loaded = host_.buffer;
-  loadPath_ = Path("app.hex");
   files_.SetAutoReload(true);
   WriteFile(dir_ / "app.hex", records + ":0100400002BF\r\n" + EndOfFile());
   messages_.shown.clear();
@@ -343,10 +334,12 @@ TEST_F(ImageFilesTest, OddBinaryIsPaddedAndFlashSizedBinaryFitsOnlyAtZero) {
   EXPECT_EQ(files_.LoadImageFile(Path("full.bin"), false), -1);
   ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Address is exceed chip size !"});
   EXPECT_EQ(host_.buffer, before);
-  // The choices are kept even though the image did not fit.
+  // The choices are kept even though the image did not fit; what the auto
+  // reload repeats is still the load that fitted.
   EXPECT_EQ(ctx_.fillByte, 0x00);
   EXPECT_EQ(ctx_.fillUnused, 1);
-  EXPECT_EQ(files_.history().lastLoad.address, 4u);
+  EXPECT_EQ(files_.history().lastLoad.address, 0u);
+  EXPECT_EQ(files_.history().reloadPath, Path("full.bin"));
 
   messages_.shown.clear();
   chooser_.answer = InsertAreaChoice{false, 0xFFFFFFF0u, 0x00, false};
@@ -445,7 +438,6 @@ TEST_F(ImageFilesTest, AutoReloadRepeatsTheLastLoadAndMayGrowPastTheFlash) {
   WriteFile(dir_ / "app.hex", DataRecord(0, {1, 2, 3, 4}) + EndOfFile());
   chooser_.answer = InsertAreaChoice{false, 0x7000, 0xFF, false};
   ASSERT_EQ(files_.LoadImageFile(Path("app.hex"), true), 0);
-  loadPath_ = Path("app.hex");
   const int assigns = host_.assigns;
 
   files_.AutoReload(false);  // switch is off
@@ -495,7 +487,6 @@ TEST_F(ImageFilesTest, AutoReloadRepeatsTheLastLoadAndMayGrowPastTheFlash) {
 TEST_F(ImageFilesTest, AutoReloadRefusesImagesBeyondTheHardCap) {
   WriteFile(dir_ / "a.bin", ByteBlock(4, 0x11));
   ASSERT_EQ(files_.LoadImageFile(Path("a.bin"), false), 0);
-  loadPath_ = Path("a.bin");
   files_.SetAutoReload(true);
   const ByteBlock kept = host_.buffer;
 
@@ -506,10 +497,9 @@ TEST_F(ImageFilesTest, AutoReloadRefusesImagesBeyondTheHardCap) {
   EXPECT_NE(output_[0].find("File too large"), std::string::npos);
 
   // Hex records far apart are refused before the image is built.
-  WriteFile(dir_ / "far.hex", DataRecord(0, {1}) + LinearBase(0xFFFF) + DataRecord(0, {2}));
-  WriteFile(dir_ / "near.hex", DataRecord(0, {1}) + EndOfFile());
-  ASSERT_EQ(files_.LoadImageFile(Path("near.hex"), true), 0);
-  loadPath_ = Path("far.hex");
+  WriteFile(dir_ / "a.hex", DataRecord(0, {1}) + EndOfFile());
+  ASSERT_EQ(files_.LoadImageFile(Path("a.hex"), true), 0);
+  WriteFile(dir_ / "a.hex", DataRecord(0, {1}) + LinearBase(0xFFFF) + DataRecord(0, {2}));
   files_.SetAutoReload(true);
   const ByteBlock keptHex = host_.buffer;
   files_.AutoReload(false);
@@ -555,7 +545,7 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
 
   messages_.saveResults = {{true, Path("out.bin"), 1}};
   files_.SaveBuffer(now);
-  EXPECT_EQ(ReadFile(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ReadBytes(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
   EXPECT_EQ(savePath_, Path("out.bin"));
   EXPECT_TRUE(systemErrors_.empty());
 }
@@ -585,7 +575,7 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   }
   ASSERT_EQ(systemErrors_.size(), 2u);
   EXPECT_EQ(systemErrors_[1].code, EFBIG);
-  EXPECT_EQ(ReadFile(dir_ / "old.bin"), previous);
+  EXPECT_EQ(ReadBytes(dir_ / "old.bin"), previous);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);

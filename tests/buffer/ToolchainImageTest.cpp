@@ -11,16 +11,14 @@
 #include <random>
 #include <string>
 
+#include "Files.h"
 #include "HexText.h"
 #include "TempDir.h"
 
 namespace fq {
 namespace {
 
-ByteBlock ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteBlock(std::istreambuf_iterator<char>(in), {});
-}
+using fqtest::ReadBytes;
 
 int RunTool(const std::string& command) {
   return std::system((command + " 2>&1").c_str());
@@ -60,9 +58,9 @@ class ToolchainImageTest : public ::testing::Test {
     ASSERT_EQ(RunTool(std::string(FQ_OBJCOPY) + " -I ihex -O binary --gap-fill 0xff " +
                       Quoted(hex) + " " + Quoted(reference)),
               0);
-    const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
+    const HexReadResult result = ReadIntelHex(ReadBytes(hex), ~std::uint64_t{0});
     ASSERT_EQ(result.status, HexReadStatus::Image);
-    const ByteBlock expected = ReadFile(reference);
+    const ByteBlock expected = ReadBytes(reference);
     ASSERT_EQ(result.image.size(), expected.size());
     EXPECT_TRUE(result.image == expected);
   }
@@ -89,7 +87,7 @@ TEST_F(ToolchainImageTest, BinaryConvertedWithExtendedLinearRecords) {
   EXPECT_NE(all.find(":02000004"), std::string::npos);
 
   ExpectSameAsObjcopy(hex);
-  EXPECT_TRUE(ReadIntelHex(ReadFile(hex), ~std::uint64_t{0}).image == data);
+  EXPECT_TRUE(ReadIntelHex(ReadBytes(hex), ~std::uint64_t{0}).image == data);
 }
 
 TEST_F(ToolchainImageTest, LinkedProgramWithAGapBetweenSections) {
@@ -115,10 +113,10 @@ TEST_F(ToolchainImageTest, LinkedProgramWithAGapBetweenSections) {
                     Quoted(elf) + " " + Quoted(objcopyBinary)),
             0);
 
-  const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
+  const HexReadResult result = ReadIntelHex(ReadBytes(hex), ~std::uint64_t{0});
   ASSERT_EQ(result.status, HexReadStatus::Image);
   const ByteBlock& block = result.image;
-  const ByteBlock expected = ReadFile(objcopyBinary);
+  const ByteBlock expected = ReadBytes(objcopyBinary);
   ASSERT_EQ(block.size(), 0x9123u - 0x8000u + 17u + 300u);
   EXPECT_TRUE(block == expected);
   EXPECT_EQ(block[0], 0x10);
@@ -160,10 +158,10 @@ TEST_F(ToolchainImageTest, RefusesWhatObjcopyRefusesAtTheSameLine) {
     const int status = RunTool(std::string(FQ_OBJCOPY) + " -I ihex -O binary --gap-fill 0xff " +
                                    Quoted(hex) + " " + Quoted(bin),
                                said);
-    const HexReadResult result = ReadIntelHex(ReadFile(hex), ~std::uint64_t{0});
+    const HexReadResult result = ReadIntelHex(ReadBytes(hex), ~std::uint64_t{0});
     if (status == 0) {
       ASSERT_EQ(result.status, HexReadStatus::Image) << said;
-      EXPECT_TRUE(result.image == ReadFile(bin));
+      EXPECT_TRUE(result.image == ReadBytes(bin));
       continue;
     }
     // "objcopy: FILE:LINE: what is wrong"

@@ -3,6 +3,8 @@
 // JSON reader that checks the program's one JSON object is well formed.
 #pragma once
 
+#include "Files.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,13 +40,6 @@ struct CliResult {
     return at == std::string::npos ? text : text.substr(at + 1);
   }
 };
-
-inline std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs the program with `arguments`; `environment` entries ("NAME=value")
 // replace those of the test's own environment. The streams go through files
@@ -96,8 +91,8 @@ inline CliResult RunCliProcess(const std::vector<std::string>& arguments,
       return result;
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadWhole(outPath);
-  result.err = ReadWhole(errPath);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include "BufferFakes.h"
 #include "CliProcess.h"
 #include "CodeBuffer.h"
+#include "Files.h"
 #include "HexText.h"
 #include "ImageFiles.h"
 #include "IspInsertion.h"
@@ -25,16 +26,14 @@
 
 namespace {
 
+using fqtest::WriteFile;
+
 using fqtest::CliResult;
 using fqtest::JsonCheck;
 
 constexpr const char kPart[] = "KDR1016A";  // 16 KiB, fill FF, ISP and IAP memories
 constexpr std::int32_t kIspKey = 1;
 constexpr std::int32_t kWdtKey = 16;
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -85,7 +84,7 @@ class CliProcessTest : public ::testing::Test {
     fq::Adapter().GetPartNoLists(&catalogue);
     for (const PartRecord* record = catalogue; record != nullptr && record->listed != -1;
          ++record) {
-      if (record->listed == 1 && parts::PartDisplayName(*record) == name)
+      if (record->listed == 1 && fq::parts::PartDisplayName(*record) == name)
         return record;
     }
     return nullptr;
@@ -128,7 +127,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
 
     TargetContext ctx{};
-    parts::ResetContextForPart(ctx, *part);
+    fq::parts::ResetContextForPart(ctx, *part);
     fqtest::FakeBufferHost host;
     fqtest::ScriptedChooser chooser;
     chooser.answer = c.choice;
@@ -147,7 +146,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     ASSERT_EQ(host.assigns, 1);
     EXPECT_EQ(files.history().lastLoad.isHex, c.isHex);
 
-    EXPECT_EQ(fqtest::ReadWhole(dir / "out.bin"), AsText(host.buffer));
+    EXPECT_EQ(fqtest::ReadFile(dir / "out.bin"), AsText(host.buffer));
     const auto json = JsonCheck::TopLevel(result.out);
     ASSERT_TRUE(json) << result.out;
     EXPECT_EQ(json->at("size"), std::to_string(host.buffer.size()));
@@ -155,6 +154,26 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
   }
 }
+
+// The option panel's ISP memory list, as the job hands it to the flow.
+class PanelMemories : public fq::IspMemories {
+ public:
+  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
+  const PartRecord* IspPart() const override { return model_.part(); }
+  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
+  std::optional<std::uint32_t> LargestIspMemory() const override {
+    return model_.LargestIspMemory();
+  }
+  std::optional<std::uint32_t> SelectedIspMemory() const override {
+    return model_.SelectedIspMemory();
+  }
+  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
+    return model_.SelectIspMemoryFor(codeSize);
+  }
+
+ private:
+  fq::parts::OptionPanelModel& model_;
+};
 
 // The part's default ISP code, as the Insert ISP dialog's OK gives it.
 class DefaultIspChooser : public fq::IspCodeChooser {
@@ -173,8 +192,8 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   const PartRecord* part = CataloguePart(kPart);
   ASSERT_NE(part, nullptr);
   TargetContext ctx{};
-  parts::ResetContextForPart(ctx, *part);
-  parts::OptionPanelModel options(ctx);
+  fq::parts::ResetContextForPart(ctx, *part);
+  fq::parts::OptionPanelModel options(ctx);
   options.SetUpForPart(*part);
   fqtest::FakeBufferHost host;
   fqtest::ScriptedChooser area;
@@ -184,15 +203,16 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   files.PartSelected(part);
   ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
   DefaultIspChooser chooser;
-  fq::IspInsertion isp(ctx, options, host, chooser, ispPath,
+  PanelMemories memories(options);
+  fq::IspInsertion isp(ctx, memories, host, chooser, ispPath,
                        [](const void*, std::string_view, int) {});
   ASSERT_EQ(isp.InsertIspCode(), fq::IspInsertOutcome::Inserted);
 
-  EXPECT_EQ(fqtest::ReadWhole(dir / "out.bin"), AsText(host.buffer));
+  EXPECT_EQ(fqtest::ReadFile(dir / "out.bin"), AsText(host.buffer));
   const auto json = JsonCheck::TopLevel(result.out);
   ASSERT_TRUE(json) << result.out;
   EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
-  const parts::OptionListSlot& ispList = options.List(parts::kIspList);
+  const fq::parts::OptionListSlot& ispList = options.List(fq::parts::kIspList);
   const std::string chosen =
       ispList.list.Items()[static_cast<std::size_t>(ispList.list.Selected())].text;
   EXPECT_NE(result.out.find("\"ISP-memory\":\"" + chosen + "\""), std::string::npos) << chosen;
@@ -204,7 +224,7 @@ TEST_F(CliProcessTest, KeptFilesMergeIntoOneBuffer) {
   const CliResult result = Run({"image", "--part", kPart, "--keep", PathOf("app.hex"), "--at",
                                 "3000", PathOf("data.bin"), "-o", PathOf("out.bin")});
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-  const std::string bytes = fqtest::ReadWhole(dir / "out.bin");
+  const std::string bytes = fqtest::ReadFile(dir / "out.bin");
   ASSERT_EQ(bytes.size(), 0x3004u);
   EXPECT_EQ(bytes.substr(0, 16), AsText(fqtest::Counting(16, 0x10)));
   EXPECT_EQ(bytes.substr(0x3000), "DATA");
@@ -378,8 +398,8 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   commands.LoadProject(project);
 
   ASSERT_NE(window.selectedPart, nullptr);
-  EXPECT_EQ(parts::PartDisplayName(*window.selectedPart), kPart);
-  EXPECT_EQ(AsText(window.assigned), fqtest::ReadWhole(dir / "a.bin"));
+  EXPECT_EQ(fq::parts::PartDisplayName(*window.selectedPart), kPart);
+  EXPECT_EQ(AsText(window.assigned), fqtest::ReadFile(dir / "a.bin"));
   std::map<std::int32_t, std::int32_t> values;
   for (const OptionValue& option : state.ctx.options) {
     if (option.index == -1)
@@ -416,7 +436,7 @@ TEST_F(CliProcessTest, ProgramLeavesTheImageInTheSimulatedTarget) {
   // Progress goes to stderr as lines when it is not a terminal.
   EXPECT_NE(result.err.find("Verifying Code: 100%"), std::string::npos) << result.err;
 
-  const std::string flash = fqtest::ReadWhole(dir / "state" / "flash.bin");
+  const std::string flash = fqtest::ReadFile(dir / "state" / "flash.bin");
   ASSERT_EQ(flash.size(), 16384u);
   EXPECT_EQ(flash.substr(0, app.size()), AsText(app));
   EXPECT_EQ(flash.substr(app.size()), std::string(16384 - app.size(), '\xFF'));
@@ -426,7 +446,7 @@ TEST_F(CliProcessTest, ProgramLeavesTheImageInTheSimulatedTarget) {
       Run({"save-project", "--part", kPart, PathOf("app.bin"), "-o", PathOf("p.vqp")}).exitCode, 0);
   std::filesystem::remove(dir / "state" / "flash.bin");
   ASSERT_EQ(Run({"program", "--project", PathOf("p.vqp")}).exitCode, 0);
-  EXPECT_EQ(fqtest::ReadWhole(dir / "state" / "flash.bin"), flash);
+  EXPECT_EQ(fqtest::ReadFile(dir / "state" / "flash.bin"), flash);
   const CliResult read = Run({"read-checksum", "--part", kPart, PathOf("app.bin")});
   EXPECT_EQ(read.exitCode, 0) << read.out;
   EXPECT_NE(read.out.find("match: yes"), std::string::npos);
@@ -495,7 +515,7 @@ TEST_F(CliProcessTest, OffLineStoresTheSerialSettings) {
       Run({"offline", "--part", kPart, PathOf("app.bin"), "--max-counter", "100", "--serial-string",
            "SN01", "--serial-number", "1A", "--serial-address", "3F00"});
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-  const std::string job = fqtest::ReadWhole(dir / "state" / "offline.txt");
+  const std::string job = fqtest::ReadFile(dir / "state" / "offline.txt");
   for (const char* line : {"max_counter = 100\n", "serial_enabled = 1\n", "serial_string = SN01\n",
                            "serial_number = 0x0000001A\n", "serial_address = 0x00003F00\n"})
     EXPECT_NE(job.find(line), std::string::npos) << line << job;
@@ -510,14 +530,14 @@ TEST_F(CliProcessTest, OffLineStoresTheSerialSettings) {
 TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {
   const std::filesystem::path beside = std::filesystem::path(FQ_CLI_FOLDER) / "FlashQuill.ini";
   const bool existed = std::filesystem::exists(beside);
-  const std::string before = existed ? fqtest::ReadWhole(beside) : std::string();
+  const std::string before = existed ? fqtest::ReadFile(beside) : std::string();
   WriteFile(dir / "app.bin", "CODE");
   ASSERT_EQ(Run({"program", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
   ASSERT_EQ(
       Run({"save-project", "--part", kPart, PathOf("app.bin"), "-o", PathOf("p.vqp")}).exitCode, 0);
   EXPECT_EQ(std::filesystem::exists(beside), existed);
   if (existed) {
-    EXPECT_EQ(fqtest::ReadWhole(beside), before);
+    EXPECT_EQ(fqtest::ReadFile(beside), before);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "home" / ".config" / "FlashQuill"));
 }

@@ -7,9 +7,9 @@
 
 // Records what the core asks of its window; metrics are set by the test.
 // Default cell: 8 x 16 pixels.
-class FakeHexHost : public hexedit::HexEditHost {
+class FakeHexHost : public fq::hexedit::HexEditHost {
  public:
-  hexedit::ViewMetrics metrics{8, 16, 600, 200};
+  fq::hexedit::ViewMetrics metrics{8, 16, 600, 200};
   int repaints = 0;
   int syncPosts = 0;
   int changes = 0;
@@ -18,7 +18,7 @@ class FakeHexHost : public hexedit::HexEditHost {
   std::vector<uint32_t> verticalPositions;
   std::vector<uint32_t> horizontalPositions;
 
-  hexedit::ViewMetrics Measure() override { return metrics; }
+  fq::hexedit::ViewMetrics Measure() override { return metrics; }
   void Repaint() override { ++repaints; }
   void PostScrollSync() override { ++syncPosts; }
   void SetVerticalBarPosition(uint32_t row) override { verticalPositions.push_back(row); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hexedit {
+namespace fq::hexedit {
 namespace {
 
 std::vector<uint8_t> Sequence(size_t n, uint8_t first = 0) {
@@ -99,4 +99,4 @@ TEST(ClipboardBlock, DecodeNeverReachesPastTheBlock) {
 }
 
 }  // namespace
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hexedit {
+namespace fq::hexedit {
 namespace {
 
 // Cell 8 x 16, client 600 x 200: text rectangle (5,5)-(595,195), 11 full rows
@@ -615,4 +615,4 @@ TEST_F(HexEditCoreTest, SettersClampToTheRowBuffers) {
 }
 
 }  // namespace
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace hexedit {
+namespace fq::hexedit {
 namespace {
 
 struct LayoutCase {
@@ -260,4 +260,4 @@ TEST(RowText, SelectedSpanCoversDigitsAndInnerSpaces) {
 }
 
 }  // namespace
-}  // namespace hexedit
+}  // namespace fq::hexedit

@@ -83,7 +83,7 @@ TEST(NotoMonospace, TheEditorsDefaultFontDrawsEqualColumns) {
   QImage image(edit.viewport()->size(), QImage::Format_RGB32);
   edit.viewport()->render(&image);
 
-  const hexedit::Layout& l = edit.core().layout();
+  const fq::hexedit::Layout& l = edit.core().layout();
   const int w = l.charWidth;
   ASSERT_EQ(w, QFontMetrics(edit.hexFont()).horizontalAdvance(QLatin1Char('0')));
   const int left = l.text.left + l.addressWidth + l.hexWidth;

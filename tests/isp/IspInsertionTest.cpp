@@ -2,10 +2,11 @@
 
 #include "../buffer/BufferFakes.h"
 #include "../buffer/HexText.h"
-#include "../options/OptionPartBuilder.h"
+#include "../parts/OptionPartBuilder.h"
 #include "CodeBuffer.h"
 #include "FakeAdapter.h"
 #include "MessageService.h"
+#include "OptionPanelModel.h"
 #include "PartContext.h"
 #include "TempDir.h"
 
@@ -39,6 +40,26 @@ class ScriptedIspChooser : public fq::IspCodeChooser {
   std::vector<fq::IspCodeRequest> requests;
 };
 
+// The option panel's ISP memory list, as the job hands it to the flow.
+class PanelMemories : public fq::IspMemories {
+ public:
+  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
+  const PartRecord* IspPart() const override { return model_.part(); }
+  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
+  std::optional<std::uint32_t> LargestIspMemory() const override {
+    return model_.LargestIspMemory();
+  }
+  std::optional<std::uint32_t> SelectedIspMemory() const override {
+    return model_.SelectedIspMemory();
+  }
+  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
+    return model_.SelectIspMemoryFor(codeSize);
+  }
+
+ private:
+  fq::parts::OptionPanelModel& model_;
+};
+
 struct ReportedSystemError {
   std::string caption;
   int code;
@@ -51,7 +72,7 @@ class IspInsert : public ::testing::Test {
         .Iap("0K,0|1K,400|2K,800|4K,1000")
         .List("BOOT_MS", "APROM,0|Boot Flash,1", 0, 9);
     part = &builder.Build();
-    parts::ResetContextForPart(ctx, *part);
+    fq::parts::ResetContextForPart(ctx, *part);
     options.SetUpForPart(*part);
     ctx.codeImage2 = 0x1234;
   }
@@ -81,13 +102,14 @@ class IspInsert : public ::testing::Test {
   PartBuilder builder{kFlash};
   const PartRecord* part = nullptr;
   TargetContext ctx{};
-  parts::OptionPanelModel options{ctx};
+  fq::parts::OptionPanelModel options{ctx};
+  PanelMemories memories{options};
   fqtest::FakeBufferHost host;
   ScriptedIspChooser chooser;
   std::string insertIspPath = "/remembered/isp.bin";
   std::vector<ReportedSystemError> systemErrors;
   fq::IspInsertion insertion{ctx,
-                             options,
+                             memories,
                              host,
                              chooser,
                              insertIspPath,
@@ -334,7 +356,7 @@ TEST_F(IspInsert, CancelChangesNothing) {
 TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
   PartBuilder plain(kFlash);
   plain.Check("CBS", 1, 20);
-  parts::ResetContextForPart(ctx, plain.Build());
+  fq::parts::ResetContextForPart(ctx, plain.Build());
   options.SetUpForPart(plain.Build());
   adapter.ispCode = ByteBlock(16, 1);
   ChooseDefault();

@@ -58,17 +58,6 @@ int Run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& data) {
-  std::ofstream(file, std::ios::binary) << data;
-}
-
 std::vector<std::string> ListTree(const std::filesystem::path& root) {
   std::vector<std::string> names;
   std::error_code ec;

@@ -3,6 +3,8 @@
 // server on 127.0.0.1.
 #pragma once
 
+#include "Files.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +22,8 @@ namespace thtest {
 int Run(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
         std::string* output = nullptr);
 
-std::string ReadFile(const std::filesystem::path& file);
-void WriteFile(const std::filesystem::path& file, const std::string& data);
+using fqtest::ReadFile;
+using fqtest::WriteFile;
 
 // Every path below `root`, relative, sorted; folders end in "/".
 std::vector<std::string> ListTree(const std::filesystem::path& root);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ TEST(ConsoleMessageDispatcher, WorkerMessagesArriveInOrderOnThePumpingThread) {
         results.push_back(result);
     }
     finished = true;
+    dispatcher.Wake();
   });
   dispatcher.PumpUntil([&] { return finished.load(); });
   worker.join();
@@ -44,6 +46,27 @@ TEST(ConsoleMessageDispatcher, WorkerMessagesArriveInOrderOnThePumpingThread) {
   for (uint64_t thread : recorder.threads)
     EXPECT_EQ(thread, vqCurrentThread());
   vqUnregisterWindow(window);
+}
+
+// flashquill-cli waits for its worker this way; a poll would ask again and
+// again and answer up to a poll interval late.
+TEST(ConsoleMessageDispatcher, PumpUntilAsksAgainOnlyWhenWoken) {
+  platform::ConsoleMessageDispatcher dispatcher;
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    finished = true;
+    dispatcher.Wake();
+  });
+  int asked = 0;
+  dispatcher.PumpUntil([&] {
+    ++asked;
+    return finished.load();
+  });
+  worker.join();
+  EXPECT_TRUE(finished.load());
+  // Once before the wait and once after the wake.
+  EXPECT_LE(asked, 2);
 }
 
 TEST(ConsoleMessageDispatcher, DestroyingRunsWhatIsQueuedSoNoSenderWaitsForever) {

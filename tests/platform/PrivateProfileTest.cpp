@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,13 @@
 
 namespace {
 
+using fqtest::ReadFile;
+using fqtest::WriteFile;
+
 using platform::GetProfileInt;
 using platform::GetProfileString;
 using platform::PrivateProfile;
 using platform::WriteProfileString;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 const char kSample[] =
     "; tools catalogue\n"

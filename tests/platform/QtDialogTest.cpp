@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <vector>
+
 namespace {
 
 using namespace platform;
@@ -104,8 +106,8 @@ TEST(QtDialog, ControlsFromATable) {
       {1300, ControlKind::GroupBox, {7, 7, 150, 80}, "Options"},  // after its controls
       {1000, ControlKind::Label, {14, 40, 100, 8}, "AP : Version"},
       {1100, ControlKind::Edit, {14, 55, 60, 12}, nullptr},
-      {1200, ControlKind::ComboBox, {80, 55, 60, 80}, nullptr},
       {1400, ControlKind::ProgressBar, {7, 94, 150, 10}, nullptr},
+      {1500, ControlKind::PushButton, {7, 110, 50, 14}, "Hidden", false},
   };
   QDialog dialog;
   CreateControls(&dialog, table);
@@ -113,22 +115,79 @@ TEST(QtDialog, ControlsFromATable) {
   for (const ControlDef& def : table) {
     QWidget* control = FindControl(&dialog, def.id);
     ASSERT_NE(control, nullptr) << def.id;
+    EXPECT_EQ(FindControlDef(table, def.id), &def);
     const PixelRect r = DuToPixels(def.rect, units);
     EXPECT_EQ(control->geometry(), QRect(r.x, r.y, r.width, r.height)) << def.id;
+    EXPECT_EQ(control->isHidden(), !def.visible) << def.id;
     if (def.text != nullptr) {
       EXPECT_EQ(ControlText(control), QString::fromUtf8(def.text));
     }
   }
+  EXPECT_EQ(FindControlDef(table, 4242), nullptr);
   auto* ok = qobject_cast<QPushButton*>(FindControl(&dialog, 1));
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(ok->isDefault());
   EXPECT_NE(qobject_cast<QCheckBox*>(FindControl(&dialog, 1301)), nullptr);
   EXPECT_NE(qobject_cast<QLineEdit*>(FindControl(&dialog, 1100)), nullptr);
-  EXPECT_NE(qobject_cast<QComboBox*>(FindControl(&dialog, 1200)), nullptr);
-  EXPECT_NE(qobject_cast<QProgressBar*>(FindControl(&dialog, 1400)), nullptr);
+  EXPECT_FALSE(qobject_cast<QProgressBar*>(FindControl(&dialog, 1400))->isTextVisible());
   // The group box lies beneath the controls drawn on it, so they get the clicks.
   QWidget* check = FindControl(&dialog, 1301);
   EXPECT_EQ(dialog.childAt(check->geometry().center()), check);
+}
+
+// A drop-down's rectangle includes its opened list, as in templates; a
+// one-line label gets a unit more room above and below.
+TEST(QtDialog, DropDownsAndOneLineLabelsTakeTheirTemplateShapes) {
+  const ControlDef table[] = {
+      {1200, ControlKind::DropDownList, {80, 55, 60, 77}},
+      {1201, ControlKind::DropDownCombo, {80, 75, 60, 13}},
+      {1202, ControlKind::SingleLineLabel, {10, 55, 60, 8}, "MCU Type"},
+  };
+  QDialog dialog;
+  CreateControls(&dialog, table);
+  const BaseUnits units = DialogBaseUnits(dialog.font());
+  auto* list = qobject_cast<QComboBox*>(FindControl(&dialog, 1200));
+  auto* combo = qobject_cast<QComboBox*>(FindControl(&dialog, 1201));
+  ASSERT_TRUE(list != nullptr && combo != nullptr);
+  EXPECT_FALSE(list->isEditable());
+  EXPECT_TRUE(combo->isEditable());
+  EXPECT_EQ(list->height(), DuToPixelsY(kClosedDropDownHeight, units));
+  EXPECT_EQ(list->maxVisibleItems(), 8);  // (77 - 13) / 8 items below the box
+  EXPECT_EQ(combo->maxVisibleItems(), 1);
+  auto* label = qobject_cast<QLabel*>(FindControl(&dialog, 1202));
+  const PixelRect r = DuToPixels(DuRect{10, 54, 60, 10}, units);
+  EXPECT_EQ(label->geometry(), QRect(r.x, r.y, r.width, r.height));
+  EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_FALSE(label->wordWrap());
+}
+
+struct TaggedEdit : QLineEdit {
+  using QLineEdit::QLineEdit;
+};
+
+// A dialog's own classes come from the entry's maker or the dialog's
+// factory, and are set up for their kind like the standard ones.
+TEST(QtDialog, OwnControlClassesPerEntry) {
+  const ControlDef table[] = {
+      {1, ControlKind::Edit, {10, 10, 60, 12}, "made", true, &Make<TaggedEdit>},
+      {2, ControlKind::DropDownCombo, {10, 30, 60, 45}},
+      {3, ControlKind::Edit, {10, 50, 60, 12}},
+  };
+  QDialog dialog;
+  std::vector<int> asked;
+  CreateControls(&dialog, table, [&](const ControlDef& def, QWidget* parent) -> QWidget* {
+    asked.push_back(def.id);
+    return def.id == 2 ? new QComboBox(parent) : nullptr;
+  });
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+  auto* made = dynamic_cast<TaggedEdit*>(FindControl(&dialog, 1));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->text(), "made");
+  auto* fromFactory = qobject_cast<QComboBox*>(FindControl(&dialog, 2));
+  ASSERT_NE(fromFactory, nullptr);
+  EXPECT_TRUE(fromFactory->isEditable());
+  EXPECT_EQ(dynamic_cast<TaggedEdit*>(FindControl(&dialog, 3)), nullptr);
+  EXPECT_NE(qobject_cast<QLineEdit*>(FindControl(&dialog, 3)), nullptr);
 }
 
 }  // namespace

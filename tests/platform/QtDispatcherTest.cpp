@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,31 @@ TEST(QtMessageDispatcher, WindowOfAnotherThreadIsDroppedNotRunOnTheUiThread) {
   owner.join();
   EXPECT_EQ(delivered, 0);
   EXPECT_TRUE(window.messages.empty());
+}
+
+// A sender still queued when the dispatcher goes must be answered then, not
+// left blocked for good.
+TEST(QtMessageDispatcher, DestroyingRunsWhatIsQueuedSoNoSenderWaitsForever) {
+  UiWindow window;
+  const vq_handle h = vqRegisterWindow(&UiWindow::Proc, &window);
+  auto dispatcher = std::make_unique<platform::QtMessageDispatcher>();
+  std::atomic<int> delivered{-1};
+  intptr_t result = 0;
+  std::thread sender([&] { delivered = vqSendMessage(h, 0x8009, 0, 4, &result); });
+  while (dispatcher->Queued() == 0)
+    std::this_thread::yield();
+  EXPECT_EQ(delivered.load(), -1);  // nobody ran the event loop
+
+  dispatcher.reset();
+  sender.join();
+  // The destructor ran on the window's own thread, so the message arrived.
+  EXPECT_EQ(delivered.load(), 1);
+  EXPECT_EQ(result, 8);
+  EXPECT_EQ(window.messages, (std::vector<uint32_t>{0x8009}));
+  // The event the dispatcher had posted went with it: nothing runs twice.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.messages.size(), 1u);
+  vqUnregisterWindow(h);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ReplaceFile.h"
 
 #include "FileSizeLimit.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,12 @@
 
 namespace {
 
+using fqtest::ReadFile;
+using fqtest::WriteFile;
+
 namespace fs = std::filesystem;
 using platform::FileSink;
 using platform::ReplaceFile;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 unsigned Mode(const fs::path& path) {
   struct stat st {};

@@ -1,6 +1,7 @@
 #include "VersionInfo.h"
 #include "VersionNote.h"
 
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,11 @@ VQ_VERSION_NOTE(1, 2, 3, 4, "1.2.3.4 test", "Vaveradad 微电子");
 
 namespace {
 
+using fqtest::ReadFile;
+using fqtest::WriteFile;
+
 using platform::ReadVersionInfo;
 using platform::VersionInfo;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 template <typename T>
 void Put(std::string& bytes, std::size_t offset, T value) {

@@ -29,9 +29,9 @@ TEST(ProjectQuestions, EntriesRefuseCharactersBeyondTheirLimits) {
 
   CGenerateFormDlg form;
   EXPECT_TRUE(form.windowTitle().isEmpty());
-  QTest::keyClicks(form.edit(CGenerateFormDlg::kTo), QString(33, 'x'));
-  QTest::keyClicks(form.edit(CGenerateFormDlg::kPartNo), "PN-1");
-  EXPECT_EQ(form.edit(CGenerateFormDlg::kTo)->text().size(), 32);
+  QTest::keyClicks(form.edit(fq::id::kFormTo), QString(33, 'x'));
+  QTest::keyClicks(form.edit(fq::id::kFormPartNo), "PN-1");
+  EXPECT_EQ(form.edit(fq::id::kFormTo)->text().size(), 32);
   form.accept();
   EXPECT_EQ(form.fields().to, std::string(32, 'x'));
   EXPECT_EQ(form.fields().from, "");
@@ -49,11 +49,11 @@ class OffLineDialogTest : public ::testing::Test {
 TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
   ctx.serialEnabled = 1;
   COffLineModeDlg dialog(ctx, 0xFFF0);
-  QLineEdit* start = EditOf(&dialog, COffLineModeDlg::kStart);
+  QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
   EXPECT_TRUE(start->isEnabled());
   EXPECT_EQ(start->text(), "0000FFF0");
-  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kEnd)->text(), "0000FFFF");
-  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kMaxCounter)->text(), "0");
+  EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000FFFF");
+  EXPECT_EQ(EditOf(&dialog, fq::id::kMaxCounter)->text(), "0");
 
   start->clear();
   QTest::keyClicks(start, "0000100");
@@ -61,14 +61,14 @@ TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
   QTest::keyClicks(start, "2");
   EXPECT_EQ(start->text(), "00001000");
   EXPECT_EQ(messages.beeps, 1);
-  EXPECT_EQ(EditOf(&dialog, COffLineModeDlg::kEnd)->text(), "0000100F");
+  EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
 }
 
 TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   {
     COffLineModeDlg dialog(ctx, 0xFFF0);
-    auto* enabled = qobject_cast<QCheckBox*>(dialog.control(COffLineModeDlg::kSerialEnabled));
-    QLineEdit* string = EditOf(&dialog, COffLineModeDlg::kString);
+    auto* enabled = qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled));
+    QLineEdit* string = EditOf(&dialog, fq::id::kSerialString);
     EXPECT_FALSE(string->isEnabled());
     enabled->click();
     EXPECT_TRUE(string->isEnabled());
@@ -76,8 +76,8 @@ TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
     // Unchecking disables the serial controls but their values are stored.
     enabled->click();
     EXPECT_FALSE(string->isEnabled());
-    EXPECT_FALSE(dialog.control(COffLineModeDlg::kEnd)->isEnabled());
-    EditOf(&dialog, COffLineModeDlg::kMaxCounter)->setText("12");
+    EXPECT_FALSE(dialog.control(fq::id::kEndAddress)->isEnabled());
+    EditOf(&dialog, fq::id::kMaxCounter)->setText("12");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
@@ -88,13 +88,13 @@ TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   EXPECT_EQ(ctx.maxCounter, 12);
 
   COffLineModeDlg again(ctx, 0xFFF0);
-  EXPECT_EQ(EditOf(&again, COffLineModeDlg::kString)->text(), "AB");
-  EXPECT_EQ(EditOf(&again, COffLineModeDlg::kMaxCounter)->text(), "12");
+  EXPECT_EQ(EditOf(&again, fq::id::kSerialString)->text(), "AB");
+  EXPECT_EQ(EditOf(&again, fq::id::kMaxCounter)->text(), "12");
 }
 
 TEST_F(OffLineDialogTest, MaxCounterMessagesAndOkStaysOpenOnAnEmptyBox) {
   COffLineModeDlg dialog(ctx, 0xFFF0);
-  QLineEdit* counter = EditOf(&dialog, COffLineModeDlg::kMaxCounter);
+  QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
   counter->clear();
   QTest::keyClicks(counter, "70000");
   ASSERT_FALSE(messages.shown.empty());

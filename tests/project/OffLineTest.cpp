@@ -21,6 +21,7 @@ class OffLineCommandTest : public ::testing::Test {
     state.CurrentPart = &part;
     fqtest::SelectInContext(state.ctx, part);
     adapter.offLineSupported = 1;
+    window.state = &state;
   }
 
   fq::TargetState state;

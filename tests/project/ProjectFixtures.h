@@ -4,6 +4,7 @@
 
 #include "ProjectHost.h"
 #include "RecordFields.h"
+#include "TargetState.h"
 #include "vantic.h"
 #include "vq_process.h"
 
@@ -86,7 +87,8 @@ class FakeWindow : public fq::ProjectWindow {
  public:
   // Every call in order, by name.
   std::vector<std::string> calls;
-  TargetContext* ctx = nullptr;  // the context SelectProjectPart resets
+  TargetContext* ctx = nullptr;      // the context SelectProjectPart resets
+  fq::TargetState* state = nullptr;  // whose Busy flag TakeBusy() takes
 
   std::vector<std::uint8_t> buffer;
   std::string checksumText = "0000";
@@ -135,6 +137,17 @@ class FakeWindow : public fq::ProjectWindow {
   void ShowSystemError(int code) override {
     calls.push_back("ShowSystemError");
     systemErrors.push_back(code);
+  }
+  bool TakeBusy() override {
+    if (state != nullptr && state->Busy)
+      return false;
+    if (state != nullptr)
+      state->Busy = true;
+    return true;
+  }
+  void ReleaseBusy() override {
+    if (state != nullptr)
+      state->Busy = false;
   }
   void RunOffLineOperation() override {
     calls.push_back("RunOffLineOperation");

@@ -1,5 +1,5 @@
 #include "CommandGate.h"
-#include "MainWindowLayout.h"
+#include "ControlIds.h"
 
 #include <gtest/gtest.h>
 

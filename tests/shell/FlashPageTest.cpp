@@ -6,10 +6,11 @@
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "FileSizeLimit.h"
-#include "FlashPageExtension.h"
+#include "Files.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
+#include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -24,10 +25,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -35,19 +39,14 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
 namespace {
 
+using fqtest::ReadFile;
+
 using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
 using fqtest::IntelHex;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 QString TextOf(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -96,24 +95,21 @@ struct CodeAreaChooser : fq::InsertAreaChooser {
   }
 };
 
-// The main window with the Flash page, in a scratch folder.
+// The main window with its Flash page, in a scratch folder.
 struct PageWindow {
   PageWindow(const std::filesystem::path& folder, fq::TargetState& state,
-             fq::InsertAreaChooser& chooser)
-      : extension(state, &chooser) {
+             fq::InsertAreaChooser& chooser) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, extension.Hooks(), state);
-    extension.Attach(*window);
+    window = std::make_unique<CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *extension.Page(); }
+  CMainFlashDlg& Page() const { return *window->FlashPage(); }
   QString Field(int controlId) const { return TextOf(Page().control(controlId)); }
 
-  fq::FlashPageExtension extension;  // outlives the window
   std::unique_ptr<CFlashQuillDlg> window;
 };
 
@@ -157,12 +153,12 @@ TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_TRUE(chooser.requests[0].bufferEmpty);
   EXPECT_EQ(EditorBytes(page.Page()), code);
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "16");
+  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::id::kFileSize), "16");
   // 0x00 + 0x01 + ... + 0x0F, and the rest of the 32 KiB flash as 0xFF.
-  EXPECT_EQ(page.Field(CMainFlashDlg::kBufferChecksum), "0078");
-  EXPECT_EQ(page.Field(CMainFlashDlg::kChipChecksum), "7088");
-  EXPECT_FALSE(page.Field(CMainFlashDlg::kModifiedTime).isEmpty());
+  EXPECT_EQ(page.Field(fq::id::kBufferChecksum), "0078");
+  EXPECT_EQ(page.Field(fq::id::kChipChecksum), "7088");
+  EXPECT_FALSE(page.Field(fq::id::kModifiedTime).isEmpty());
   EXPECT_EQ(state.ctx.codeSize, 16u);
   EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
   EXPECT_EQ(page.window->AppSettings().values.loadFilePath, hexFile.string());
@@ -192,22 +188,21 @@ TEST_F(FlashPageFixture, SelectingAnotherPartEmptiesThePage) {
     auto* parts = qobject_cast<QComboBox*>(platform::FindControl(page.window.get(), id::kPartList));
     parts->setCurrentIndex(1 - c.partIndex);
     LoadHex(page);
-    Click(&page.Page(), CMainFlashDlg::kAutoReload);
+    Click(&page.Page(), fq::id::kAutoReload);
     ASSERT_EQ(page.Page().hexEditor()->dataLength(), 16u);
 
     parts->setCurrentIndex(c.partIndex);
 
     EXPECT_EQ(page.Page().hexEditor()->dataLength(), 0u);
-    for (int field :
-         {CMainFlashDlg::kFilePath, CMainFlashDlg::kFileSize, CMainFlashDlg::kBufferChecksum,
-          CMainFlashDlg::kChipChecksum, CMainFlashDlg::kModifiedTime}) {
+    for (int field : {fq::id::kFilePath, fq::id::kFileSize, fq::id::kBufferChecksum,
+                      fq::id::kChipChecksum, fq::id::kModifiedTime}) {
       EXPECT_TRUE(page.Field(field).isEmpty()) << field;
     }
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kAutoReload))
-                     ->isChecked());
-    EXPECT_FALSE(page.extension.Files()->history().autoReloadEnabled);
+    EXPECT_FALSE(
+        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kAutoReload))->isChecked());
+    EXPECT_FALSE(page.window->job().History().autoReloadEnabled);
     auto* saveChipChecksum =
-        qobject_cast<QAbstractButton*>(page.Page().control(CMainFlashDlg::kSaveChipChecksum));
+        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kSaveChipChecksum));
     EXPECT_EQ(saveChipChecksum->isVisibleTo(&page.Page()), c.saveChipChecksumShown);
     EXPECT_EQ(saveChipChecksum->isChecked(), c.saveChipChecksumShown);
     EXPECT_EQ(state.ctx.saveChipChecksum, c.saveChipChecksumShown ? 1 : 0);
@@ -278,14 +273,14 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
     const char* chinese;
   };
   const Caption captions[] = {
-      {CMainFlashDlg::kFilePathLabel, "File Path", "档案路径"},
-      {CMainFlashDlg::kFileSizeLabel, "File Size", "文件大小"},
-      {CMainFlashDlg::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
-      {CMainFlashDlg::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
-      {CMainFlashDlg::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
-      {CMainFlashDlg::kAutoReload, "Auto Reload", "自动重新加载"},
-      {CMainFlashDlg::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
-      {CMainFlashDlg::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
+      {fq::id::kFilePathLabel, "File Path", "档案路径"},
+      {fq::id::kFileSizeLabel, "File Size", "文件大小"},
+      {fq::id::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+      {fq::id::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
+      {fq::id::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
+      {fq::id::kAutoReload, "Auto Reload", "自动重新加载"},
+      {fq::id::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
+      {fq::id::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
   };
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
@@ -331,7 +326,7 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), code);
 
-  Click(&page.Page(), CMainFlashDlg::kAutoReload);
+  Click(&page.Page(), fq::id::kAutoReload);
   // The window's own activation, as after one of the program's dialogs, is
   // not a return from another program.
   QEvent windowActivated(QEvent::ActivationChange);
@@ -340,30 +335,63 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
 
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), grown);
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFileSize), "32");
-  EXPECT_EQ(page.Field(CMainFlashDlg::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::id::kFileSize), "32");
+  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
   EXPECT_EQ(state.ctx.codeSize, 32u);
+}
+
+// An Update Target that blocks on the worker thread until the test lets go.
+struct HeldOperation {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+  std::int32_t WaitThenReturn(std::int32_t result) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return released; });
+    return result;
+  }
+};
+
+TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
+  HeldOperation held;
+  adapter.onUpdateTarget = [&](TargetContext*) { return held.WaitThenReturn(0); };
+  PageWindow page(dir.path(), state, chooser);
+  LoadHex(page);
+  Click(&page.Page(), fq::id::kAutoReload);
+  const Bytes grown = Counting(32, 0x80);
+  WriteHex(grown);
+
+  Bytes duringOperation;
+  QTimer::singleShot(0, [&] {
+    ComeBackFromAnotherProgram();
+    duringOperation = EditorBytes(page.Page());
+    held.Release();
+  });
+  Click(page.window.get(), id::kUpdateTarget);
+
+  // The worker was reading the context: the reload waited for it.
+  EXPECT_EQ(duringOperation, code);
+  EXPECT_EQ(EditorBytes(page.Page()), grown);
 }
 
 // The window on the simulated adapter of the real library.
 struct SimulatedTargetFixture : testing::Test {
   fqtest::TempDir dir;
-  fqtest::TempDir targetDir;
+  fqtest::SimulatedTarget target;
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
   fq::TargetState state;
   CodeAreaChooser chooser;
 
-  SimulatedTargetFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
-    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
-    setenv("VANTIC_SPEED", "0", 1);
-  }
-  ~SimulatedTargetFixture() override {
-    unsetenv("VANTIC_STATE_DIR");
-    unsetenv("VANTIC_SPEED");
-  }
+  SimulatedTargetFixture() { fq::SetLanguageIndex(fq::kEnglish); }
 };
 
 TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
@@ -384,7 +412,7 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
   EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
   std::string expected(code.begin(), code.end());
   expected.append(flashSize - code.size(), static_cast<char>(fill));
-  const std::string flash = ReadFile(targetDir / "flash.bin");
+  const std::string flash = ReadFile(target.stateDir() / "flash.bin");
   EXPECT_EQ(flash.size(), flashSize);
   EXPECT_TRUE(flash == expected);
 }

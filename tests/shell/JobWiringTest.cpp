@@ -4,14 +4,15 @@
 #include "CFlashQuillDlg.h"
 #include "CHexEditBase.h"
 #include "CMainFlashDlg.h"
+#include "CMyComboBox.h"
+#include "COptionButton.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
-#include "FlashPageExtension.h"
-#include "JobExtension.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
 #include "RecordFields.h"
+#include "SimulatedTarget.h"
 #include "TempDir.h"
 #include "Texts.h"
 #include "VersionNote.h"
@@ -123,28 +124,25 @@ struct ScriptedPrompts : fq::ProjectPrompts {
   bool EditOffLineSettings(TargetContext&, std::uint32_t) override { return false; }
 };
 
-// The main window with the Flash page and the job commands.
+// The main window with its questions answered by the test.
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::TargetState& state,
-            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts)
-      : flashPage(state, &areas), job(flashPage, state, &isp, &prompts) {
+            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, job.Hooks(flashPage.Hooks()), state);
-    flashPage.Attach(*window);
-    job.Attach(*window);
+    window = std::make_unique<CFlashQuillDlg>(environment, state,
+                                              fq::WindowAnswers{&areas, &isp, &prompts});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *flashPage.Page(); }
+  CMainFlashDlg& Page() const { return *window->FlashPage(); }
+  fq::Job& Job() const { return window->job(); }
   QString Field(int controlId) const {
     return qobject_cast<QLineEdit*>(Page().control(controlId))->text();
   }
 
-  fq::FlashPageExtension flashPage;
-  fq::JobExtension job;
   std::unique_ptr<CFlashQuillDlg> window;
 };
 
@@ -220,6 +218,34 @@ TEST_F(FakePanelFixture, SelectingAPartFillsTheOptionPanel) {
   EXPECT_EQ(SlotValue(state.ctx, kWdtKey), 0);
 }
 
+// The panel's controls are the program's own classes, each linked to the
+// option it shows.
+TEST_F(FakePanelFixture, OptionControlsCarryTheirOptionLinks) {
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  QWidget* window = job.window.get();
+  const struct {
+    int list;
+    std::int32_t key;
+    int slot;
+  } lists[] = {{0, kIspKey, 0}, {1, kIapKey, 1}, {2, kBootKey, 2}, {3, 0, -1}, {5, 0, -1}};
+  for (const auto& expected : lists) {
+    SCOPED_TRACE(expected.list);
+    auto* combo = qobject_cast<CMyComboBox*>(List(window, expected.list));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->optionKey, expected.key);
+    EXPECT_EQ(combo->slotIndex, expected.slot);
+  }
+  auto* wdt = qobject_cast<COptionButton*>(Check(window, 0));
+  ASSERT_NE(wdt, nullptr);
+  EXPECT_EQ(wdt->optionKey, kWdtKey);
+  EXPECT_EQ(wdt->slotIndex, 3);
+  for (int box = 1; box < 14; ++box) {
+    auto* unused = qobject_cast<COptionButton*>(Check(window, box));
+    ASSERT_NE(unused, nullptr) << box;
+    EXPECT_EQ(unused->slotIndex, -1) << box;
+  }
+}
+
 TEST_F(FakePanelFixture, ChoosingAnIspSizeUpdatesTheIapListAndTheSlots) {
   JobWindow job(dir.path(), state, areas, isp, prompts);
   QWidget* window = job.window.get();
@@ -242,16 +268,19 @@ TEST_F(FakePanelFixture, ChoosingAnIspSizeUpdatesTheIapListAndTheSlots) {
 TEST_F(FakePanelFixture, OffLineModeAsksTheLibraryEvenWhileBusy) {
   JobWindow job(dir.path(), state, areas, isp, prompts);
   QWidget* window = job.window.get();
-  job.window->Gate().SetOwnState(id::kOffLineMode, true);
-  job.window->RefreshControls();
+  const std::filesystem::path hexFile = dir / "firmware.hex";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(Counting(16, 0));
+  messages.openResults.push_back({true, hexFile.string(), 3});
+  Click(window, id::kLoadFile);
+  ASSERT_TRUE(Enabled(window, id::kOffLineMode));
   adapter.offLineSupported = 0;
   state.Busy = true;
 
   Click(window, id::kOffLineMode);
 
   state.Busy = false;
-  job.window->RefreshControls();
   EXPECT_FALSE(Enabled(window, id::kOffLineMode));
+  EXPECT_EQ(adapter.CallCount(fq::AdapterFunction::OffLineMode), 0);
 }
 
 TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
@@ -267,14 +296,14 @@ TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
   const PartRecord otherSeries = fqtest::MakePart("KDR9999", 53, 77, 4096);
   const PartRecord notListed = fqtest::MakePart("KDR0405", 54, 14, 4096);
   for (const PartRecord* part : {&otherSeries, &notListed}) {
-    EXPECT_FALSE(job.job.SelectProjectPart(*part));
+    EXPECT_FALSE(job.Job().SelectListedPart(*part));
     EXPECT_EQ(state.CurrentPart, selected);
     EXPECT_EQ(Items(series), seriesItems);
     EXPECT_EQ(Items(parts), partItems);
     EXPECT_EQ(parts->currentIndex(), 0);
     EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0x800);
   }
-  EXPECT_TRUE(job.job.SelectProjectPart(*selected));
+  EXPECT_TRUE(job.Job().SelectListedPart(*selected));
   EXPECT_EQ(SlotValue(state.ctx, kIspKey), 0);
 }
 
@@ -335,7 +364,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
 // The window on the simulated adapter of the real library.
 struct SimulatedJobFixture : testing::Test {
   fqtest::TempDir dir;
-  fqtest::TempDir targetDir;
+  fqtest::SimulatedTarget target;
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
@@ -344,15 +373,7 @@ struct SimulatedJobFixture : testing::Test {
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
 
-  SimulatedJobFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
-    setenv("VANTIC_STATE_DIR", targetDir.path().c_str(), 1);
-    setenv("VANTIC_SPEED", "0", 1);
-  }
-  ~SimulatedJobFixture() override {
-    unsetenv("VANTIC_STATE_DIR");
-    unsetenv("VANTIC_SPEED");
-  }
+  SimulatedJobFixture() { fq::SetLanguageIndex(fq::kEnglish); }
 };
 
 TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
@@ -373,7 +394,7 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   Click(window, id::kInsertIsp);
 
   EXPECT_EQ(isp.asked, 1);
-  const std::optional<std::uint32_t> ispMemory = job.job.Options().SelectedIspMemory();
+  const std::optional<std::uint32_t> ispMemory = job.Job().Options().SelectedIspMemory();
   ASSERT_TRUE(ispMemory.has_value());
   ASSERT_GE(*ispMemory, expectedSize);
   // The smallest ISP memory that holds the code is chosen, in the slot too.
@@ -394,7 +415,7 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   Click(window, id::kUpdateTarget);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  std::ifstream in(targetDir / "flash.bin", std::ios::binary);
+  std::ifstream in(target.stateDir() / "flash.bin", std::ios::binary);
   const Bytes flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(flash.size(), flashSize);
   EXPECT_EQ(Bytes(flash.begin() + address, flash.begin() + address + expectedSize), code);
@@ -433,8 +454,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   const QStringList listTexts = {List(window, 0)->currentText(), List(window, 1)->currentText(),
                                  List(window, 2)->currentText()};
   const bool checked = Check(window, 0)->isChecked();
-  const QString bufferChecksum = job.Field(CMainFlashDlg::kBufferChecksum);
-  const QString chipChecksum = job.Field(CMainFlashDlg::kChipChecksum);
+  const QString bufferChecksum = job.Field(fq::id::kBufferChecksum);
+  const QString chipChecksum = job.Field(fq::id::kChipChecksum);
   ASSERT_FALSE(bufferChecksum.isEmpty());
 
   const std::filesystem::path project = dir / "job.vqp";
@@ -469,8 +490,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
             listTexts);
   EXPECT_EQ(Check(window, 0)->isChecked(), checked);
   EXPECT_EQ(EditorBytes(job.Page()), code);
-  EXPECT_EQ(job.Field(CMainFlashDlg::kBufferChecksum), bufferChecksum);
-  EXPECT_EQ(job.Field(CMainFlashDlg::kChipChecksum), chipChecksum);
+  EXPECT_EQ(job.Field(fq::id::kBufferChecksum), bufferChecksum);
+  EXPECT_EQ(job.Field(fq::id::kChipChecksum), chipChecksum);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
 }
 

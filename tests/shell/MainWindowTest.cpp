@@ -3,10 +3,12 @@
 #include "CFlashQuillDlg.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
+#include "Files.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "PrivateProfile.h"
 #include "QtMessageDispatcher.h"
+#include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -30,6 +32,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -38,17 +41,12 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
 namespace {
 
+using fqtest::ReadFile;
+
 using fq::AdapterFunction;
 using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
@@ -96,10 +94,8 @@ struct WindowFixture : testing::Test {
     return platform::GetProfileString(ini, "SETTING", key, "<absent>", 2048);
   }
 
-  std::unique_ptr<CFlashQuillDlg> Open(const char* locale = "en_US.UTF-8",
-                                       CFlashQuillDlg::Extensions extensions = {}) {
-    auto window =
-        std::make_unique<CFlashQuillDlg>(Environment(locale), std::move(extensions), state);
+  std::unique_ptr<CFlashQuillDlg> Open(const char* locale = "en_US.UTF-8") {
+    auto window = std::make_unique<CFlashQuillDlg>(Environment(locale), state);
     window->show();
     return window;
   }
@@ -163,12 +159,12 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
   const platform::BaseUnits units = platform::DialogBaseUnits(window->font());
   EXPECT_EQ(window->width(), platform::DuToPixelsX(441, units));
   EXPECT_EQ(window->height(), platform::DuToPixelsY(396, units));
-  for (const fq::ControlDef& def : fq::MainWindowControls()) {
+  for (const platform::ControlDef& def : fq::MainWindowControls()) {
     SCOPED_TRACE(def.id);
     QWidget* control = Control(window.get(), def.id);
     ASSERT_NE(control, nullptr);
     const platform::PixelRect expected = platform::DuToPixels(def.rect, units);
-    if (def.kind == fq::ControlKind::Label) {
+    if (def.kind == platform::ControlKind::SingleLineLabel) {
       // Labels get one unit of room above and below for descenders.
       EXPECT_EQ(control->x(), expected.x);
       EXPECT_EQ(control->width(), expected.width);
@@ -177,7 +173,8 @@ TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
     EXPECT_EQ(control->x(), expected.x);
     EXPECT_EQ(control->y(), expected.y);
     EXPECT_EQ(control->width(), expected.width);
-    if (def.kind != fq::ControlKind::DropDownList && def.kind != fq::ControlKind::DropDownCombo) {
+    if (def.kind != platform::ControlKind::DropDownList &&
+        def.kind != platform::ControlKind::DropDownCombo) {
       EXPECT_EQ(control->height(), expected.height);
     }
     EXPECT_EQ(control->isVisible(), def.visible);
@@ -226,7 +223,7 @@ TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
   ASSERT_EQ(platform::ReadVersionInfo(elsewhere / "libvantic.so", library), 0);
   fq::ShellEnvironment environment = Environment();
   environment.libraryFile = (elsewhere / "libvantic.so").string();
-  CFlashQuillDlg window(environment, {}, state);
+  CFlashQuillDlg window(environment, state);
   const auto& v = library.numbers;
   EXPECT_EQ(window.StatusText(1),
             QString("DLL Version : %1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
@@ -506,36 +503,21 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(Stored("PartNo"), "KDR1016A");
 }
 
-TEST_F(WindowFixture, ActivationDuringAnOperationIsDeliveredAfterIt) {
-  Gate gate;
-  adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
-  int activations = 0;
-  CFlashQuillDlg::Extensions extensions;
-  extensions.windowActivated = [&] { ++activations; };
-  auto window = Open("en_US", std::move(extensions));
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(window->isActiveWindow());
-  activations = 0;
-  int duringOperation = -1;
-  QTimer::singleShot(0, [&] {
-    QApplicationStateChangeEvent activated(Qt::ApplicationActive);
-    QApplication::sendEvent(qApp, &activated);
-    duringOperation = activations;
-    gate.Release();
-  });
-  Click(window.get(), id::kUpdateTarget);
-  EXPECT_EQ(duringOperation, 0);
-  EXPECT_EQ(activations, 1);
-}
-
 TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   auto window = Open();
   Combo(window.get(), id::kPartList)->setCurrentIndex(2);  // id 60: Save VQP stays off
-  Click(window.get(), id::kUpdateTarget);
-  for (int control : {id::kLoadFile, id::kInsertIsp, id::kSeriesList, id::kPartList}) {
-    EXPECT_TRUE(Control(window.get(), control)->isEnabled()) << control;
+  const int controls[] = {id::kLoadFile,   id::kInsertIsp, id::kSaveVqp,
+                          id::kSeriesList, id::kPartList,  id::kUpdateTarget};
+  std::map<int, bool> before;
+  for (int control : controls) {
+    before[control] = Control(window.get(), control)->isEnabled();
   }
-  EXPECT_FALSE(Control(window.get(), id::kSaveVqp)->isEnabled());
+  EXPECT_TRUE(before[id::kLoadFile]);
+  EXPECT_FALSE(before[id::kSaveVqp]);
+  Click(window.get(), id::kUpdateTarget);
+  for (int control : controls) {
+    EXPECT_EQ(Control(window.get(), control)->isEnabled(), before[control]) << control;
+  }
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -647,10 +629,7 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
 // progress reaches the window, success is reported.
 TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   fqtest::TempDir dir;
-  fqtest::TempDir stateDir;
-  setenv("VANTIC_STATE_DIR", stateDir.path().c_str(), 1);
-  setenv("VANTIC_SPEED", "256", 1);
-  setenv("VANTIC_FAULT", "none", 1);
+  const fqtest::SimulatedTarget target("256", "none");
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope(&messages);
   platform::QtMessageDispatcher dispatcher;
@@ -661,7 +640,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   environment.appName = "flashquill";
   environment.localeName = "en_US";
   fq::TargetState state;
-  CFlashQuillDlg window(environment, {}, state);
+  CFlashQuillDlg window(environment, state);
   window.show();
 
   QComboBox* partList = Combo(&window, id::kPartList);
@@ -707,9 +686,6 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   EXPECT_TRUE(statuses.contains("Programming Code"));
   EXPECT_EQ(window.StatusText(0), "Verifying Code");
   EXPECT_FALSE(state.Busy);
-  unsetenv("VANTIC_STATE_DIR");
-  unsetenv("VANTIC_SPEED");
-  unsetenv("VANTIC_FAULT");
 }
 
 }  // namespace

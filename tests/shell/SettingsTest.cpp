@@ -1,3 +1,4 @@
+#include "Files.h"
 #include "PrivateProfile.h"
 #include "ScopedEnv.h"
 #include "Settings.h"
@@ -12,18 +13,10 @@
 
 namespace {
 
+using fqtest::ReadFile;
+using fqtest::WriteFile;
+
 using fq::Settings;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 std::string Stored(const std::filesystem::path& file, const char* key) {
   return platform::GetProfileString(file, "SETTING", key, "<absent>", 2048);

@@ -405,7 +405,7 @@ TEST_F(AdapterTest, ForcedResultsReachTheCaller) {
 }
 
 TEST_F(AdapterTest, SettingsFileBesideOrNamedIsRead) {
-  vantictest::WriteText(dir_ / "vantic.ini",
+  vantictest::WriteFile(dir_ / "vantic.ini",
                         "[vantic]\nfault = voltage\nresult.ReadChecksum = 0x2000000D\n");
   setenv("VANTIC_INI", (dir_ / "vantic.ini").c_str(), 1);
   int32_t answer = -1, value = 0;
@@ -418,7 +418,7 @@ TEST_F(AdapterTest, SettingsFileBesideOrNamedIsRead) {
 
 // The state folder cannot be made: the platform's code comes back as is.
 TEST_F(AdapterTest, StateFolderErrorsAreReportedAsPlatformCodes) {
-  vantictest::WriteText(dir_ / "plain-file", "x");
+  vantictest::WriteFile(dir_ / "plain-file", "x");
   setenv("VANTIC_STATE_DIR", (dir_ / "plain-file" / "state").c_str(), 1);
   CodeCopy code(TestCode(10, 1));
   code.Attach(ctx_);

@@ -19,7 +19,7 @@
 namespace {
 
 using vantictest::VanticTest;
-using vantictest::WriteText;
+using vantictest::WriteFile;
 
 class CatalogueTest : public VanticTest {
  protected:
@@ -27,7 +27,7 @@ class CatalogueTest : public VanticTest {
   // gets its own file, as the library reads each path once per run.
   PartRecord* Load(const std::string& text, int32_t* result = nullptr) {
     std::filesystem::path file = dir_ / ("catalogue-" + std::to_string(++count_) + ".txt");
-    WriteText(file, text);
+    WriteFile(file, text);
     setenv("VANTIC_CATALOGUE", file.c_str(), 1);
     PartRecord* list = nullptr;
     int32_t r = GetPartNoLists(&list);

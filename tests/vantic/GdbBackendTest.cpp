@@ -408,7 +408,7 @@ TEST_F(GdbBackendTest, NoServerIsNoAdapter) {
        {"unix:" + missing, std::string("127.0.0.1:1"), std::string("/dev/no-such-probe"),
         (dir_ / "plain-file").string(), std::string("not an address"), std::string("")}) {
     SCOPED_TRACE(address);
-    vantictest::WriteText(dir_ / "plain-file", "not a device");
+    vantictest::WriteFile(dir_ / "plain-file", "not a device");
     setenv("VANTIC_GDB_ADDRESS", address.c_str(), 1);
     CodeCopy code(TestCode(100, 1));
     code.Attach(ctx_);

@@ -18,7 +18,7 @@ namespace {
 
 using vantictest::ReadBytes;
 using vantictest::VanticTest;
-using vantictest::WriteBytes;
+using vantictest::WriteFile;
 
 class ProjectTest : public VanticTest {
  protected:
@@ -201,7 +201,7 @@ TEST_F(ProjectTest, DamagedAndForeignFilesAreRefusedWithoutTouchingTheRecord) {
   for (const auto& [what, bytes] : files) {
     SCOPED_TRACE(what);
     std::filesystem::path path = dir_ / "bad.vqp";
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     for (int32_t mode : {0, 1}) {
       TargetContext ctx = Job(path);
       ctx.codeImage = 0x77;
@@ -271,7 +271,7 @@ TEST_F(ProjectTest, AProjectOfAnOlderCatalogueIsRefused) {
   const std::string mode = "[option MODE]\nkind = list\nkey = 7\n";
   const std::string wdt = "[option WDT]\nkind = check\nkey = 16\n";
   const std::string catalogue = part + mode + "choices = Slow,0|Fast,1|Turbo,2\n" + wdt;
-  vantictest::WriteText(dir_ / "saved.txt", catalogue);
+  vantictest::WriteFile(dir_ / "saved.txt", catalogue);
   setenv("VANTIC_CATALOGUE", (dir_ / "saved.txt").c_str(), 1);
   TargetContext saved;
   SelectPart(saved, *Part("EDIT"));
@@ -301,7 +301,7 @@ TEST_F(ProjectTest, AProjectOfAnOlderCatalogueIsRefused) {
     SCOPED_TRACE(c.what);
     // The library reads each catalogue file once per run.
     const std::filesystem::path path = dir_ / ("now" + std::to_string(file++) + ".txt");
-    vantictest::WriteText(path, c.catalogue);
+    vantictest::WriteFile(path, c.catalogue);
     setenv("VANTIC_CATALOGUE", path.c_str(), 1);
     const PartRecord* now = Part("EDIT");
     ASSERT_NE(now, nullptr);
@@ -320,7 +320,7 @@ TEST_F(ProjectTest, AProjectOfAnOlderCatalogueIsRefused) {
 TEST_F(ProjectTest, AProjectForAPartNotInTheCatalogueIsNotSupported) {
   // Saved with a catalogue that knows part 999, loaded with the shipped one.
   std::filesystem::path catalogue = dir_ / "other.txt";
-  vantictest::WriteText(catalogue, "[part GONE]\nid = 999\nflash = 1K\n");
+  vantictest::WriteFile(catalogue, "[part GONE]\nid = 999\nflash = 1K\n");
   setenv("VANTIC_CATALOGUE", catalogue.c_str(), 1);
   TargetContext ctx{};
   ctx.partId = 999;

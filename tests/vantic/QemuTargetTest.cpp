@@ -132,7 +132,7 @@ TEST_F(QemuTargetTest, TwoTargetsProgrammedAtOnceByTwoProcessesBothRun) {
   std::vector<Job> jobs = {{&first, "FIRST001"}, {&second, "SECOND02"}};
   for (Job& job : jobs) {
     const std::filesystem::path file = dir_ / (job.tag + ".bin");
-    vantictest::WriteBytes(file, Firmware(job.tag));
+    vantictest::WriteFile(file, Firmware(job.tag));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::strncmp(*e, "VANTIC_GDB_ADDRESS=", 19) != 0)

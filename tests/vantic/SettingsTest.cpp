@@ -12,7 +12,7 @@
 
 namespace {
 
-using vantictest::WriteText;
+using vantictest::WriteFile;
 
 // Keeps HOME and XDG_CONFIG_HOME as they were.
 class SavedVariable {
@@ -54,10 +54,10 @@ class SettingsTest : public vantictest::VanticTest {
 };
 
 TEST_F(SettingsTest, EachKeyComesFromTheFirstSourceThatGivesIt) {
-  WriteText(dir_ / "lib" / "vantic.ini",
+  WriteFile(dir_ / "lib" / "vantic.ini",
             "[vantic]\nbackend = gdb\ngdb.address = 127.0.0.1:3333\ngdb.timeout = 100\n"
             "gdb.reset = reset run\nspeed = 5\n");
-  WriteText(dir_ / "user.ini",
+  WriteFile(dir_ / "user.ini",
             "[vantic]\ngdb.address = unix:/run/probe.sock\ngdb.timeout = 200\n"
             "gdb.reset =\n");
   setenv("VANTIC_INI", (dir_ / "user.ini").c_str(), 1);
@@ -75,12 +75,12 @@ TEST_F(SettingsTest, EachKeyComesFromTheFirstSourceThatGivesIt) {
 }
 
 TEST_F(SettingsTest, TheUsersFileIsThePerUserOneUnlessVanticIniNamesAnother) {
-  WriteText(dir_ / "lib" / "vantic.ini", "[vantic]\ngdb.address = library\n");
+  WriteFile(dir_ / "lib" / "vantic.ini", "[vantic]\ngdb.address = library\n");
   std::filesystem::create_directories(dir_ / "home" / ".config" / "vantic");
-  WriteText(dir_ / "home" / ".config" / "vantic" / "vantic.ini", "[vantic]\ngdb.address = home\n");
+  WriteFile(dir_ / "home" / ".config" / "vantic" / "vantic.ini", "[vantic]\ngdb.address = home\n");
   std::filesystem::create_directories(dir_ / "xdg" / "vantic");
-  WriteText(dir_ / "xdg" / "vantic" / "vantic.ini", "[vantic]\ngdb.address = xdg\n");
-  WriteText(dir_ / "named.ini", "[vantic]\ngdb.address = named\n");
+  WriteFile(dir_ / "xdg" / "vantic" / "vantic.ini", "[vantic]\ngdb.address = xdg\n");
+  WriteFile(dir_ / "named.ini", "[vantic]\ngdb.address = named\n");
 
   EXPECT_EQ(Read().gdbAddress, "home");
   setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
@@ -91,13 +91,13 @@ TEST_F(SettingsTest, TheUsersFileIsThePerUserOneUnlessVanticIniNamesAnother) {
   setenv("VANTIC_INI", (dir_ / "missing.ini").c_str(), 1);
   EXPECT_EQ(Read().gdbAddress, "library");
   // A relative name is taken from the library's folder.
-  WriteText(dir_ / "lib" / "other.ini", "[vantic]\ngdb.address = beside\n");
+  WriteFile(dir_ / "lib" / "other.ini", "[vantic]\ngdb.address = beside\n");
   setenv("VANTIC_INI", "other.ini", 1);
   EXPECT_EQ(Read().gdbAddress, "beside");
 }
 
 TEST_F(SettingsTest, AValueNotUnderstoodNamesWhereItCameFrom) {
-  WriteText(dir_ / "lib" / "vantic.ini", "[vantic]\ngdb.timeout = soon\n");
+  WriteFile(dir_ / "lib" / "vantic.ini", "[vantic]\ngdb.timeout = soon\n");
   vantic::Settings s = Read();
   EXPECT_TRUE(s.badSetting);
   EXPECT_EQ(s.gdbTimeoutMs, 5000u);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "TempDir.h"
 #include "vantic.h"
 #include "vq_process.h"
@@ -23,6 +24,10 @@
 extern char** environ;
 
 namespace vantictest {
+
+using fqtest::ReadBytes;
+using fqtest::ReadFile;
+using fqtest::WriteFile;
 
 inline void ClearVanticEnvironment() {
   std::vector<std::string> names;
@@ -33,22 +38,6 @@ inline void ClearVanticEnvironment() {
   }
   for (const std::string& name : names)
     unsetenv(name.c_str());
-}
-
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
 }
 
 inline std::uint16_t ByteSum(const std::vector<std::uint8_t>& bytes) {

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AsciiText.h"
 #include "CatalogueText.h"
 
 #include <dlfcn.h>
@@ -20,33 +21,16 @@ constexpr std::size_t kValueSize = 4096;
 std::string EnvName(std::string_view key) {
   std::string name = "VANTIC_";
   for (char c : key) {
-    name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name += c == '.' ? '_' : platform::AsciiToUpper(c);
   }
   return name;
-}
-
-std::string Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-    ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-    --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::optional<std::string> FromProfile(const platform::PrivateProfile& profile,
                                        std::string_view key) {
   // A default that no real value can equal tells a missing key apart.
   static constexpr char kMissing[] = "\x01";
-  std::string value = Trim(profile.GetString(kSection, key, kMissing, kValueSize));
+  std::string value(platform::Trim(profile.GetString(kSection, key, kMissing, kValueSize)));
   if (value == kMissing || value.empty())
     return std::nullopt;
   return value;
@@ -101,7 +85,7 @@ std::optional<Fault> ParseFault(std::string_view text) {
       {"options_fail", Fault::OptionsFail},
       {"verify_fail", Fault::VerifyFail},
   };
-  std::string lower = Lower(text);
+  std::string lower = platform::AsciiToLower(text);
   for (const auto& row : kFaults) {
     if (lower == row.name)
       return row.fault;
@@ -110,7 +94,7 @@ std::optional<Fault> ParseFault(std::string_view text) {
 }
 
 std::optional<bool> ParseBool(std::string_view text) {
-  std::string lower = Lower(text);
+  std::string lower = platform::AsciiToLower(text);
   if (lower == "1" || lower == "yes" || lower == "on" || lower == "true")
     return true;
   if (lower == "0" || lower == "no" || lower == "off" || lower == "false")
@@ -146,7 +130,7 @@ std::string LibraryFolder() {
 std::optional<std::string> SettingsSources::Find(std::string_view key, std::string* origin) const {
   std::string variable = EnvName(key);
   if (const char* env = std::getenv(variable.c_str()); env != nullptr) {
-    std::string value = Trim(env);
+    std::string value(platform::Trim(env));
     if (!value.empty()) {
       if (origin != nullptr)
         *origin = variable;
@@ -194,7 +178,7 @@ Settings ReadSettingsFrom(const std::string& folder) {
   auto Lookup = [&sources](const char* key) { return sources.Find(key); };
 
   if (auto v = Lookup("backend")) {
-    std::string lower = Lower(*v);
+    std::string lower = platform::AsciiToLower(*v);
     if (lower == "simulated") {
       s.backend = Backend::Simulated;
     } else if (lower == "none") {

@@ -2,7 +2,6 @@
 
 #include "vq_process.h"
 
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -69,13 +68,24 @@ void ConsoleMessageDispatcher::PumpUntil(const std::function<bool()>& done) {
       return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    queued_.wait_for(lock, std::chrono::milliseconds(5), [&] {
+    queued_.wait(lock, [&] {
+      if (woken_)
+        return true;
       for (const Task& task : tasks_)
         if (task.thread == self)
           return true;
       return false;
     });
+    woken_ = false;
   }
+}
+
+void ConsoleMessageDispatcher::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+  }
+  queued_.notify_all();
 }
 
 }  // namespace platform

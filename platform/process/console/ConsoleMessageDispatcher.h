@@ -26,9 +26,11 @@ class ConsoleMessageDispatcher {
 
   // Runs the queued tasks of the calling thread; returns how many ran.
   std::size_t Pump();
-  // Pumps until `done` answers true, waking for each new task and at least
-  // every few milliseconds to ask `done` again.
+  // Pumps until `done` answers true, asking it again after each new task
+  // and each Wake(). Whatever makes `done` true must call Wake() after it.
   void PumpUntil(const std::function<bool()>& done);
+  // Makes PumpUntil() ask `done` again; callable from any thread.
+  void Wake();
   // Tasks waiting to be pumped, of every thread.
   std::size_t Queued();
 
@@ -43,6 +45,7 @@ class ConsoleMessageDispatcher {
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<Task> tasks_;
+  bool woken_ = false;  // a Wake() that PumpUntil() has not seen yet
 };
 
 }  // namespace platform

@@ -194,6 +194,11 @@ void ImageFiles::PartSelected(const PartRecord* part) {
   history_ = LoadHistory{};
 }
 
+void ImageFiles::ProjectLoaded() {
+  history_.reloadPath.reset();
+  history_.preLoadBuffer.reset();
+}
+
 void ImageFiles::ShowStatusMessage(int key) const {
   const TextTable* row = FindByKey(StatusMessages, key);
   platform::Messages().ShowMessage(owner_, row != nullptr ? TextFor(*row) : "", "",
@@ -281,7 +286,6 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
 
   ctx_.fillByte = choice->fillByte;
   ctx_.fillUnused = choice->fillUnused ? 1 : 0;
-  history_.lastLoad = {choice->address, static_cast<std::uint32_t>(image.size()), isHex};
   if (std::uint64_t{choice->address} + image.size() > flashSize) {
     ShowStatusMessage(kMsgAddressExceedsChip);
     return -1;
@@ -297,6 +301,8 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
   else
     history_.preLoadBuffer.emplace(existing.begin(), existing.end());
 
+  history_.reloadPath = path;
+  history_.lastLoad = {choice->address, static_cast<std::uint32_t>(image.size()), isHex};
   Commit(std::move(composed), path, FileModifiedText(path));
   platform::CopyToField(platform::FileNamePart(path), ctx_.codeFileName, sizeof ctx_.codeFileName);
   host_.CodeLoaded();
@@ -357,9 +363,12 @@ void ImageFiles::SaveBuffer(const std::tm& localNow) {
 }
 
 void ImageFiles::AutoReload(bool adapterBusy) {
-  if (!history_.autoReloadEnabled || adapterBusy || part_ == nullptr)
+  if (!history_.autoReloadEnabled || adapterBusy || part_ == nullptr || !history_.reloadPath)
     return;
-  const std::string& path = settings_.loadFilePath;
+  const std::string& path = *history_.reloadPath;
+  // A project is never an image, whatever put its name here.
+  if (UpperExtension(path) == "VQP")
+    return;
   const bool isHex = history_.lastLoad.isHex;
   const std::uint32_t address = history_.lastLoad.address;
 

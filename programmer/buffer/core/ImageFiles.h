@@ -53,8 +53,11 @@ struct ImageFileRead {
 // padded.
 ImageFileRead ReadImageFile(const std::string& path, bool isHex, std::uint64_t maxLength);
 
-// What the next auto reload repeats. Cleared by part selection.
+// What the next auto reload repeats: set only by an image load that put its
+// image into the buffer, so a refused or cancelled load (a project included)
+// leaves it alone. Cleared by part selection and by a project load.
 struct LoadHistory {
+  std::optional<std::string> reloadPath;  // unset: the auto reload does nothing
   LastLoad lastLoad;
   std::optional<ByteBlock> preLoadBuffer;  // the buffer before the last merging load
   bool autoReloadEnabled = false;
@@ -143,6 +146,9 @@ class ImageFiles {
   // A part was selected (or none): forget the last load, the pre-load copy
   // and the Auto Reload switch.
   void PartSelected(const PartRecord* part);
+  // A project replaced the buffer: the auto reload waits for the next image
+  // load, since it would put the old image over the project's code.
+  void ProjectLoaded();
   const PartRecord* part() const { return part_; }
 
   void LoadFile();

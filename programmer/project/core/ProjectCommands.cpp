@@ -150,24 +150,23 @@ void ProjectCommands::LoadProject(const std::string& path) {
   window_.SetOffLineModeEnabled(true);
 }
 
-void ProjectCommands::OffLineCommand() {
+OffLineRun ProjectCommands::OffLineCommand() {
   std::int32_t supported = 0;
   if (Adapter().IsSupportOffLineMode(&supported) == 0 && supported == 0) {
     window_.SetOffLineModeEnabled(false);
-    return;
+    return OffLineRun::Unsupported;
   }
-  if (state_.Busy)
-    return;
   const PartRecord* part = state_.CurrentPart;
-  if (part == nullptr)
-    return;
-  state_.Busy = true;
+  if (part == nullptr || !window_.TakeBusy())
+    return OffLineRun::NotRun;
 
   const std::uint32_t maxStart = part->flashSize >= 16 ? part->flashSize - 16 : 0;
   state_.ctx.serialAddress = maxStart;
-  if (prompts_.EditOffLineSettings(state_.ctx, maxStart))
+  const bool accepted = prompts_.EditOffLineSettings(state_.ctx, maxStart);
+  if (accepted)
     window_.RunOffLineOperation();
-  state_.Busy = false;
+  window_.ReleaseBusy();
+  return accepted ? OffLineRun::Ran : OffLineRun::NotRun;
 }
 
 }  // namespace fq

@@ -28,6 +28,13 @@
 
 namespace fq {
 
+// How far Off-Line Mode got.
+enum class OffLineRun {
+  Unsupported,  // the library does not offer off-line mode
+  NotRun,       // busy, no part, or the settings were cancelled
+  Ran           // the operation ran; its result has been reported
+};
+
 class ProjectCommands {
  public:
   // `saveVqpPath` is the remembered project path setting (UTF-8), owned by
@@ -49,7 +56,7 @@ class ProjectCommands {
 
   void SaveVqpCommand();
   void LoadProject(const std::string& path);
-  void OffLineCommand();
+  OffLineRun OffLineCommand();
 
  private:
   // A SaveVQP or LoadVQP result other than 0 and -1: the library's table

@@ -52,9 +52,14 @@ class ProjectWindow {
   // A platform error code with its system text, as the operation runner
   // shows it (owner: the main window, no caption).
   virtual void ShowSystemError(int code) = 0;
+  // Busy for the Off-Line Mode dialog and its run, taken and released as
+  // every adapter command takes it, so the window hears of both changes;
+  // TakeBusy() is false when another command holds it.
+  virtual bool TakeBusy() = 0;
+  virtual void ReleaseBusy() = 0;
   // Runs OffLineMode on the worker thread from the copy of the code onwards
   // and reports its result as Update Target's result is reported. Called
-  // with Busy already set by the command, which clears it once this returns.
+  // with Busy taken by the command, which releases it once this returns.
   virtual void RunOffLineOperation() = 0;
 };
 

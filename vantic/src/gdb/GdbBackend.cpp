@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "CodePage.h"
 #include "GdbCrc.h"
 #include "Operation.h"
@@ -52,14 +53,6 @@ std::int32_t ResultFor(const Status& s, Step step) {
   return VANTIC_E_INTERNAL;
 }
 
-std::string Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return std::string(text);
-}
-
 // One call's conversation with the server: opened, used, and always ended
 // with a detach (or, after a failure, an attempt at one), with one line on
 // stderr when something went wrong.
@@ -94,7 +87,7 @@ class Conversation {
     bool any = false;
     while (!commands.empty()) {
       std::size_t semicolon = commands.find(';');
-      std::string command = Trim(commands.substr(0, semicolon));
+      std::string command(platform::Trim(commands.substr(0, semicolon), " \t"));
       commands.remove_prefix(semicolon == std::string_view::npos ? commands.size() : semicolon + 1);
       if (command.empty())
         continue;

@@ -1,9 +1,10 @@
 #include "MemoryMap.h"
 
+#include "AsciiText.h"
+
 #include <expat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace vantic::gdb {
@@ -13,10 +14,7 @@ namespace {
 // Numbers as GDB reads them (strtoul with base 0): 0x hexadecimal, a leading
 // 0 octal, else decimal; blanks around are allowed, nothing else.
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
+  text = platform::Trim(text);
   if (text.empty())
     return std::nullopt;
   unsigned base = 10;

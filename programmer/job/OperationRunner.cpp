@@ -1,0 +1,121 @@
+#include "OperationRunner.h"
+
+#include "Adapter.h"
+#include "CodeCopy.h"
+#include "PartContext.h"
+#include "ResultMessages.h"
+
+#include <cerrno>
+
+namespace fq {
+
+std::optional<std::string> StatusPaneText(std::intptr_t value) {
+  switch (value) {
+    case VANTIC_STATUS_NONE:
+      return std::string();
+    case VANTIC_STATUS_PROGRAMMING:
+      return std::string("Programming Code");
+    case VANTIC_STATUS_VERIFYING:
+      return std::string("Verifying Code");
+    default:
+      return std::nullopt;
+  }
+}
+
+bool OperationRunner::TakeBusy() {
+  if (state_.Busy) {
+    return false;
+  }
+  state_.Busy = true;
+  if (window.busyChanged) {
+    window.busyChanged(true);
+  }
+  return true;
+}
+
+void OperationRunner::ReleaseBusy() {
+  state_.Busy = false;
+  if (window.busyChanged) {
+    window.busyChanged(false);
+  }
+}
+
+std::string OperationRunner::PartName() const {
+  return state_.CurrentPart != nullptr ? fq::parts::PartDisplayName(*state_.CurrentPart)
+                                       : std::string();
+}
+
+bool OperationRunner::RunWorkerOperation(Operation operation) {
+  if (!TakeBusy()) {
+    return false;
+  }
+  RunWorker(operation);
+  ReleaseBusy();
+  return true;
+}
+
+void OperationRunner::RunWorker(Operation operation) {
+  {
+    TargetContext& ctx = state_.ctx;
+    const std::span<const std::uint8_t> code =
+        window.codeBuffer ? window.codeBuffer() : std::span<const std::uint8_t>();
+    CodeCopy copy(ctx, code);
+    if (!copy.ok()) {
+      // The library must never see a job whose code is missing.
+      ShowSystemError(window.owner, "", ENOMEM);
+    } else {
+      ctx.notifyWindow = window.notifyWindow;
+      TargetContext* job = &ctx;
+      state_.WorkerThread = AdapterWorker::Start(
+          [job, operation] {
+            const AdapterApi& api = Adapter();
+            return operation == Operation::UpdateTarget ? api.UpdateTarget(job)
+                                                        : api.OffLineMode(job);
+          },
+          window.workerEnded);
+      if (state_.WorkerThread) {
+        if (window.workerStarted) {
+          window.workerStarted();
+        }
+        if (window.waitForWorker) {
+          window.waitForWorker(*state_.WorkerThread);
+        }
+        state_.WorkerThread->Wait();
+        ReportResult(window.owner, state_.WorkerThread->ExitCode(), PartName(), window.appName);
+        state_.WorkerThread.reset();
+      }
+    }
+  }
+}
+
+bool OperationRunner::CheckId() {
+  if (!TakeBusy()) {
+    return false;
+  }
+  std::int32_t answer = -1;
+  const std::int32_t result = Adapter().CheckDeviceID(&state_.ctx, &answer);
+  if (result == 0) {
+    ShowUserMessage(window.owner, CheckIdMessage(answer));
+  } else {
+    ReportResult(window.owner, result, PartName(), window.appName);
+  }
+  ReleaseBusy();
+  return true;
+}
+
+bool OperationRunner::ReadChipChecksum() {
+  if (!TakeBusy()) {
+    return false;
+  }
+  std::int32_t value = 0;
+  const std::int32_t result = Adapter().ReadChecksum(&state_.ctx, &value);
+  if (result == 0) {
+    ShowUserMessage(window.owner, ChipChecksumMessage(value));
+  } else {
+    ReportResult(window.owner, result, PartName(), window.appName);
+  }
+  ReleaseBusy();
+  return true;
+}
+
+}  // namespace fq

@@ -1,0 +1,342 @@
+#include "Job.h"
+
+#include "../parts/CatalogueFixture.h"
+#include "FakeAdapter.h"
+#include "MessageService.h"
+#include "PartContext.h"
+#include "TempDir.h"
+#include "vq_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fq::AdapterFunction;
+using partstest::MakePart;
+
+// A front end made of plain records: the buffer in memory, the code area for
+// every load, and a log of what the job asked it to refresh.
+class RecordingHost : public fq::JobHost {
+ public:
+  std::optional<fq::InsertAreaChoice> ChooseInsertArea(
+      const fq::InsertAreaRequest& request) override {
+    if (!placeImage)
+      return std::nullopt;
+    return fq::InsertAreaChoice{true, imageAddress, request.fillByte, request.fillUnused};
+  }
+  std::optional<fq::IspCodeChoice> ChooseIspCode(const fq::IspCodeRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> AskCustomerString() override { return std::nullopt; }
+  std::optional<fq::RequestFormFields> AskRequestFormFields() override { return std::nullopt; }
+  void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
+  bool EditOffLineSettings(TargetContext&, std::uint32_t) override {
+    return duringOffLineDialog ? duringOffLineDialog() : false;
+  }
+  void WriteOutput(const std::string& line) override { output.push_back(line); }
+  fq::ByteView BufferBytes() const override { return buffer; }
+  void AssignBuffer(fq::ByteView bytes) override { buffer.assign(bytes.begin(), bytes.end()); }
+  void ShowFacts(const fq::PageFacts&) override {}
+  std::string BufferChecksumText() const override { return "0000"; }
+  void ShowSaveChipChecksum(bool, bool) override {}
+  void WaitForWorker(const fq::AdapterWorker&) override {
+    if (duringWorker)
+      duringWorker();
+  }
+  void BusyChanged(bool busy) override { busyChanges.push_back(busy); }
+  void PartSelected(const PartRecord& part) override {
+    selected.push_back(fq::parts::PartDisplayName(part));
+    // The context is already the part's when the page is emptied for it.
+    contextMatched.push_back(ctx != nullptr && ctx->partId == part.partId);
+    buffer.clear();
+  }
+
+  const TargetContext* ctx = nullptr;
+  fq::ByteBlock buffer;
+  std::vector<std::string> selected;
+  std::vector<bool> contextMatched;
+  std::vector<std::string> output;
+  std::function<void()> duringWorker;
+  std::function<bool()> duringOffLineDialog;  // its answer: OK or Cancel
+  bool placeImage = true;                     // false: Select Insert Area is cancelled
+  std::uint32_t imageAddress = 0;
+  std::vector<bool> busyChanges;
+};
+
+class JobFixture : public ::testing::Test {
+ protected:
+  JobFixture() {
+    catalogue.Add(MakePart("KDR1016A", 52))
+        .Add(MakePart("KDR0859", 59))
+        .Add(MakePart("HIDDEN1", 90, 14, 0))
+        .Add(MakePart("ELSEWHERE", 91, 77));
+    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported = 1;
+    host.ctx = &state.ctx;
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fqtest::TempDir dir;
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService scope{&messages};
+  fq::FakeAdapter adapter;
+  partstest::Catalogue catalogue;
+  fq::TargetState state;
+  RecordingHost host;
+  std::string loadPath, savePath, ispPath, vqpPath;
+  int filter = 0;
+  fq::Job job{state, host, fq::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+};
+
+// Intel HEX text of four bytes at address 0.
+std::string HexOfFour(const std::string& bytes) {
+  unsigned sum = 4;
+  std::string text = ":04000000";
+  char digits[3];
+  for (const char c : bytes) {
+    const auto value = static_cast<unsigned char>(c);
+    sum += value;
+    std::snprintf(digits, sizeof digits, "%02X", value);
+    text += digits;
+  }
+  std::snprintf(digits, sizeof digits, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  text += digits;
+  text += "\n:00000001FF\n";
+  return text;
+}
+
+std::string Text(const fq::ByteBlock& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The auto reload repeats the last load that put an image into the buffer,
+// here a HEX file. A later load that fails, whatever the reason, must leave
+// it reading that file as HEX.
+class AutoReloadFixture : public JobFixture {
+ protected:
+  AutoReloadFixture() {
+    job.Start();
+    image = WriteFile("app.hex", HexOfFour("CODE"));
+    ChooseInLoadFile(image);
+    job.LoadFile();
+    job.SetAutoReload(true);
+  }
+
+  void ChooseInLoadFile(const std::string& path) {
+    messages.openResults.push_back(platform::FileDialogResult{true, path, 1});
+  }
+
+  std::string image;
+};
+
+TEST_F(AutoReloadFixture, ARefusedOrCancelledLoadKeepsWhatTheReloadReads) {
+  ASSERT_EQ(Text(host.buffer), "CODE");
+  const std::uint32_t flashSize = job.Part()->flashSize;
+  const struct {
+    const char* what;
+    std::string file;
+    std::string bytes;
+    std::function<void()> arrange;
+    const char* message;  // what the refusal shows; nullptr: nothing
+  } cases[] = {
+      {"a project the library finds malformed", "bad.vqp", "not a project",
+       [&] { adapter.SetResult(AdapterFunction::LoadVQP, VANTIC_E_VQP_BAD_FORMAT); },
+       "VQP is bad format !"},
+      {"a binary larger than the flash", "big.bin", std::string(flashSize + 1, 'B'), [] {},
+       "File size is too large !"},
+      {"a cancelled Select Insert Area", "other.bin", "OTHR", [&] { host.placeImage = false; },
+       nullptr},
+      {"an address past the flash", "other.bin", "OTHR", [&] { host.imageAddress = flashSize - 2; },
+       "Address is exceed chip size !"},
+  };
+  int round = 0;
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.what);
+    const std::string reloaded = "NEW" + std::to_string(round++);
+    WriteFile("app.hex", HexOfFour(reloaded));
+    refused.arrange();
+    messages.shown.clear();
+    ChooseInLoadFile(WriteFile(refused.file, refused.bytes));
+    job.LoadFile();
+    if (refused.message != nullptr) {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, refused.message);
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+
+    job.WindowActivated();
+    EXPECT_EQ(Text(host.buffer), reloaded);
+    adapter.SetResult(AdapterFunction::LoadVQP, VANTIC_OK);
+    host.placeImage = true;
+    host.imageAddress = 0;
+  }
+}
+
+TEST_F(AutoReloadFixture, AfterAProjectLoadNothingReloadsUntilTheNextImageLoad) {
+  const std::int32_t partId = job.Part()->partId;
+  std::uint8_t projectCode[] = {'V', 'Q', 'P', '!'};
+  const std::uint32_t code = vqBlockHandle(projectCode);
+  adapter.onLoadVqp = [&](TargetContext* ctx, std::int32_t stage) {
+    ctx->partId = partId;
+    if (stage == 1) {
+      ctx->codeImage = code;
+      ctx->codeSize = sizeof projectCode;
+    }
+    return VANTIC_OK;
+  };
+  ChooseInLoadFile(WriteFile("job.vqp", "project file bytes"));
+  job.LoadFile();
+  vqReleaseBlockHandle(code);
+  ASSERT_EQ(Text(host.buffer), "VQP!");
+
+  WriteFile("app.hex", HexOfFour("NEW1"));
+  // The switch is set again after the part selection the project made.
+  job.SetAutoReload(true);
+  job.WindowActivated();
+  EXPECT_EQ(Text(host.buffer), "VQP!");
+
+  ChooseInLoadFile(image);
+  job.LoadFile();
+  WriteFile("app.hex", HexOfFour("NEW2"));
+  job.WindowActivated();
+  EXPECT_EQ(Text(host.buffer), "NEW2");
+}
+
+// Off-Line Mode holds Busy while its dialog is open and while it runs; a
+// return to the window meanwhile is delivered once, as soon as it ends,
+// whether the dialog was confirmed or cancelled.
+TEST_F(AutoReloadFixture, AReturnDuringOffLineModeReloadsOnceItEnds) {
+  for (const bool confirmed : {true, false}) {
+    SCOPED_TRACE(confirmed ? "OK" : "Cancel");
+    host.busyChanges.clear();
+    WriteFile("app.hex", HexOfFour("OLD!"));
+    job.WindowActivated();
+    ASSERT_EQ(Text(host.buffer), "OLD!");
+    WriteFile("app.hex", HexOfFour("NEW!"));
+
+    std::string duringDialog;
+    host.duringOffLineDialog = [&] {
+      EXPECT_TRUE(job.Busy());
+      job.WindowActivated();
+      duringDialog = Text(host.buffer);
+      return confirmed;
+    };
+    const int runsBefore = adapter.CallCount(AdapterFunction::OffLineMode);
+    job.OffLineMode();
+
+    EXPECT_EQ(duringDialog, "OLD!");
+    EXPECT_EQ(Text(host.buffer), "NEW!");
+    EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(adapter.CallCount(AdapterFunction::OffLineMode) - runsBefore, confirmed ? 1 : 0);
+
+    // Delivered once: the next command does not reload again.
+    WriteFile("app.hex", HexOfFour("LATE"));
+    ASSERT_TRUE(job.CheckId());
+    EXPECT_EQ(Text(host.buffer), "NEW!");
+  }
+}
+
+TEST_F(JobFixture, StartSelectsTheRememberedPartOnce) {
+  job.SetRememberedPart("KDR0859");
+  job.Start();
+
+  ASSERT_NE(job.Part(), nullptr);
+  EXPECT_EQ(job.Part()->partId, 59);
+  EXPECT_EQ(state.CurrentPart, job.Part());
+  EXPECT_EQ(job.Options().part(), job.Part());
+  EXPECT_EQ(host.selected, (std::vector<std::string>{"KDR0859"}));
+  EXPECT_EQ(host.contextMatched, (std::vector<bool>{true}));
+  EXPECT_FALSE(job.OffLineModeEnabled());
+
+  job.ChoosePart(0);
+  EXPECT_EQ(host.selected.back(), "KDR1016A");
+  EXPECT_EQ(state.ctx.partId, 52);
+  EXPECT_EQ(job.RememberedPart(), "KDR1016A");
+  // Whether off-line mode is offered was asked at the start only.
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::IsSupportOffLineMode), 1);
+}
+
+// The command line lists the parts by the same rule the lists are filled
+// with: walking every type and series of the lists gives the same parts.
+TEST_F(JobFixture, ListedPartsAreWhatTheListsOffer) {
+  job.Start();
+  std::vector<std::string> offered;
+  const fq::parts::DeviceSelection& lists = job.Selection();
+  for (int type = 0; type < lists.Types().Size(); ++type) {
+    job.ChooseType(type);
+    for (int series = 0; series < lists.Series().Size(); ++series) {
+      job.ChooseSeries(series);
+      for (const fq::parts::ChoiceItem& item : lists.Parts().Items())
+        offered.push_back(item.text);
+    }
+  }
+  std::vector<std::string> listed;
+  for (const fq::parts::ListedPart& part : job.ListedParts()) {
+    listed.push_back(part.name);
+    EXPECT_EQ(part.type, "Cortex-M0");
+    EXPECT_EQ(part.series, "KDR Series");
+  }
+  EXPECT_EQ(listed, offered);
+  EXPECT_EQ(listed, (std::vector<std::string>{"KDR1016A", "KDR0859"}));
+}
+
+TEST_F(JobFixture, APartIsSelectedByNameThroughTheLists) {
+  job.Start();
+  EXPECT_TRUE(job.SelectPartNamed("KDR0859"));
+  EXPECT_EQ(job.Part()->partId, 59);
+  EXPECT_EQ(job.Selection().Parts().Selected(), 1);
+  for (const char* name : {"HIDDEN1", "ELSEWHERE", "kdr0859"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(job.SelectPartNamed(name));
+    EXPECT_EQ(job.Part()->partId, 59);
+  }
+}
+
+TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
+  const std::string image = WriteFile("app.bin", "CODE");
+  for (const std::int32_t supported : {1, 0}) {
+    SCOPED_TRACE(supported);
+    adapter.offLineSupported = supported;
+    fq::TargetState fresh;
+    fq::Job other{fresh, host, fq::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+    host.ctx = &fresh.ctx;
+    other.Start();
+    EXPECT_FALSE(other.OffLineModeEnabled());
+    ASSERT_EQ(other.LoadImageFile(image, false), 0);
+    EXPECT_EQ(other.OffLineModeEnabled(), supported == 1);
+    other.ChoosePart(1);
+    EXPECT_FALSE(other.OffLineModeEnabled());
+  }
+}
+
+TEST_F(JobFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
+  job.Start();
+  const std::string image = WriteFile("app.bin", "CODE");
+  ASSERT_EQ(job.LoadImageFile(image, false), 0);
+  job.SetAutoReload(true);
+  WriteFile("app.bin", "NEW CODE");
+
+  std::string duringOperation;
+  host.duringWorker = [&] {
+    job.WindowActivated();
+    duringOperation.assign(host.buffer.begin(), host.buffer.end());
+  };
+  ASSERT_TRUE(job.UpdateTarget());
+
+  EXPECT_EQ(duringOperation, "CODE");
+  EXPECT_EQ(std::string(host.buffer.begin(), host.buffer.end()), "NEW CODE");
+}
+
+}  // namespace

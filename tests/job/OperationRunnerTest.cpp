@@ -1,0 +1,173 @@
+#include "FakeAdapter.h"
+#include "MessageService.h"
+#include "OperationRunner.h"
+#include "TextTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using fq::AdapterFunction;
+using fq::OperationRunner;
+using platform::MessageIcon;
+
+struct RunnerFixture : testing::Test {
+  platform::RecordingMessageService messages;
+  platform::ScopedMessageService scope{&messages};
+  fq::FakeAdapter adapter;
+  fq::TargetState state;
+  OperationRunner runner{state};
+  std::vector<bool> busyChanges;
+  std::atomic<int> workerEnds{0};
+  std::vector<std::uint8_t> buffer;
+  PartRecord part{};
+
+  RunnerFixture() {
+    std::strcpy(part.name, "KDR1001");
+    state.CurrentPart = &part;
+    runner.window.appName = "flashquill";
+    runner.window.notifyWindow = 77;
+    runner.window.codeBuffer = [this] { return std::span<const std::uint8_t>(buffer); };
+    runner.window.busyChanged = [this](bool busy) { busyChanges.push_back(busy); };
+    runner.window.workerEnded = [this] { ++workerEnds; };
+  }
+};
+
+TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
+  buffer = {0x11, 0x22, 0x33};
+  state.ctx.codeSize = 5;
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+
+  const auto calls = adapter.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, AdapterFunction::UpdateTarget);
+  EXPECT_EQ(calls[0].ctxAddress, &state.ctx);
+  EXPECT_EQ(calls[0].ctx.notifyWindow, 77u);
+  EXPECT_EQ(calls[0].ctx.codeImage2, 0u);
+  EXPECT_TRUE(calls[0].codeResolved);
+  EXPECT_EQ(calls[0].code, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0, 0}));
+
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(workerEnds.load(), 1);
+  EXPECT_FALSE(state.Busy);
+  EXPECT_EQ(state.ctx.codeImage, 0u);
+  EXPECT_EQ(state.WorkerThread, nullptr);
+}
+
+TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+  const auto calls = adapter.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ctx.codeSize, 0u);
+  EXPECT_TRUE(calls[0].codeResolved);
+  EXPECT_TRUE(calls[0].code.empty());
+}
+
+TEST_F(RunnerFixture, WorkerResultsAreDecoded) {
+  struct Case {
+    std::int32_t result;
+    std::size_t boxes;
+    const char* textStart;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {EACCES, 1, "Error code = 0x000D\n", MessageIcon::Error},
+      {0x2000000B, 1, "Target is not \"KDR1001\" !", MessageIcon::None},
+      {0x2000000D, 0, "", MessageIcon::None},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.result);
+    messages.shown.clear();
+    adapter.SetResult(AdapterFunction::UpdateTarget, test.result);
+    ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+    ASSERT_EQ(messages.shown.size(), test.boxes);
+    if (test.boxes != 0) {
+      EXPECT_EQ(messages.shown[0].text.rfind(test.textStart, 0), 0u) << messages.shown[0].text;
+      EXPECT_EQ(messages.shown[0].icon, test.icon);
+    }
+    EXPECT_FALSE(state.Busy);
+  }
+}
+
+TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::OffLineMode));
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::OffLineMode), 1);
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 0);
+}
+
+TEST_F(RunnerFixture, TheWindowWaitsWhileTheWorkerRunsAndIsBusy) {
+  bool sawBusy = false;
+  int started = 0;
+  runner.window.workerStarted = [&] { ++started; };
+  runner.window.waitForWorker = [&](const fq::AdapterWorker& worker) {
+    sawBusy = state.Busy;
+    while (!worker.Finished()) {
+      std::this_thread::yield();
+    }
+  };
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+  EXPECT_TRUE(sawBusy);
+  EXPECT_EQ(started, 1);
+}
+
+TEST_F(RunnerFixture, EveryAdapterCommandRefusesWhileBusy) {
+  state.Busy = true;
+  EXPECT_FALSE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+  EXPECT_FALSE(runner.CheckId());
+  EXPECT_FALSE(runner.ReadChipChecksum());
+  EXPECT_TRUE(adapter.Calls().empty());
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(busyChanges.empty());
+  EXPECT_TRUE(state.Busy);
+}
+
+TEST_F(RunnerFixture, CheckIdAnswersAndFailures) {
+  struct Case {
+    std::int32_t result;
+    std::int32_t answer;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {0, 0, "PASS !", "Check ID"},
+      {0, 1, "IC is Locked!", "Check ID"},
+      {0, 2, "ID fail !", "Check ID"},
+      {0, 7, "Unexpected Error !", "Check ID"},
+      {VANTIC_E_NO_ADAPTER, 0, "Carrow is not found !", "flashquill"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    messages.shown.clear();
+    adapter.SetResult(AdapterFunction::CheckDeviceID, test.result);
+    adapter.checkAnswer = test.answer;
+    ASSERT_TRUE(runner.CheckId());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, test.text);
+    EXPECT_EQ(messages.shown[0].caption, test.caption);
+    EXPECT_FALSE(state.Busy);
+  }
+}
+
+TEST_F(RunnerFixture, ReadChipChecksumShowsTheValueOrTheError) {
+  adapter.checksumValue = 0x5A5AA;
+  ASSERT_TRUE(runner.ReadChipChecksum());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Chip Checksum : 0xA5AA");
+
+  adapter.SetResult(AdapterFunction::ReadChecksum, VANTIC_E_NOT_RESPONDING);
+  ASSERT_TRUE(runner.ReadChipChecksum());
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "The device is not responding !");
+}
+
+}  // namespace
