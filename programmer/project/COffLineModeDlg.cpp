@@ -172,6 +172,20 @@ void COffLineModeDlg::OnMaxCounterEdited(const QString&) {
 }
 
 void COffLineModeDlg::accept() {
+  if (enabled_->isChecked()) {
+    // Closing with an address the adapter refuses would only end in its
+    // "Program off-line info failed !"; show the usable one instead.
+    const fq::StartAddressAnswer answer =
+        fq::StartAddressOnOk(start_->text().toStdString(), maxStart_);
+    if (answer.replacement) {
+      start_->setText(FromUtf8(*answer.replacement));
+      end_->setText(FromUtf8(answer.endAddress));
+      if (answer.beep)
+        platform::Messages().Beep();
+      start_->setFocus();
+      return;
+    }
+  }
   fq::OffLineValues values;
   values.serialEnabled = enabled_->isChecked();
   values.autoIncrement = autoIncrement_->isChecked();

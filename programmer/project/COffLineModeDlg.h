@@ -1,7 +1,9 @@
 // The off-line mode dialog (130): the max counter and the serial number
 // settings of the target context. The rules live in OffLineSettings; the
 // dialog mirrors them into its controls. OK stores the settings in the
-// context; the dialog stays open while the max counter is not valid.
+// context; the dialog stays open while the max counter is not valid, and,
+// with the serial number on, while the start address is not one the adapter
+// takes (OK then writes the nearest usable address back and beeps).
 #pragma once
 
 #include "ControlIds.h"

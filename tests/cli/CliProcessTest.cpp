@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -525,6 +526,40 @@ TEST_F(CliProcessTest, OffLineStoresTheSerialSettings) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.LastLine(),
             "FAILED: Serial address must be a multiple of 4 no higher than 00003FF0");
+}
+
+// A project saved with its serial number on programs it where it was saved;
+// without one the adapter gets the last 16 bytes of the flash, as ever.
+TEST_F(CliProcessTest, OffLineKeepsTheSerialAddressOfAProject) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(64)));
+  const std::string plain = PathOf("plain.vqp");
+  ASSERT_EQ(Run({"save-project", "--part", kPart, PathOf("app.bin"), "-o", plain}).exitCode, 0);
+  struct Case {
+    std::uint8_t serialEnabled;
+    const char* programmed;
+  };
+  const Case cases[] = {{1, "serial_address = 0x00001000\n"}, {0, "serial_address = 0x00003FF0\n"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(int{test.serialEnabled});
+    // The window's Save VQP after its off-line dialog, through the library.
+    TargetContext ctx{};
+    std::strncpy(ctx.projectPath, plain.c_str(), sizeof ctx.projectPath - 1);
+    ASSERT_EQ(fq::Adapter().LoadVQP(&ctx, 0), 0);
+    ASSERT_EQ(fq::Adapter().LoadVQP(&ctx, 1), 0);
+    ctx.serialEnabled = test.serialEnabled;
+    ctx.serialAddress = 0x1000;
+    const std::string project = PathOf("serial.vqp");
+    std::strncpy(ctx.projectPath, project.c_str(), sizeof ctx.projectPath - 1);
+    ASSERT_EQ(fq::Adapter().SaveVQP(&ctx), 0);
+
+    const CliResult result = Run({"offline", "--project", project});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string job = fqtest::ReadFile(dir / "state" / "offline.txt");
+    EXPECT_NE(job.find(test.programmed), std::string::npos) << job;
+    EXPECT_NE(job.find(test.serialEnabled != 0 ? "serial_enabled = 1\n" : "serial_enabled = 0\n"),
+              std::string::npos)
+        << job;
+  }
 }
 
 TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {

@@ -73,30 +73,16 @@ TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
   EXPECT_TRUE(calls[0].code.empty());
 }
 
-TEST_F(RunnerFixture, WorkerResultsAreDecoded) {
-  struct Case {
-    std::int32_t result;
-    std::size_t boxes;
-    const char* textStart;
-    MessageIcon icon;
-  };
-  const Case cases[] = {
-      {EACCES, 1, "Error code = 0x000D\n", MessageIcon::Error},
-      {0x2000000B, 1, "Target is not \"KDR1001\" !", MessageIcon::None},
-      {0x2000000D, 0, "", MessageIcon::None},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.result);
-    messages.shown.clear();
-    adapter.SetResult(AdapterFunction::UpdateTarget, test.result);
-    ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
-    ASSERT_EQ(messages.shown.size(), test.boxes);
-    if (test.boxes != 0) {
-      EXPECT_EQ(messages.shown[0].text.rfind(test.textStart, 0), 0u) << messages.shown[0].text;
-      EXPECT_EQ(messages.shown[0].icon, test.icon);
-    }
-    EXPECT_FALSE(state.Busy);
-  }
+// The texts of every result are ResultMessages' to decide; the runner must
+// hand a failure over with the selected part's name and the window's caption.
+TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
+  adapter.SetResult(AdapterFunction::UpdateTarget, 0x2000000B);
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1001\" !");
+  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
+  EXPECT_FALSE(state.Busy);
 }
 
 TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {

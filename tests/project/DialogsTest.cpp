@@ -64,6 +64,47 @@ TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
   EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
 }
 
+// The adapter takes a serial number only at a multiple of 4: OK with the
+// serial number on rounds a short address down, beeps and stays open, so
+// the user sees the address that will be used. With the serial number
+// turned off again the address is not used and OK closes as typed.
+TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
+  struct Case {
+    bool serialEnabled;
+    bool closesAtOnce;
+    const char* shown;  // the start address box after the first OK
+    std::uint32_t stored;
+  };
+  const Case cases[] = {{true, false, "00001000", 0x1000}, {false, true, "1002", 0x1002}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.serialEnabled);
+    ctx.serialEnabled = 1;
+    ctx.serialAddress = 0xFFF0;
+    messages.beeps = 0;
+    COffLineModeDlg dialog(ctx, 0xFFF0);
+    QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
+    start->clear();
+    QTest::keyClicks(start, "1002");
+    ASSERT_EQ(messages.beeps, 0);
+    if (!test.serialEnabled)
+      qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled))->click();
+
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, test.closesAtOnce);
+    EXPECT_EQ(start->text(), test.shown);
+    if (!test.closesAtOnce) {
+      EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
+      EXPECT_EQ(messages.beeps, 1);
+      EXPECT_EQ(ctx.serialAddress, 0xFFF0u);  // nothing stored yet
+      dialog.accept();
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(messages.beeps, 0);
+    }
+    EXPECT_EQ(ctx.serialAddress, test.stored);
+  }
+}
+
 TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   {
     COffLineModeDlg dialog(ctx, 0xFFF0);

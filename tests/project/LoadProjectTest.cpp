@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -121,6 +122,43 @@ TEST_F(LoadProjectTest, ProjectOfAnotherSeriesSelectsItsPartAndShowsTheJob) {
   EXPECT_EQ(window.facts->sums.chip16(), static_cast<std::uint16_t>(0x150 + 0xFF * (0x10000 - 6)));
   EXPECT_EQ(window.saveChipChecksum, std::make_pair(true, false));
   EXPECT_EQ(window.offLineEnabled, true);
+}
+
+// A project saved with its serial number on programs it where it was saved;
+// without one, Off-Line Mode offers the last 16 bytes of the flash as ever.
+TEST_F(LoadProjectTest, OffLineModeKeepsTheProjectsSerialAddressWhileItIsOn) {
+  struct Case {
+    std::uint8_t serialEnabled;
+    std::uint32_t programmed;
+  };
+  const Case cases[] = {{1, 0x2000}, {0, 0xFFF0}};  // B2 has 64 KiB of flash
+  const auto loadJob = adapter.onLoadVqp;
+  window.state = &state;
+  adapter.offLineSupported = 1;
+  prompts.offLineAccepts = true;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(int{test.serialEnabled});
+    adapter.onLoadVqp = [&](TargetContext* ctx, std::int32_t mode) {
+      const std::int32_t result = loadJob(ctx, mode);
+      if (mode == 1) {
+        ctx->serialEnabled = test.serialEnabled;
+        ctx->serialAddress = 0x2000;
+      }
+      return result;
+    };
+    commands.LoadProject(projectPath);
+    ASSERT_NE(window.selectedPart, nullptr);
+    state.CurrentPart = window.selectedPart;
+
+    std::optional<std::uint32_t> offered;
+    std::optional<std::uint32_t> programmed;
+    prompts.onOffLine = [&](TargetContext& ctx) { offered = ctx.serialAddress; };
+    window.onRunOffLine = [&] { programmed = state.ctx.serialAddress; };
+    EXPECT_EQ(commands.OffLineCommand(), fq::OffLineRun::Ran);
+    EXPECT_EQ(prompts.maxStart, 0xFFF0u);
+    EXPECT_EQ(offered, test.programmed);
+    EXPECT_EQ(programmed, test.programmed);
+  }
 }
 
 TEST_F(LoadProjectTest, LowerCaseExtensionFromLoadFileLoadsAsProject) {

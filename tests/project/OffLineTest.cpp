@@ -73,23 +73,35 @@ TEST_F(OffLineCommandTest, OkRunsTheOperationOnceAndASecondClickDoesNothing) {
   EXPECT_EQ(adapter.CallCount(AdapterFunction::IsSupportOffLineMode), 2);
 }
 
-TEST(OffLineSettings, StartAddressEdits) {
+// While typing, only a full 8-digit address is rounded; on OK the address
+// is final and any that the adapter cannot take is rounded.
+TEST(OffLineSettings, StartAddressEditsAndOk) {
   struct Case {
+    bool onOk;
     const char* typed;
     std::optional<std::string> replacement;
     bool beep;
     const char* end;
   };
   const Case cases[] = {
-      {"00001002", "00001000", true, "0000100F"},    {"1002", std::nullopt, false, "00001011"},
-      {"00001000", std::nullopt, false, "0000100F"}, {"FFFF", "0000FFF0", true, "0000FFFF"},
-      {"", std::nullopt, false, "0000000F"},
+      {false, "00001002", "00001000", true, "0000100F"},
+      {false, "1002", std::nullopt, false, "00001011"},
+      {false, "00001000", std::nullopt, false, "0000100F"},
+      {false, "FFFF", "0000FFF0", true, "0000FFFF"},
+      {false, "", std::nullopt, false, "0000000F"},
+      {true, "1002", "00001000", true, "0000100F"},
+      {true, "3", "00000000", true, "0000000F"},
+      {true, "1000", std::nullopt, false, "0000100F"},
+      {true, "FFF3", "0000FFF0", true, "0000FFFF"},
+      {true, "10000", "0000FFF0", true, "0000FFFF"},
   };
   for (const Case& c : cases) {
-    const fq::StartAddressAnswer answer = fq::StartAddressEdited(c.typed, 0xFFF0);
-    EXPECT_EQ(answer.replacement, c.replacement) << c.typed;
-    EXPECT_EQ(answer.beep, c.beep) << c.typed;
-    EXPECT_EQ(answer.endAddress, c.end) << c.typed;
+    SCOPED_TRACE(testing::Message() << c.typed << (c.onOk ? " on OK" : " typed"));
+    const fq::StartAddressAnswer answer =
+        c.onOk ? fq::StartAddressOnOk(c.typed, 0xFFF0) : fq::StartAddressEdited(c.typed, 0xFFF0);
+    EXPECT_EQ(answer.replacement, c.replacement);
+    EXPECT_EQ(answer.beep, c.beep);
+    EXPECT_EQ(answer.endAddress, c.end);
   }
 }
 

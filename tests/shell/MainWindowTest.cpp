@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 // The window reads its own version from this program's note.
@@ -154,31 +155,47 @@ TEST_F(WindowFixture, FirstStartWithChineseLocaleComesUpInChinese) {
   EXPECT_EQ(qobject_cast<QLabel*>(Control(window.get(), id::kPartLabel))->text(), Utf8("芯片型号"));
 }
 
-TEST_F(WindowFixture, EveryControlSitsAtItsDialogUnitRectangle) {
+// The layout as the user sees it, whatever the font: every control lies
+// inside the window, none covers another (frames aside, which carry
+// controls), and the option panel's lists and boxes lie inside their frames.
+TEST_F(WindowFixture, ControlsStayInsideTheWindowWithoutCoveringEachOther) {
   auto window = Open();
-  const platform::BaseUnits units = platform::DialogBaseUnits(window->font());
-  EXPECT_EQ(window->width(), platform::DuToPixelsX(441, units));
-  EXPECT_EQ(window->height(), platform::DuToPixelsY(396, units));
-  for (const platform::ControlDef& def : fq::MainWindowControls()) {
-    SCOPED_TRACE(def.id);
-    QWidget* control = Control(window.get(), def.id);
-    ASSERT_NE(control, nullptr);
-    const platform::PixelRect expected = platform::DuToPixels(def.rect, units);
-    if (def.kind == platform::ControlKind::SingleLineLabel) {
-      // Labels get one unit of room above and below for descenders.
-      EXPECT_EQ(control->x(), expected.x);
-      EXPECT_EQ(control->width(), expected.width);
+  std::vector<QWidget*> covering;
+  std::set<int> seen;
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const int controlId = platform::ControlId(child);
+    if (controlId == 0)
       continue;
-    }
-    EXPECT_EQ(control->x(), expected.x);
-    EXPECT_EQ(control->y(), expected.y);
-    EXPECT_EQ(control->width(), expected.width);
-    if (def.kind != platform::ControlKind::DropDownList &&
-        def.kind != platform::ControlKind::DropDownCombo) {
-      EXPECT_EQ(control->height(), expected.height);
-    }
-    EXPECT_EQ(control->isVisible(), def.visible);
+    seen.insert(controlId);
+    EXPECT_TRUE(window->rect().contains(child->geometry()))
+        << controlId << " at " << child->geometry().x() << "," << child->geometry().y() << " "
+        << child->width() << "x" << child->height();
+    if (qobject_cast<QGroupBox*>(child) == nullptr)
+      covering.push_back(child);
   }
+  for (int controlId :
+       {id::kBanner, id::kTypeList, id::kPartList, id::kUpdateTarget, id::kExit, id::kReadChecksum,
+        id::kFirstOptionList + 5, id::kFirstOptionCheck + 13, id::kBufferTab, id::kProgress})
+    EXPECT_TRUE(seen.count(controlId)) << controlId;
+  for (std::size_t i = 0; i < covering.size(); ++i) {
+    for (std::size_t j = i + 1; j < covering.size(); ++j) {
+      EXPECT_FALSE(covering[i]->geometry().intersects(covering[j]->geometry()))
+          << platform::ControlId(covering[i]) << " and " << platform::ControlId(covering[j]);
+    }
+  }
+  const QRect panel = Control(window.get(), id::kOptionFrame)->geometry();
+  for (int n = 0; n < 6; ++n) {
+    const QRect group = Control(window.get(), id::kFirstOptionGroup + n)->geometry();
+    EXPECT_TRUE(panel.contains(group)) << n;
+    EXPECT_TRUE(group.contains(Control(window.get(), id::kFirstOptionList + n)->geometry())) << n;
+  }
+  for (int n = 0; n < 14; ++n) {
+    EXPECT_TRUE(panel.contains(Control(window.get(), id::kFirstOptionCheck + n)->geometry())) << n;
+  }
+}
+
+TEST_F(WindowFixture, OpensWithAnEmptyOptionPanelAndItsExtrasHidden) {
+  auto window = Open();
   // Read Chip Checksum and the progress bar start hidden.
   EXPECT_FALSE(Control(window.get(), id::kReadChecksum)->isVisible());
   EXPECT_FALSE(window->ProgressBar()->isVisible());
@@ -521,36 +538,19 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(WindowFixture, WorkerResultsReachTheUser) {
-  struct Case {
-    std::int32_t result;
-    const char* text;  // nullptr: no message
-    platform::MessageIcon icon;
-    const char* caption;
-  };
-  const std::string denied = "Error code = 0x000D\n" + platform::SystemErrorText(EACCES);
-  const Case cases[] = {
-      {0, "Update Target ok !", platform::MessageIcon::Information, "flashquill"},
-      {EACCES, denied.c_str(), platform::MessageIcon::Error, ""},
-      {0x2000000B, "Target is not \"KDR1016A\" !", platform::MessageIcon::None, "flashquill"},
-      {0x2000000D, nullptr, platform::MessageIcon::None, ""},
-  };
+// What each result says is ResultMessages' to decide; the window must run
+// the worker with its handle and a code copy, and show the result with the
+// selected part's name.
+TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.result);
-    messages.shown.clear();
-    adapter.SetResult(AdapterFunction::UpdateTarget, test.result);
-    Click(window.get(), id::kUpdateTarget);
-    if (test.text == nullptr) {
-      EXPECT_TRUE(messages.shown.empty());
-      continue;
-    }
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, test.text);
-    EXPECT_EQ(messages.shown[0].icon, test.icon);
-    EXPECT_EQ(messages.shown[0].caption, test.caption);
-  }
-  // Each call got an empty code copy of its own.
+  messages.shown.clear();
+  adapter.SetResult(AdapterFunction::UpdateTarget, 0x2000000B);
+  Click(window.get(), id::kUpdateTarget);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1016A\" !");
+  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::None);
+  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  ASSERT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
     if (call.function == AdapterFunction::UpdateTarget) {
       EXPECT_TRUE(call.codeResolved);

@@ -17,20 +17,34 @@ OffLineValues OffLineValuesFrom(const TargetContext& ctx) {
   return values;
 }
 
-StartAddressAnswer StartAddressEdited(std::string_view text, std::uint32_t maxStart) {
+namespace {
+
+// `complete`: the address is final, so it is rounded even when the box
+// holds fewer than 8 digits.
+StartAddressAnswer CheckStartAddress(std::string_view text, std::uint32_t maxStart, bool complete) {
   StartAddressAnswer answer;
   answer.value = ParseHexValue(text);
   if (answer.value > maxStart) {
     answer.value = maxStart;
     answer.replacement = FormatHexValue(answer.value);
     answer.beep = true;
-  } else if (answer.value % 4 != 0 && text.size() == 8) {
+  } else if (answer.value % 4 != 0 && (complete || text.size() == 8)) {
     answer.value &= ~std::uint32_t{3};
     answer.replacement = FormatHexValue(answer.value);
     answer.beep = true;
   }
   answer.endAddress = FormatHexValue(answer.value + 15);
   return answer;
+}
+
+}  // namespace
+
+StartAddressAnswer StartAddressEdited(std::string_view text, std::uint32_t maxStart) {
+  return CheckStartAddress(text, maxStart, false);
+}
+
+StartAddressAnswer StartAddressOnOk(std::string_view text, std::uint32_t maxStart) {
+  return CheckStartAddress(text, maxStart, true);
 }
 
 MaxCounterCheck CheckMaxCounter(std::string_view text) {

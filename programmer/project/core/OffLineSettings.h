@@ -38,6 +38,9 @@ struct StartAddressAnswer {
 // Clamps to `maxStart`; a full 8-digit address is rounded down to a multiple
 // of 4 (shorter ones stay as typed, the user may still be typing).
 StartAddressAnswer StartAddressEdited(std::string_view text, std::uint32_t maxStart);
+// The same rules on OK, where the address is final: a short one is rounded
+// too. The adapter takes a serial number only at a multiple of 4.
+StartAddressAnswer StartAddressOnOk(std::string_view text, std::uint32_t maxStart);
 
 // The check of the max counter box: an unsigned decimal number 0..65534.
 struct MaxCounterCheck {

@@ -161,7 +161,11 @@ OffLineRun ProjectCommands::OffLineCommand() {
     return OffLineRun::NotRun;
 
   const std::uint32_t maxStart = part->flashSize >= 16 ? part->flashSize - 16 : 0;
-  state_.ctx.serialAddress = maxStart;
+  // With the serial number on, the address belongs to the job (a project
+  // saved with one must program it there); only otherwise is the top of the
+  // flash offered.
+  if (state_.ctx.serialEnabled == 0)
+    state_.ctx.serialAddress = maxStart;
   const bool accepted = prompts_.EditOffLineSettings(state_.ctx, maxStart);
   if (accepted)
     window_.RunOffLineOperation();

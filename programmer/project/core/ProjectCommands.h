@@ -15,7 +15,10 @@
 //  - while Busy is set (a worker is using the record) saving and loading a
 //    project do nothing, so the record never changes under the worker;
 //  - Off-Line Mode holds Busy from its dialog to the end of the operation
-//    and always clears it again.
+//    and always clears it again;
+//  - Off-Line Mode offers the flash's last 16 bytes for the serial number
+//    only when the serial number is off: an address that came with the job
+//    (a loaded project, or an earlier OK) is kept.
 #pragma once
 
 #include "ProjectHost.h"
