@@ -133,7 +133,7 @@ void CMainFlashDlg::UpdateControls() {
 }
 
 void CMainFlashDlg::ApplyLanguage() {
-  fq::ApplyTextTable(this, nullptr, fq::FlashPageTexts);
+  fq::texts::ApplyTextTable(this, nullptr, fq::texts::FlashPageTexts);
 }
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {

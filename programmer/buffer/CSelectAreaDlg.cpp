@@ -41,8 +41,9 @@ CSelectAreaDlg::CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* pa
     : QDialog(parent), model_(request) {
   setFont(platform::DialogFont());
   CreateControls();
-  fq::ApplyTextTable(this, fq::SelectAreaTitle,
-                     model_.codeOnly() ? fq::SelectAreaTextsA : fq::SelectAreaTextsB);
+  fq::texts::ApplyTextTable(
+      this, fq::texts::SelectAreaTitle,
+      model_.codeOnly() ? fq::texts::SelectAreaTextsA : fq::texts::SelectAreaTextsB);
   address_->SetHexValue(model_.defaultAddress());
   ConnectHandlers();
   ShowModel();

@@ -91,7 +91,7 @@ class Parser {
     for (std::size_t i = 0; i < arguments_.size() && arguments_[i] != "--"; ++i) {
       if (arguments_[i] == "--lang=zh" ||
           (arguments_[i] == "--lang" && i + 1 < arguments_.size() && arguments_[i + 1] == "zh"))
-        SetLanguageIndex(kChinese);
+        texts::SetLanguageIndex(texts::kChinese);
       if (arguments_[i] == "--json")
         args_.json = true;
     }
@@ -177,13 +177,13 @@ class Parser {
       args_.json = true;
     } else if (name == "--lang") {
       if (value == "en") {
-        args_.language = kEnglish;
+        args_.language = texts::kEnglish;
       } else if (value == "zh") {
-        args_.language = kChinese;
+        args_.language = texts::kChinese;
       } else {
         return Fail(kTextBadValue, {value, name});
       }
-      SetLanguageIndex(args_.language);
+      texts::SetLanguageIndex(args_.language);
     } else if (name == "--part") {
       args_.part = value;
     } else if (name == "--at") {

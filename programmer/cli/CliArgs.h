@@ -35,7 +35,7 @@ struct CliArgs {
   std::string commandName;
   bool help = false;
   bool json = false;
-  int language = 0;  // kEnglish or kChinese
+  int language = 0;  // texts::kEnglish or texts::kChinese
 
   std::string part;
   std::vector<ImageFileArg> files;

@@ -42,8 +42,8 @@ std::optional<bool> SwitchValue(const std::string& value) {
 }
 
 std::string StatusText(std::int32_t key) {
-  const TextTable* row = FindByKey(StatusMessages, key);
-  return row != nullptr ? TextFor(*row) : std::string();
+  const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, key);
+  return row != nullptr ? texts::TextFor(*row) : std::string();
 }
 
 // The window's text for a library result, or the command line's own when
@@ -244,7 +244,7 @@ Status CliJob::WriteBuffer(const std::string& path) const {
 
 Status CliJob::NeedCode() const {
   if (buffer_.BufferBytes().empty())
-    return {kExitInput, StatusText(kMsgCodeBufferEmpty)};
+    return {kExitInput, StatusText(texts::kMsgCodeBufferEmpty)};
   return {};
 }
 

@@ -248,8 +248,9 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
         const bool match = value == job.ChipChecksum();
         report.Flag("match", match);
         if (!match) {
-          const TextTable* row = FindByKey(LibraryErrorTexts, VANTIC_E_CHECKSUM & 0xFFFF);
-          report.status = {kExitAdapter, row != nullptr ? TextFor(*row) : ""};
+          const texts::TextTable* row =
+              texts::FindByKey(texts::LibraryErrorTexts, VANTIC_E_CHECKSUM & 0xFFFF);
+          report.status = {kExitAdapter, row != nullptr ? texts::TextFor(*row) : ""};
         }
       }
       return;
@@ -312,7 +313,7 @@ Report RunJob(const CliArgs& args, std::FILE* err, bool errIsTerminal, unsigned 
 
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
            bool errIsTerminal, unsigned major, unsigned minor) {
-  SetLanguageIndex(kEnglish);
+  texts::SetLanguageIndex(texts::kEnglish);
   const ParsedArgs parsed = ParseArgs(arguments);
   const CliArgs& args = parsed.args;
   if (parsed.error) {

@@ -2,7 +2,7 @@
 
 namespace fq::cli {
 
-const TextTable CliTexts[] = {
+const texts::TextTable CliTexts[] = {
     {kTextUnknownArgument, "Unknown argument \"%s\"", "未知参数 \"%s\""},
     {kTextMissingValue, "%s needs a value", "%s 需要一个值"},
     {kTextBadValue, "Invalid value \"%s\" for %s", "值 \"%s\" 对 %s 无效"},
@@ -44,7 +44,7 @@ const TextTable CliTexts[] = {
     {kTextNoPart, "No part is selected", "未选择零件"},
     {kTextChecksumRead, "Chip checksum read", "芯片校验和已读取"},
     {kTextIspNotInserted, "ISP code not inserted", "ISP 代码未插入"},
-    {kEndOfTable, "", ""},
+    {texts::kEndOfTable, "", ""},
 };
 
 std::string FillFields(std::string text, const std::vector<std::string>& fields) {
@@ -60,8 +60,8 @@ std::string FillFields(std::string text, const std::vector<std::string>& fields)
 }
 
 std::string CliText(std::int32_t key, const std::vector<std::string>& fields) {
-  const TextTable* row = FindByKey(CliTexts, key);
-  return row != nullptr ? FillFields(TextFor(*row), fields) : std::string();
+  const texts::TextTable* row = texts::FindByKey(CliTexts, key);
+  return row != nullptr ? FillFields(texts::TextFor(*row), fields) : std::string();
 }
 
 }  // namespace fq::cli

@@ -10,7 +10,7 @@
 
 namespace fq::cli {
 
-extern const TextTable CliTexts[];
+extern const texts::TextTable CliTexts[];
 
 inline constexpr std::int32_t kTextUnknownArgument = 1;
 inline constexpr std::int32_t kTextMissingValue = 2;

@@ -38,7 +38,7 @@ CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
   choice_.fillByte = request.fillByte;
   choice_.fillUnused = request.fillUnused;
   CreateControls();
-  fq::ApplyTextTable(this, fq::InsertIspTitle, fq::InsertIspTexts);
+  fq::texts::ApplyTextTable(this, fq::texts::InsertIspTitle, fq::texts::InsertIspTexts);
 
   button(fq::id::kDefaultCode)->setChecked(true);
   button(fq::id::kIspBrowse)->setEnabled(false);
@@ -128,8 +128,8 @@ void CInsertISPDlg::SetFillUnused(bool checked) {
 
 void CInsertISPDlg::accept() {
   if (choice_.userDefined && choice_.path.empty()) {
-    platform::Messages().ShowMessage(this, fq::TextFor(fq::InsertIspNoFileMessage), "",
-                                     platform::MessageIcon::Warning);
+    platform::Messages().ShowMessage(this, fq::texts::TextFor(fq::texts::InsertIspNoFileMessage),
+                                     "", platform::MessageIcon::Warning);
     return;
   }
   if (!choice_.userDefined)

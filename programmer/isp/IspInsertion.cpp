@@ -43,14 +43,14 @@ IspInsertion::IspInsertion(TargetContext& ctx, IspMemories& memories, CodeBuffer
       composer_(&ComposeBuffer) {}
 
 void IspInsertion::ShowStatusMessage(int key) const {
-  const TextTable* row = FindByKey(StatusMessages, key);
-  platform::Messages().ShowMessage(owner_, row != nullptr ? TextFor(*row) : "", "",
+  const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, key);
+  platform::Messages().ShowMessage(owner_, row != nullptr ? texts::TextFor(*row) : "", "",
                                    platform::MessageIcon::Error);
 }
 
 IspCodeLoad IspInsertion::FailLoad(int messageKey) {
-  const TextTable* row = FindByKey(StatusMessages, messageKey);
-  return FailLoad(row != nullptr ? TextFor(*row) : "");
+  const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, messageKey);
+  return FailLoad(row != nullptr ? texts::TextFor(*row) : "");
 }
 
 IspCodeLoad IspInsertion::FailLoad(const std::string& message) {
@@ -67,9 +67,9 @@ IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
   ImageFileRead read = ReadImageFile(path, HasHexSuffix(path), largest);
   switch (read.status) {
     case ImageReadStatus::NotOpened:
-      return FailLoad(kMsgOpenCustomIspFailed);
+      return FailLoad(texts::kMsgOpenCustomIspFailed);
     case ImageReadStatus::TooLarge:
-      return FailLoad(kMsgCustomIspTooLarge);
+      return FailLoad(texts::kMsgCustomIspTooLarge);
     case ImageReadStatus::BadHex:
       return FailLoad(HexFileErrorText(read.line));
     case ImageReadStatus::Empty:
@@ -79,7 +79,7 @@ IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
   }
   PadToWord(read.image, part != nullptr ? part->defaultFill : 0xFF);
   if (read.image.size() > largest)
-    return FailLoad(kMsgCustomIspTooLarge);
+    return FailLoad(texts::kMsgCustomIspTooLarge);
   return IspCodeLoad{kIspLoadOk, std::move(read.image)};
 }
 
@@ -93,9 +93,10 @@ bool IspInsertion::LoadDefaultCode(ByteBlock& code) {
       reportSystemError_(owner_, "", result);
       return false;
     }
-    const TextTable* row = FindByKey(LibraryErrorTexts, LibraryErrorKey(result));
+    const texts::TextTable* row =
+        texts::FindByKey(texts::LibraryErrorTexts, LibraryErrorKey(result));
     if (row != nullptr) {
-      std::string text = TextFor(*row);
+      std::string text = texts::TextFor(*row);
       if (const std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, platform::ReadField(ctx_.partName, sizeof ctx_.partName));
       platform::Messages().ShowMessage(owner_, text, "", platform::MessageIcon::Error);
@@ -141,7 +142,7 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   }
 
   if (code.empty()) {
-    ShowStatusMessage(kMsgFileSizeZero);
+    ShowStatusMessage(texts::kMsgFileSizeZero);
     return IspInsertOutcome::Refused;
   }
   // User files were checked against the largest ISP memory when read; the
@@ -151,7 +152,7 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   const auto codeSize = static_cast<std::uint32_t>(code.size());
   if (!memories_.SelectIspMemoryFor(codeSize) ||
       memories_.SelectedIspMemory().value_or(0) > flashSize) {
-    FailLoad(kMsgCustomIspTooLarge);
+    FailLoad(texts::kMsgCustomIspTooLarge);
     return IspInsertOutcome::Refused;
   }
 
@@ -164,8 +165,9 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   try {
     composed = composer_(host_.BufferBytes(), code, address, ComposeMode::Insert, rules);
   } catch (const std::bad_alloc&) {
-    const TextTable* caption = FindByKey(StatusMessages, kMsgUnexpectedError);
-    reportSystemError_(owner_, caption != nullptr ? TextFor(*caption) : "", ENOMEM);
+    const texts::TextTable* caption =
+        texts::FindByKey(texts::StatusMessages, texts::kMsgUnexpectedError);
+    reportSystemError_(owner_, caption != nullptr ? texts::TextFor(*caption) : "", ENOMEM);
     return IspInsertOutcome::Refused;
   }
 

@@ -15,15 +15,15 @@ using platform::MessageIcon;
 
 // Texts of the Read Chip Checksum box; key 0 heads the value, key 1 is the
 // caption.
-const TextTable kChipChecksumTexts[] = {
+const texts::TextTable kChipChecksumTexts[] = {
     {0, "Chip Checksum : 0x", "芯片校验和 : 0x"},
     {1, "Read Chip Checksum", "读取芯片校验和"},
-    {kEndOfTable, "", ""},
+    {texts::kEndOfTable, "", ""},
 };
 
-std::string Text(const TextTable* table, std::int32_t key) {
-  const TextTable* row = FindByKey(table, key);
-  return row != nullptr ? TextFor(*row) : "";
+std::string Text(const texts::TextTable* table, std::int32_t key) {
+  const texts::TextTable* row = texts::FindByKey(table, key);
+  return row != nullptr ? texts::TextFor(*row) : "";
 }
 
 std::string ReplaceFirst(std::string text, std::string_view pattern, std::string_view with) {
@@ -39,23 +39,23 @@ std::string ReplaceFirst(std::string text, std::string_view pattern, std::string
 std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view partName,
                                          std::string_view appName) {
   if (code == 0) {
-    return UserMessage{Text(StatusMessages, kMsgUpdateTargetOk), std::string(appName),
+    return UserMessage{Text(texts::StatusMessages, texts::kMsgUpdateTargetOk), std::string(appName),
                        MessageIcon::Information};
   }
   if (!IsLibraryError(code)) {
     return SystemErrorMessage(code, "");
   }
   const std::int32_t key = LibraryErrorKey(code);
-  const TextTable* row = FindByKey(LibraryErrorTexts, key);
+  const texts::TextTable* row = texts::FindByKey(texts::LibraryErrorTexts, key);
   if (row == nullptr) {
     return std::nullopt;
   }
-  if (key == kLibraryErrorWrongTarget) {
+  if (key == texts::kLibraryErrorWrongTarget) {
     // The name goes in as text, never as a format.
-    return UserMessage{ReplaceFirst(TextFor(*row), "%s", partName), std::string(appName),
+    return UserMessage{ReplaceFirst(texts::TextFor(*row), "%s", partName), std::string(appName),
                        MessageIcon::None};
   }
-  return UserMessage{TextFor(*row), std::string(appName), MessageIcon::Error};
+  return UserMessage{texts::TextFor(*row), std::string(appName), MessageIcon::Error};
 }
 
 std::optional<UserMessage> SystemErrorMessage(int code, std::string_view caption) {
@@ -78,24 +78,25 @@ std::optional<UserMessage> SystemErrorMessage(int code, std::string_view caption
 }
 
 UserMessage CheckIdMessage(std::int32_t answer) {
-  std::int32_t key = kMsgUnexpectedError;
+  std::int32_t key = texts::kMsgUnexpectedError;
   MessageIcon icon = MessageIcon::Error;
   switch (answer) {
     case 0:
-      key = kMsgPass;
+      key = texts::kMsgPass;
       icon = MessageIcon::Information;
       break;
     case 1:
-      key = kMsgLocked;
+      key = texts::kMsgLocked;
       icon = MessageIcon::Warning;
       break;
     case 2:
-      key = kMsgIdFail;
+      key = texts::kMsgIdFail;
       break;
     default:
       break;
   }
-  return UserMessage{Text(StatusMessages, key), Text(StatusMessages, kMsgCheckIdCaption), icon};
+  return UserMessage{Text(texts::StatusMessages, key),
+                     Text(texts::StatusMessages, texts::kMsgCheckIdCaption), icon};
 }
 
 UserMessage ChipChecksumMessage(std::int32_t value) {

@@ -40,8 +40,8 @@ std::string_view ChoiceText(const OptionEntry& entry) {
 // The label's English half, or its Chinese half converted from code page 936.
 std::string LabelFor(const OptionEntry& entry, int language) {
   const std::string label = platform::ReadField(entry.label, sizeof entry.label);
-  const fq::CaptionParts halves = fq::SplitCaption(label);
-  if (language == fq::kChinese)
+  const fq::texts::CaptionParts halves = fq::texts::SplitCaption(label);
+  if (language == fq::texts::kChinese)
     return platform::GbkToUtf8(halves.tooltip);
   return AnsiToUtf8(halves.caption);
 }
@@ -166,7 +166,7 @@ void OptionPanelModel::FillOtherLists() {
 }
 
 void OptionPanelModel::SetUpCheckBoxes() {
-  const int language = fq::LanguageIndex();
+  const int language = fq::texts::LanguageIndex();
   std::size_t next = 0;
   if (part_ != nullptr) {
     for (int i = 0; i < VANTIC_MAX_OPTIONS && next < checks_.size(); ++i) {

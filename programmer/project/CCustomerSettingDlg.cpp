@@ -25,7 +25,7 @@ CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
   setFont(platform::DialogFont());
   platform::SizeDialog(this, 199, 49);
   platform::CreateControls(this, kControls);
-  fq::ApplyTextTable(this, fq::CustomerStringTitle, fq::CustomerStringTexts);
+  fq::texts::ApplyTextTable(this, fq::texts::CustomerStringTitle, fq::texts::CustomerStringTexts);
   edit_ = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::id::kCustomerString));
   edit_->setMaxLength(kMaxCharacters);
   edit_->setFocus();

@@ -31,7 +31,7 @@ CGenerateFormDlg::CGenerateFormDlg(QWidget* parent) : QDialog(parent) {
   setFont(platform::DialogFont());
   platform::SizeDialog(this, 195, 106);
   platform::CreateControls(this, kControls);
-  fq::ApplyTextTable(this, fq::RequestQuestionTitle, fq::RequestQuestionTexts);
+  fq::texts::ApplyTextTable(this, fq::texts::RequestQuestionTitle, fq::texts::RequestQuestionTexts);
   auto* question = qobject_cast<QLabel*>(platform::FindControl(this, fq::id::kFormQuestion));
   question->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   question->setWordWrap(true);

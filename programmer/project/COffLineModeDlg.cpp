@@ -70,7 +70,7 @@ COffLineModeDlg::COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWi
     : QDialog(parent), ctx_(ctx), maxStart_(maxStart), maxCounter_(ctx.maxCounter) {
   setFont(platform::DialogFont());
   CreateControls();
-  fq::ApplyTextTable(this, fq::OffLineTitle, fq::OffLineTexts);
+  fq::texts::ApplyTextTable(this, fq::texts::OffLineTitle, fq::texts::OffLineTexts);
 
   const fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
   enabled_->setChecked(values.serialEnabled);

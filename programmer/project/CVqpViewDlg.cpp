@@ -82,7 +82,7 @@ CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidg
                              return new CPreView(ctx, part, parent);
                            });
   preview_ = qobject_cast<CPreView*>(platform::FindControl(this, fq::id::kPreview));
-  fq::ApplyTextTable(this, fq::RequestFormTitle, fq::RequestFormTexts);
+  fq::texts::ApplyTextTable(this, fq::texts::RequestFormTitle, fq::texts::RequestFormTexts);
   auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kPrint));
   connect(print, &QAbstractButton::clicked, this, &CVqpViewDlg::OnPrint);
 }

@@ -51,9 +51,9 @@ void CAboutDlg::FillTexts(const Facts& facts) {
   for (const auto& [controlId, text] : texts) {
     platform::SetControlText(platform::FindControl(this, controlId), QString::fromStdString(*text));
   }
-  const TextTable* about = FindByKey(SystemMenuTexts, kSystemMenuAbout);
-  setWindowTitle(QString::fromUtf8(about != nullptr ? TextFor(*about) : "") + QLatin1Char(' ') +
-                 QString::fromStdString(facts.appName));
+  const texts::TextTable* about = texts::FindByKey(texts::SystemMenuTexts, texts::kSystemMenuAbout);
+  setWindowTitle(QString::fromUtf8(about != nullptr ? texts::TextFor(*about) : "") +
+                 QLatin1Char(' ') + QString::fromStdString(facts.appName));
 }
 
 }  // namespace fq

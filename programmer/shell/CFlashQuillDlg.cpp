@@ -46,9 +46,9 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Text(const TextTable* table, std::int32_t key) {
-  const TextTable* row = FindByKey(table, key);
-  return row != nullptr ? QString::fromUtf8(TextFor(*row)) : QString();
+QString Text(const texts::TextTable* table, std::int32_t key) {
+  const texts::TextTable* row = texts::FindByKey(table, key);
+  return row != nullptr ? QString::fromUtf8(texts::TextFor(*row)) : QString();
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void CFlashQuillDlg::ReadStartUpSettings() {
   ReadOwnVersion(environment_.versionFile, appVersion_);
   settings_.SetUserProfile(Settings::UserProfilePath(appVersion_.numbers));
   settings_.LocateSettings(environment_.programPath, environment_.localeName);
-  SetLanguageIndex(settings_.LanguageIndex());
+  texts::SetLanguageIndex(settings_.LanguageIndex());
   settings_.LoadSettings();
   job_.SetRememberedPart(settings_.values.partNo);
 }
@@ -255,8 +255,8 @@ void CFlashQuillDlg::ConnectRoutes() {
 void CFlashQuillDlg::BuildSystemMenu() {
   systemMenu_ = new QMenu(this);
   languageMenu_ = systemMenu_->addMenu(QString());
-  for (std::int32_t command : {kCommandEnglish, kCommandChinese}) {
-    QAction* item = languageMenu_->addAction(Text(LanguageMenuItems, command));
+  for (std::int32_t command : {texts::kCommandEnglish, texts::kCommandChinese}) {
+    QAction* item = languageMenu_->addAction(Text(texts::LanguageMenuItems, command));
     item->setData(command);
     item->setCheckable(true);
   }
@@ -273,11 +273,11 @@ void CFlashQuillDlg::BuildSystemMenu() {
 }
 
 void CFlashQuillDlg::RetitleSystemMenu() {
-  languageMenu_->setTitle(Text(SystemMenuTexts, kSystemMenuLanguage));
+  languageMenu_->setTitle(Text(texts::SystemMenuTexts, texts::kSystemMenuLanguage));
   for (QAction* item : languageMenu_->actions()) {
-    item->setChecked(item->data().toInt() == (19 + LanguageIndex()) * 16);
+    item->setChecked(item->data().toInt() == (19 + texts::LanguageIndex()) * 16);
   }
-  aboutItem_->setText(Text(SystemMenuTexts, kSystemMenuAbout) + QLatin1Char(' ') +
+  aboutItem_->setText(Text(texts::SystemMenuTexts, texts::kSystemMenuAbout) + QLatin1Char(' ') +
                       FromUtf8(environment_.appName));
 }
 
@@ -289,19 +289,19 @@ void CFlashQuillDlg::OnSysCommand(int command) {
   const int masked = command & kCommandMask;
   if (masked == kCommandAbout) {
     ShowAbout();
-  } else if (masked == kCommandEnglish || masked == kCommandChinese) {
-    const int language = (masked - kCommandEnglish) / 16;
-    if (language != LanguageIndex()) {
-      SetLanguageIndex(language);
+  } else if (masked == texts::kCommandEnglish || masked == texts::kCommandChinese) {
+    const int language = (masked - texts::kCommandEnglish) / 16;
+    if (language != texts::LanguageIndex()) {
+      texts::SetLanguageIndex(language);
       ApplyLanguage();
     }
   }
 }
 
 void CFlashQuillDlg::ApplyLanguage() {
-  settings_.WriteLanguage(LanguageIndex());
+  settings_.WriteLanguage(texts::LanguageIndex());
   RetitleSystemMenu();
-  ApplyTextTable(this, nullptr, MainWindowTexts);
+  texts::ApplyTextTable(this, nullptr, texts::MainWindowTexts);
   page_->ApplyLanguage();
   job_.LanguageChanged();
 }

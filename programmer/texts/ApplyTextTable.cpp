@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace fq {
+namespace fq::texts {
 
 namespace {
 QString FromUtf8(std::string_view text) {
@@ -34,4 +34,4 @@ void ApplyTextTable(QWidget* dialog, const TextTable* titleTable, const TextTabl
   }
 }
 
-}  // namespace fq
+}  // namespace fq::texts

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace fq {
+namespace fq::texts {
 
 // Sets the window title from the key-0 row of `titleTable` (when given) and,
 // for each row of `captionTable` (when given), the caption of the control
@@ -15,4 +15,4 @@ namespace fq {
 // again after a language switch.
 void ApplyTextTable(QWidget* dialog, const TextTable* titleTable, const TextTable* captionTable);
 
-}  // namespace fq
+}  // namespace fq::texts

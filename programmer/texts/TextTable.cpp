@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace fq {
+namespace fq::texts {
 
 namespace {
 std::atomic<int> languageIndex{kEnglish};
@@ -40,4 +40,4 @@ CaptionParts SplitCaption(std::string_view text) {
   return {text.substr(0, bar), text.substr(bar + 1)};
 }
 
-}  // namespace fq
+}  // namespace fq::texts

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fq {
+namespace fq::texts {
 
 // One row of a text table. A table is a constant array of rows ended by a row
 // whose key is kEndOfTable; that row's texts are empty and never shown. Texts
@@ -42,4 +42,4 @@ struct CaptionParts {
 };
 CaptionParts SplitCaption(std::string_view text);
 
-}  // namespace fq
+}  // namespace fq::texts

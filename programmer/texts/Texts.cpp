@@ -3,7 +3,7 @@
 
 #include "ControlIds.h"
 
-namespace fq {
+namespace fq::texts {
 
 namespace {
 constexpr TextTable kEnd{kEndOfTable, "", ""};
@@ -198,4 +198,4 @@ const TextTable LibraryErrorTexts[] = {
     kEnd,
 };
 
-}  // namespace fq
+}  // namespace fq::texts

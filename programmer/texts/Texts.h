@@ -7,7 +7,7 @@
 
 #include "TextTable.h"
 
-namespace fq {
+namespace fq::texts {
 
 // Main window captions with their tooltips; the title is built elsewhere.
 extern const TextTable MainWindowTexts[];
@@ -74,4 +74,4 @@ inline constexpr std::int32_t kMsgHexFileError = 15;
 extern const TextTable LibraryErrorTexts[];
 inline constexpr std::int32_t kLibraryErrorWrongTarget = 11;
 
-}  // namespace fq
+}  // namespace fq::texts

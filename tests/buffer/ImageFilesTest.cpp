@@ -268,15 +268,16 @@ TEST_F(ImageFilesTest, CorruptHexIsRefusedWithItsLine) {
   };
   for (const auto& c : cases) {
     WriteFile(dir_ / c.name, c.text);
-    for (int language : {kEnglish, kChinese}) {
-      SCOPED_TRACE(std::string(c.name) + (language == kEnglish ? " in English" : " in Chinese"));
+    for (int language : {texts::kEnglish, texts::kChinese}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (language == texts::kEnglish ? " in English" : " in Chinese"));
       messages_.shown.clear();
-      SetLanguageIndex(language);
+      texts::SetLanguageIndex(language);
       const int result = files_.LoadImageFile(Path(c.name), true);
-      SetLanguageIndex(kEnglish);
+      texts::SetLanguageIndex(texts::kEnglish);
       EXPECT_EQ(result, -1);
       ASSERT_EQ(messages_.shown.size(), 1u);
-      EXPECT_EQ(messages_.shown[0].text, language == kEnglish ? c.english : c.chinese);
+      EXPECT_EQ(messages_.shown[0].text, language == texts::kEnglish ? c.english : c.chinese);
       EXPECT_EQ(messages_.shown[0].icon, platform::MessageIcon::Error);
     }
   }
@@ -312,9 +313,9 @@ TEST_F(ImageFilesTest, HexWithoutDataPlacesAnEmptyImage) {
 
 TEST_F(ImageFilesTest, MessagesFollowTheLanguage) {
   WriteFile(dir_ / "empty.bin", std::string());
-  SetLanguageIndex(kChinese);
+  texts::SetLanguageIndex(texts::kChinese);
   files_.LoadImageFile(Path("empty.bin"), false);
-  SetLanguageIndex(kEnglish);
+  texts::SetLanguageIndex(texts::kEnglish);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].text, "文件大小为零 !");
 }

@@ -69,9 +69,9 @@ TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
   EXPECT_EQ(Text(fq::id::kBufferChecksumLabel), "Buffer Checksum 0x");
   EXPECT_TRUE(qobject_cast<QLineEdit*>(page_.control(fq::id::kFilePath))->isReadOnly());
 
-  fq::SetLanguageIndex(fq::kChinese);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
   page_.ApplyLanguage();
-  fq::SetLanguageIndex(fq::kEnglish);
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
   EXPECT_EQ(Text(fq::id::kFilePathLabel), "档案路径");
   EXPECT_EQ(Text(fq::id::kSaveChipChecksum), "保存芯片校验和");
   page_.ApplyLanguage();

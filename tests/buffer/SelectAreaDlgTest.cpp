@@ -43,9 +43,9 @@ TEST(SelectAreaDlgTest, OpensWithTheVariantTextsAndTheBufferRules) {
   EXPECT_FALSE(b.button(fq::id::kAreaFillFF)->isEnabled());
   EXPECT_FALSE(b.button(fq::id::kAreaFill00)->isEnabled());
 
-  fq::SetLanguageIndex(fq::kChinese);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
   CSelectAreaDlg a(Request(true, true, false));
-  fq::SetLanguageIndex(fq::kEnglish);
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
   EXPECT_EQ(a.windowTitle().toStdString(), "选择插入区域");
   EXPECT_EQ(Caption(a, fq::id::kDataArea), "AP (数据)");
   EXPECT_EQ(Caption(a, fq::id::kClearBuffer), "清除缓冲区");

@@ -18,7 +18,7 @@ using fq::cli::ParseArgs;
 
 class CliArgsTest : public ::testing::Test {
  protected:
-  ~CliArgsTest() override { fq::SetLanguageIndex(fq::kEnglish); }
+  ~CliArgsTest() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
 
 TEST_F(CliArgsTest, AddressBelongsToTheFileAfterIt) {

@@ -30,7 +30,7 @@ std::string Caption(CInsertISPDlg& dialog, int id) {
 
 class InsertIspDlg : public ::testing::Test {
  protected:
-  void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
+  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scope{&messages};
 };
@@ -69,7 +69,7 @@ TEST_F(InsertIspDlg, OpensWithTheTextsOfTheLanguage) {
   EXPECT_EQ(Caption(english, fq::id::kUserCode), "User-defined ISP code(&U)");
   EXPECT_EQ(Caption(english, fq::id::kIspFillUnused), "Fill in unused bytes(&I)");
 
-  fq::SetLanguageIndex(fq::kChinese);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
   CInsertISPDlg chinese(Request(true, false, 0xFF));
   EXPECT_EQ(chinese.windowTitle().toStdString(), "插入ISP代码");
   EXPECT_EQ(Caption(chinese, fq::id::kUserCode), "用户自定义的ISP代码(&U)");

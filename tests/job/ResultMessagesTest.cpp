@@ -14,8 +14,8 @@ using platform::MessageIcon;
 
 class InLanguage {
  public:
-  explicit InLanguage(int language) { fq::SetLanguageIndex(language); }
-  ~InLanguage() { fq::SetLanguageIndex(fq::kEnglish); }
+  explicit InLanguage(int language) { fq::texts::SetLanguageIndex(language); }
+  ~InLanguage() { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
 
 TEST(ResultMessages, WorkerResultsInBothLanguages) {
@@ -25,19 +25,21 @@ TEST(ResultMessages, WorkerResultsInBothLanguages) {
     std::optional<UserMessage> expected;
   };
   const Case cases[] = {
-      {0, fq::kEnglish, UserMessage{"Update Target ok !", "flashquill", MessageIcon::Information}},
-      {0, fq::kChinese, UserMessage{"更新目标成功 !", "flashquill", MessageIcon::Information}},
-      {0x2000000B, fq::kEnglish,
+      {0, fq::texts::kEnglish,
+       UserMessage{"Update Target ok !", "flashquill", MessageIcon::Information}},
+      {0, fq::texts::kChinese,
+       UserMessage{"更新目标成功 !", "flashquill", MessageIcon::Information}},
+      {0x2000000B, fq::texts::kEnglish,
        UserMessage{"Target is not \"KDR%s1\" !", "flashquill", MessageIcon::None}},
-      {0x2000000B, fq::kChinese,
+      {0x2000000B, fq::texts::kChinese,
        UserMessage{"目标芯片非 \"KDR%s1\" !", "flashquill", MessageIcon::None}},
-      {0x20000007, fq::kEnglish,
+      {0x20000007, fq::texts::kEnglish,
        UserMessage{"Carrow is not found !", "flashquill", MessageIcon::Error}},
-      {0x20000014, fq::kChinese,
+      {0x20000014, fq::texts::kChinese,
        UserMessage{"不支持旧版本的Carrow硬件！", "flashquill", MessageIcon::Error}},
       // Keys without a row show nothing.
-      {0x2000000D, fq::kEnglish, std::nullopt},
-      {0x20000013, fq::kChinese, std::nullopt},
+      {0x2000000D, fq::texts::kEnglish, std::nullopt},
+      {0x20000013, fq::texts::kChinese, std::nullopt},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << test.code << " language " << test.language);
@@ -68,13 +70,13 @@ TEST(ResultMessages, CheckIdAnswers) {
     UserMessage expected;
   };
   const Case cases[] = {
-      {0, fq::kEnglish, {"PASS !", "Check ID", MessageIcon::Information}},
-      {1, fq::kEnglish, {"IC is Locked!", "Check ID", MessageIcon::Warning}},
-      {2, fq::kEnglish, {"ID fail !", "Check ID", MessageIcon::Error}},
-      {7, fq::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
-      {-1, fq::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
-      {0, fq::kChinese, {"通过 !", "ID检测", MessageIcon::Information}},
-      {2, fq::kChinese, {"ID错误 !", "ID检测", MessageIcon::Error}},
+      {0, fq::texts::kEnglish, {"PASS !", "Check ID", MessageIcon::Information}},
+      {1, fq::texts::kEnglish, {"IC is Locked!", "Check ID", MessageIcon::Warning}},
+      {2, fq::texts::kEnglish, {"ID fail !", "Check ID", MessageIcon::Error}},
+      {7, fq::texts::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
+      {-1, fq::texts::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
+      {0, fq::texts::kChinese, {"通过 !", "ID检测", MessageIcon::Information}},
+      {2, fq::texts::kChinese, {"ID错误 !", "ID检测", MessageIcon::Error}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << test.answer << " language " << test.language);
@@ -85,13 +87,13 @@ TEST(ResultMessages, CheckIdAnswers) {
 
 TEST(ResultMessages, ChipChecksumShowsTheLowSixteenBits) {
   {
-    InLanguage language(fq::kEnglish);
+    InLanguage language(fq::texts::kEnglish);
     EXPECT_EQ(
         fq::ChipChecksumMessage(0x1ABCD),
         (UserMessage{"Chip Checksum : 0xABCD", "Read Chip Checksum", MessageIcon::Information}));
     EXPECT_EQ(fq::ChipChecksumMessage(0x0F).text, "Chip Checksum : 0x000F");
   }
-  InLanguage language(fq::kChinese);
+  InLanguage language(fq::texts::kChinese);
   EXPECT_EQ(fq::ChipChecksumMessage(0x12).text, "芯片校验和 : 0x0012");
   EXPECT_EQ(fq::ChipChecksumMessage(0x12).caption, "读取芯片校验和");
 }

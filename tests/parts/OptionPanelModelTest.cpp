@@ -29,7 +29,7 @@ std::string Numbered(const char* prefix, int number) {
 
 class OptionPanel : public ::testing::Test {
  protected:
-  void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
+  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   // What a part selection does: the slots take the part's defaults, then the
   // panel is set up from them.
@@ -231,7 +231,7 @@ TEST_F(OptionPanel, TooltipFollowsTheLanguageAndKeepsTheCheckState) {
   EXPECT_EQ(model.Check(0).tooltip, "Watchdog timer");
   model.OnCheckClick(0, true);
 
-  fq::SetLanguageIndex(fq::kChinese);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
   model.SetUpCheckBoxes();
   EXPECT_EQ(model.Check(0).tooltip, "看门狗定时器");
   EXPECT_EQ(model.Check(0).caption, "WDT");

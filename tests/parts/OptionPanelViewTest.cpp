@@ -54,7 +54,7 @@ class OptionPanelView : public ::testing::Test {
       QObject::connect(Box(i), &QAbstractButton::toggled, [this] { ++userSignals; });
     }
   }
-  void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
+  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   void Select(const PartRecord& part) {
     fq::parts::ResetContextForPart(ctx, part);
@@ -137,7 +137,7 @@ TEST_F(OptionPanelView, ShowsThePartsListsAndChecksInTheCurrentLanguage) {
     EXPECT_TRUE(Box(i)->isEnabled() == false && Box(i)->text().isEmpty() &&
                 Box(i)->toolTip().isEmpty() && Box(i)->slotIndex == -1);
   }
-  fq::SetLanguageIndex(fq::kChinese);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
   model.SetUpCheckBoxes();
   view.Show();
   EXPECT_EQ(Box(0)->toolTip().toStdString(), "看门狗定时器");

@@ -126,7 +126,7 @@ struct FlashPageFixture : testing::Test {
   Bytes code = Counting(16, 0);
 
   FlashPageFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
+    fq::texts::SetLanguageIndex(fq::texts::kEnglish);
     PartRecord first = MakePart("KDR1016A", 52);
     first.chipChecksumSupport = 1;
     catalogue.Add(first).Add(MakePart("KDR0859", 59));
@@ -134,7 +134,7 @@ struct FlashPageFixture : testing::Test {
     adapter.offLineSupported = 1;
     WriteHex(code);
   }
-  ~FlashPageFixture() override { fq::SetLanguageIndex(fq::kEnglish); }
+  ~FlashPageFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   void WriteHex(const Bytes& bytes) const {
     std::ofstream(hexFile, std::ios::binary) << IntelHex(bytes);
@@ -285,11 +285,11 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
   }
-  page.window->OnSysCommand(fq::kCommandChinese);
+  page.window->OnSysCommand(fq::texts::kCommandChinese);
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.chinese));
   }
-  page.window->OnSysCommand(fq::kCommandEnglish);
+  page.window->OnSysCommand(fq::texts::kCommandEnglish);
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
   }
@@ -298,7 +298,7 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
 TEST_F(FlashPageFixture, ThePageFillsItsTabInEitherLanguage) {
   PageWindow page(dir.path(), state, chooser);
   QWidget* area = page.window->FlashPageArea();
-  for (const int language : {fq::kCommandEnglish, fq::kCommandChinese}) {
+  for (const int language : {fq::texts::kCommandEnglish, fq::texts::kCommandChinese}) {
     SCOPED_TRACE(language);
     page.window->OnSysCommand(language);
     QApplication::processEvents();
@@ -391,7 +391,7 @@ struct SimulatedTargetFixture : testing::Test {
   fq::TargetState state;
   CodeAreaChooser chooser;
 
-  SimulatedTargetFixture() { fq::SetLanguageIndex(fq::kEnglish); }
+  SimulatedTargetFixture() { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
 
 TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {

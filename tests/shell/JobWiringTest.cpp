@@ -168,7 +168,7 @@ struct FakePanelFixture : testing::Test {
   std::vector<PartRecord> catalogue;
 
   FakePanelFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
+    fq::texts::SetLanguageIndex(fq::texts::kEnglish);
     PartRecord part = fqtest::MakePart("KDR0404", 52, 14, 4 * 1024);
     fqtest::AddOption(part, 0, OPTION_LIST, "ISP-memory", kIspKey, 0, ispSizes.handle());
     fqtest::AddOption(part, 1, OPTION_LIST, "IAP-memory", kIapKey, 0x1000, iapSizes.handle());
@@ -184,7 +184,7 @@ struct FakePanelFixture : testing::Test {
     adapter.partList = catalogue.data();
     adapter.offLineSupported = 1;
   }
-  ~FakePanelFixture() override { fq::SetLanguageIndex(fq::kEnglish); }
+  ~FakePanelFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
 
 TEST_F(FakePanelFixture, SelectingAPartFillsTheOptionPanel) {
@@ -312,7 +312,7 @@ TEST_F(FakePanelFixture, LanguageSwitchRenewsThePanelTexts) {
   QWidget* window = job.window.get();
   EXPECT_EQ(Check(window, 0)->toolTip(), "Watchdog timer enable");
 
-  job.window->OnSysCommand(fq::kCommandChinese);
+  job.window->OnSysCommand(fq::texts::kCommandChinese);
 
   EXPECT_EQ(Check(window, 0)->toolTip(), "WDT");
   EXPECT_EQ(Check(window, 0)->text(), "WDT");
@@ -373,7 +373,7 @@ struct SimulatedJobFixture : testing::Test {
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
 
-  SimulatedJobFixture() { fq::SetLanguageIndex(fq::kEnglish); }
+  SimulatedJobFixture() { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
 
 TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {

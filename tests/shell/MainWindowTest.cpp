@@ -66,7 +66,7 @@ struct WindowFixture : testing::Test {
   std::vector<PartRecord> parts;
 
   WindowFixture() {
-    fq::SetLanguageIndex(fq::kEnglish);
+    fq::texts::SetLanguageIndex(fq::texts::kEnglish);
     PartRecord first = MakePart("KDR1016A", 52);
     first.chipChecksumSupport = 1;
     catalogue.Add(first)
@@ -79,7 +79,7 @@ struct WindowFixture : testing::Test {
     adapter.partList = const_cast<PartRecord*>(catalogue.Data());
     adapter.offLineSupported = 1;
   }
-  ~WindowFixture() override { fq::SetLanguageIndex(fq::kEnglish); }
+  ~WindowFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   fq::ShellEnvironment Environment(const char* locale = "en_US.UTF-8") const {
     fq::ShellEnvironment environment;
@@ -146,7 +146,7 @@ struct Gate {
 TEST_F(WindowFixture, FirstStartWithChineseLocaleComesUpInChinese) {
   ASSERT_FALSE(std::filesystem::exists(ini));
   auto window = Open("zh_CN.UTF-8");
-  EXPECT_EQ(fq::LanguageIndex(), fq::kChinese);
+  EXPECT_EQ(fq::texts::LanguageIndex(), fq::texts::kChinese);
   EXPECT_EQ(Stored("LanguageID"), "1");
   EXPECT_NE(ReadFile(ini).find("[SETTING]"), std::string::npos);
   EXPECT_EQ(window->windowTitle(), "flashquill v1.0.0.0");
@@ -250,17 +250,18 @@ TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
 TEST_F(WindowFixture, LanguageSwitchRenewsEveryCaptionAndTooltipAtOnce) {
   auto window = Open();
   const auto expectTexts = [&](int language) {
-    for (const fq::TextTable* row = fq::MainWindowTexts; row->key != fq::kEndOfTable; ++row) {
+    for (const fq::texts::TextTable* row = fq::texts::MainWindowTexts;
+         row->key != fq::texts::kEndOfTable; ++row) {
       SCOPED_TRACE(row->key);
-      const fq::CaptionParts parts =
-          fq::SplitCaption(language == fq::kChinese ? row->chinese : row->english);
+      const fq::texts::CaptionParts parts =
+          fq::texts::SplitCaption(language == fq::texts::kChinese ? row->chinese : row->english);
       QWidget* control = Control(window.get(), row->key);
       EXPECT_EQ(platform::ControlText(control),
                 QString::fromUtf8(parts.caption.data(), parts.caption.size()));
       EXPECT_EQ(control->toolTip(), QString::fromUtf8(parts.tooltip.data(), parts.tooltip.size()));
     }
   };
-  expectTexts(fq::kEnglish);
+  expectTexts(fq::texts::kEnglish);
   EXPECT_EQ(Control(window.get(), id::kUpdateTarget)->toolTip(),
             "Program the code and hardware option to the target");
 
@@ -270,7 +271,7 @@ TEST_F(WindowFixture, LanguageSwitchRenewsEveryCaptionAndTooltipAtOnce) {
   languageMenu->actions()[1]->trigger();
   QCoreApplication::processEvents();
   EXPECT_EQ(Stored("LanguageID"), "1");
-  expectTexts(fq::kChinese);
+  expectTexts(fq::texts::kChinese);
   EXPECT_EQ(Control(window.get(), id::kUpdateTarget)->toolTip(),
             Utf8("将代码缓冲区的数据和硬件信息写入目标芯片"));
 
@@ -295,9 +296,9 @@ TEST_F(WindowFixture, LanguageSwitchRenewsEveryCaptionAndTooltipAtOnce) {
 
   // The low four bits of a command do not count.
   window->OnSysCommand(304 + 3);
-  EXPECT_EQ(fq::LanguageIndex(), fq::kEnglish);
+  EXPECT_EQ(fq::texts::LanguageIndex(), fq::texts::kEnglish);
   EXPECT_EQ(Stored("LanguageID"), "0");
-  expectTexts(fq::kEnglish);
+  expectTexts(fq::texts::kEnglish);
   EXPECT_EQ(window->SystemMenu()->actions().front()->text(), "Language(&L)");
   EXPECT_EQ(window->SystemMenu()->actions().back()->text(), "About flashquill");
 }
@@ -633,7 +634,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope(&messages);
   platform::QtMessageDispatcher dispatcher;
-  fq::SetLanguageIndex(fq::kEnglish);
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
 
   fq::ShellEnvironment environment;
   environment.programPath = (dir / "flashquill").string();

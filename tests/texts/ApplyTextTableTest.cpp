@@ -13,7 +13,7 @@ namespace {
 
 class ApplyTextTableTest : public ::testing::Test {
  protected:
-  void TearDown() override { fq::SetLanguageIndex(fq::kEnglish); }
+  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   QPushButton* AddButton(QWidget* parent, int id, const QString& text = {}) {
     auto* button = new QPushButton(text, parent);
@@ -27,13 +27,13 @@ TEST_F(ApplyTextTableTest, TooltipShowsOnlyTheNewLanguageAfterASwitch) {
   QWidget* group = new QWidget(&dialog);
   QPushButton* load = AddButton(group, 1099);
 
-  fq::SetLanguageIndex(fq::kEnglish);
-  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
+  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
   EXPECT_EQ(load->text(), QString("Load File(&L)"));
   EXPECT_EQ(load->toolTip(), QString("Load source file(*.bin, *.hex, *.vqp) into the code buffer"));
 
-  fq::SetLanguageIndex(fq::kChinese);
-  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
+  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
   EXPECT_EQ(load->text(), QString::fromUtf8("打开文件(&L)"));
   EXPECT_EQ(load->toolTip(), QString::fromUtf8("打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"));
 }
@@ -47,7 +47,7 @@ TEST_F(ApplyTextTableTest, CaptionWithoutBarLeavesNoTooltipAndOthersKeepTheirTex
   QPushButton* other = AddButton(&dialog, 4242, "Keep me");
   other->setToolTip("mine");
 
-  fq::ApplyTextTable(&dialog, nullptr, fq::MainWindowTexts);
+  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
   EXPECT_EQ(exitButton->text(), QString("Exit(&X)"));
   EXPECT_TRUE(exitButton->toolTip().isEmpty());
   EXPECT_EQ(label->text(), QString("MCU Part No"));
@@ -62,14 +62,14 @@ TEST_F(ApplyTextTableTest, TitleAndCaptionsOfADialog) {
   QPushButton* ok = AddButton(&dialog, 1);
   QPushButton* browse = AddButton(&dialog, 1018);
 
-  fq::SetLanguageIndex(fq::kChinese);
-  fq::ApplyTextTable(&dialog, fq::InsertIspTitle, fq::InsertIspTexts);
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
+  fq::texts::ApplyTextTable(&dialog, fq::texts::InsertIspTitle, fq::texts::InsertIspTexts);
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("插入ISP代码"));
   EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
   EXPECT_EQ(browse->text(), QString::fromUtf8("浏览(&B)"));
 
   // The question dialog's title is empty in both languages.
-  fq::ApplyTextTable(&dialog, fq::RequestQuestionTitle, nullptr);
+  fq::texts::ApplyTextTable(&dialog, fq::texts::RequestQuestionTitle, nullptr);
   EXPECT_TRUE(dialog.windowTitle().isEmpty());
   EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
 }

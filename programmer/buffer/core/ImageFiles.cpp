@@ -171,8 +171,8 @@ std::string FileModifiedText(const std::string& path) {
 }
 
 std::string HexFileErrorText(std::uint64_t line) {
-  const TextTable* row = FindByKey(StatusMessages, kMsgHexFileError);
-  std::string text = row != nullptr ? TextFor(*row) : "";
+  const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, texts::kMsgHexFileError);
+  std::string text = row != nullptr ? texts::TextFor(*row) : "";
   if (const std::size_t at = text.find("%d"); at != std::string::npos)
     text.replace(at, 2, std::to_string(line));
   return text;
@@ -200,8 +200,8 @@ void ImageFiles::ProjectLoaded() {
 }
 
 void ImageFiles::ShowStatusMessage(int key) const {
-  const TextTable* row = FindByKey(StatusMessages, key);
-  platform::Messages().ShowMessage(owner_, row != nullptr ? TextFor(*row) : "", "",
+  const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, key);
+  platform::Messages().ShowMessage(owner_, row != nullptr ? texts::TextFor(*row) : "", "",
                                    platform::MessageIcon::Error);
 }
 
@@ -259,10 +259,10 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
       ReportUnreadable(read.error);
       return -1;
     case ImageReadStatus::Empty:
-      ShowStatusMessage(kMsgFileSizeZero);
+      ShowStatusMessage(texts::kMsgFileSizeZero);
       return -1;
     case ImageReadStatus::TooLarge:
-      ShowStatusMessage(kMsgFileTooLarge);
+      ShowStatusMessage(texts::kMsgFileTooLarge);
       return -1;
     case ImageReadStatus::BadHex:
       platform::Messages().ShowMessage(owner_, HexFileErrorText(read.line), "",
@@ -287,7 +287,7 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
   ctx_.fillByte = choice->fillByte;
   ctx_.fillUnused = choice->fillUnused ? 1 : 0;
   if (std::uint64_t{choice->address} + image.size() > flashSize) {
-    ShowStatusMessage(kMsgAddressExceedsChip);
+    ShowStatusMessage(texts::kMsgAddressExceedsChip);
     return -1;
   }
 

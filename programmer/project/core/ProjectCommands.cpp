@@ -47,8 +47,9 @@ void ProjectCommands::SetAppVersion(unsigned major, unsigned minor) {
 }
 
 void ProjectCommands::ShowLibraryError(std::int32_t key) {
-  if (const TextTable* row = FindByKey(LibraryErrorTexts, key))
-    platform::Messages().ShowMessage(owner_, TextFor(*row), appName_, platform::MessageIcon::Error);
+  if (const texts::TextTable* row = texts::FindByKey(texts::LibraryErrorTexts, key))
+    platform::Messages().ShowMessage(owner_, texts::TextFor(*row), appName_,
+                                     platform::MessageIcon::Error);
 }
 
 void ProjectCommands::ReportProjectResult(std::int32_t result) {
@@ -68,9 +69,10 @@ void ProjectCommands::SaveVqpCommand() {
   const ByteView buffer = window_.BufferBytes();
   ctx.codeSize = static_cast<std::uint32_t>(buffer.size());
   if (ctx.codeSize == 0) {
-    platform::Messages().ShowMessage(owner_,
-                                     TextFor(*FindByKey(StatusMessages, kMsgCodeBufferEmpty)),
-                                     appName_, platform::MessageIcon::Error);
+    platform::Messages().ShowMessage(
+        owner_,
+        texts::TextFor(*texts::FindByKey(texts::StatusMessages, texts::kMsgCodeBufferEmpty)),
+        appName_, platform::MessageIcon::Error);
     return;
   }
   const PartRecord* part = state_.CurrentPart;
