@@ -23,7 +23,7 @@ const platform::ControlDef kControls[] = {
      {64, 37, 44, 12},
      nullptr,
      true,
-     &platform::Make<CEditEx>},
+     &platform::Make<fq::widgets::CEditEx>},
     {fq::id::kClearBuffer, ControlKind::CheckBox, {10, 52, 84, 8}, "Clear code buffer"},
     {0, ControlKind::GroupBox, {5, 65, 102, 27}, nullptr},
     {fq::id::kAreaFillUnused, ControlKind::CheckBox, {10, 65, 83, 8}, "Fill in unused bytes(&I)"},
@@ -57,7 +57,7 @@ QAbstractButton* CSelectAreaDlg::button(int id) const {
 void CSelectAreaDlg::CreateControls() {
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
   platform::CreateControls(this, kControls);
-  address_ = qobject_cast<CEditEx*>(platform::FindControl(this, fq::id::kAddress));
+  address_ = qobject_cast<fq::widgets::CEditEx*>(platform::FindControl(this, fq::id::kAddress));
   address_->setMaxLength(8);
 
   // Each pair of radio buttons is a group of its own.

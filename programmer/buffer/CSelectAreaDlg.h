@@ -9,7 +9,10 @@
 
 #include <QDialog>
 
+namespace fq::widgets {
 class CEditEx;
+}  // namespace fq::widgets
+
 class QAbstractButton;
 
 class CSelectAreaDlg : public QDialog {
@@ -23,7 +26,7 @@ class CSelectAreaDlg : public QDialog {
   const fq::SelectAreaModel& model() const { return model_; }
 
   QAbstractButton* button(int id) const;
-  CEditEx* addressField() const { return address_; }
+  fq::widgets::CEditEx* addressField() const { return address_; }
 
  public slots:
   void accept() override;
@@ -36,7 +39,7 @@ class CSelectAreaDlg : public QDialog {
 
   fq::SelectAreaModel model_;
   fq::InsertAreaChoice choice_;
-  CEditEx* address_ = nullptr;
+  fq::widgets::CEditEx* address_ = nullptr;
 };
 
 // Answers the insert-area choice of a load with the dialog, owned by `parent`.

@@ -362,15 +362,15 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
   if (args.serialString)
     values.serialString = *args.serialString;
   if (args.serialNumber)
-    values.serialNumber = FormatHexValue(*args.serialNumber);
+    values.serialNumber = widgets::FormatHexValue(*args.serialNumber);
   if (args.serialAddress) {
     // The dialog would clamp or round the address as it is typed; a script
     // gets told instead of having its number changed.
     if (*args.serialAddress > maxStart || *args.serialAddress % 4 != 0) {
-      offLineRefusal_ = CliText(kTextSerialAddress, {FormatHexValue(maxStart)});
+      offLineRefusal_ = CliText(kTextSerialAddress, {widgets::FormatHexValue(maxStart)});
       return false;
     }
-    values.startAddress = FormatHexValue(*args.serialAddress);
+    values.startAddress = widgets::FormatHexValue(*args.serialAddress);
   }
   StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
   return true;

@@ -74,7 +74,7 @@ void COptionPanelView::ShowList(int index) {
     combo->clearEditText();
   combo->setEnabled(slot.list.Enabled());
   combo->setToolTip(QString());
-  if (auto* linked = qobject_cast<CMyComboBox*>(combo)) {
+  if (auto* linked = qobject_cast<fq::widgets::CMyComboBox*>(combo)) {
     linked->optionKey = slot.optionKey;
     linked->slotIndex = slot.slotIndex;
   }
@@ -90,7 +90,7 @@ void COptionPanelView::ShowCheck(int index) {
   box->setEnabled(slot.enabled);
   box->setChecked(slot.checked);
   box->setToolTip(FromUtf8(slot.tooltip));
-  if (auto* linked = qobject_cast<COptionButton*>(box)) {
+  if (auto* linked = qobject_cast<fq::widgets::COptionButton*>(box)) {
     linked->optionKey = slot.optionKey;
     linked->slotIndex = slot.slotIndex;
   }

@@ -27,7 +27,7 @@ const platform::ControlDef kControls[] = {
      {10, 20, 41, 12},
      nullptr,
      true,
-     &platform::Make<CTCEdit>},
+     &platform::Make<fq::widgets::CTCEdit>},
     {fq::id::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
     {fq::id::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
     {fq::id::kSerialStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
@@ -39,7 +39,7 @@ const platform::ControlDef kControls[] = {
      {90, 82, 51, 12},
      nullptr,
      true,
-     &platform::Make<CEditEx>},
+     &platform::Make<fq::widgets::CEditEx>},
     {fq::id::kStartAddressLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
     {0, ControlKind::Label, {10, 110, 62, 14}, "0x"},
     {fq::id::kStartAddress,
@@ -47,7 +47,7 @@ const platform::ControlDef kControls[] = {
      {19, 112, 51, 12},
      nullptr,
      true,
-     &platform::Make<CEditEx>},
+     &platform::Make<fq::widgets::CEditEx>},
     {fq::id::kEndAddressLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
     {0, ControlKind::Label, {80, 110, 62, 14}, "0x"},
     {fq::id::kEndAddress,
@@ -55,7 +55,7 @@ const platform::ControlDef kControls[] = {
      {90, 112, 51, 12},
      nullptr,
      true,
-     &platform::Make<CEditEx>},
+     &platform::Make<fq::widgets::CEditEx>},
     {fq::id::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
     {fq::id::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
 };
@@ -98,15 +98,15 @@ void COffLineModeDlg::CreateControls() {
     }
   }
 
-  counter_ = qobject_cast<CTCEdit*>(control(fq::id::kMaxCounter));
-  counter_->inputMode = CTCEdit::kDecimal;
+  counter_ = qobject_cast<fq::widgets::CTCEdit*>(control(fq::id::kMaxCounter));
+  counter_->inputMode = fq::widgets::CTCEdit::kDecimal;
   counter_->setAlignment(Qt::AlignCenter);
-  number_ = qobject_cast<CEditEx*>(control(fq::id::kSerialNumber));
+  number_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kSerialNumber));
   number_->setFrame(false);
   number_->setMaxLength(8);
-  start_ = qobject_cast<CEditEx*>(control(fq::id::kStartAddress));
+  start_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kStartAddress));
   start_->setMaxLength(8);
-  end_ = qobject_cast<CEditEx*>(control(fq::id::kEndAddress));
+  end_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kEndAddress));
   end_->setReadOnly(true);
   end_->setMaxLength(8);
   enabled_ = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));

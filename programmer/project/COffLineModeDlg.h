@@ -13,8 +13,11 @@
 
 #include <cstdint>
 
+namespace fq::widgets {
 class CEditEx;
 class CTCEdit;
+}  // namespace fq::widgets
+
 class QCheckBox;
 class QLineEdit;
 
@@ -40,11 +43,11 @@ class COffLineModeDlg : public QDialog {
   TargetContext& ctx_;
   std::uint32_t maxStart_;
   std::uint16_t maxCounter_;
-  CTCEdit* counter_ = nullptr;
+  fq::widgets::CTCEdit* counter_ = nullptr;
   QCheckBox* enabled_ = nullptr;
   QCheckBox* autoIncrement_ = nullptr;
   QLineEdit* string_ = nullptr;
-  CEditEx* number_ = nullptr;
-  CEditEx* start_ = nullptr;
-  CEditEx* end_ = nullptr;
+  fq::widgets::CEditEx* number_ = nullptr;
+  fq::widgets::CEditEx* start_ = nullptr;
+  fq::widgets::CEditEx* end_ = nullptr;
 };

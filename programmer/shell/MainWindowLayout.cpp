@@ -15,10 +15,12 @@ constexpr platform::ControlDef OptionGroup(int n, platform::DuRect rect) {
   return {id::kFirstOptionGroup + n, K::GroupBox, rect};
 }
 constexpr platform::ControlDef OptionList(int n, platform::DuRect rect) {
-  return {id::kFirstOptionList + n, K::DropDownCombo, rect, nullptr, true, &Make<CMyComboBox>};
+  return {id::kFirstOptionList + n,   K::DropDownCombo, rect, nullptr, true,
+          &Make<widgets::CMyComboBox>};
 }
 constexpr platform::ControlDef OptionCheck(int n, platform::DuRect rect) {
-  return {id::kFirstOptionCheck + n, K::CheckBox, rect, nullptr, true, &Make<COptionButton>};
+  return {id::kFirstOptionCheck + n,    K::CheckBox, rect, nullptr, true,
+          &Make<widgets::COptionButton>};
 }
 
 const platform::ControlDef kMainControls[] = {

@@ -5,19 +5,23 @@
 
 #include <QKeyEvent>
 
+namespace fq::widgets {
+
 std::uint32_t CEditEx::GetHexValue() const {
-  return fq::ParseHexValue(text().toStdString());
+  return ParseHexValue(text().toStdString());
 }
 
 void CEditEx::SetHexValue(std::uint32_t value) {
-  setText(QString::fromStdString(fq::FormatHexValue(value)));
+  setText(QString::fromStdString(FormatHexValue(value)));
 }
 
 void CEditEx::keyPressEvent(QKeyEvent* event) {
-  const std::optional<char32_t> typed = fq::TypedCharacter(event);
-  if (typed && !fq::HexEntryAccepts(*typed)) {
+  const std::optional<char32_t> typed = TypedCharacter(event);
+  if (typed && !HexEntryAccepts(*typed)) {
     event->accept();
     return;
   }
   QLineEdit::keyPressEvent(event);
 }
+
+}  // namespace fq::widgets

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace fq::widgets {
+
 class CEditEx : public QLineEdit {
   Q_OBJECT
 
@@ -21,3 +23,5 @@ class CEditEx : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+}  // namespace fq::widgets

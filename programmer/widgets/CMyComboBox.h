@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace fq::widgets {
+
 class CMyComboBox : public QComboBox {
   Q_OBJECT
 
@@ -16,3 +18,5 @@ class CMyComboBox : public QComboBox {
   std::int32_t optionKey = 0;   // key of the option shown, 0 when unused
   std::int32_t slotIndex = -1;  // linked option slot, -1 when none
 };
+
+}  // namespace fq::widgets

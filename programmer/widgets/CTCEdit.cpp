@@ -5,21 +5,25 @@
 
 #include <QKeyEvent>
 
+namespace fq::widgets {
+
 void CTCEdit::keyPressEvent(QKeyEvent* event) {
-  const std::optional<char32_t> typed = fq::TypedCharacter(event);
+  const std::optional<char32_t> typed = TypedCharacter(event);
   if (!typed || inputMode == kAnyCharacter) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  switch (fq::FilteredEntryAction(inputMode, *typed)) {
-    case fq::EntryAction::Pass:
+  switch (FilteredEntryAction(inputMode, *typed)) {
+    case EntryAction::Pass:
       QLineEdit::keyPressEvent(event);
       return;
-    case fq::EntryAction::NextField:
+    case EntryAction::NextField:
       focusNextChild();
       break;
-    case fq::EntryAction::Discard:
+    case EntryAction::Discard:
       break;
   }
   event->accept();
 }
+
+}  // namespace fq::widgets

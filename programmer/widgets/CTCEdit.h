@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace fq::widgets {
+
 class CTCEdit : public QLineEdit {
   Q_OBJECT
 
@@ -21,3 +23,5 @@ class CTCEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+}  // namespace fq::widgets

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QString>
 
-namespace fq {
+namespace fq::widgets {
 
 std::optional<char32_t> TypedCharacter(const QKeyEvent* event) {
   switch (event->key()) {
@@ -35,4 +35,4 @@ std::optional<char32_t> TypedCharacter(const QKeyEvent* event) {
   return units.isEmpty() ? std::nullopt : std::optional<char32_t>(units.first());
 }
 
-}  // namespace fq
+}  // namespace fq::widgets

@@ -7,10 +7,10 @@
 
 class QKeyEvent;
 
-namespace fq {
+namespace fq::widgets {
 
 // The character a key press types, with Ctrl+letter giving its control code
 // (Ctrl+C is 3, Ctrl+V 22, Ctrl+X 24); nullopt for keys that type none.
 std::optional<char32_t> TypedCharacter(const QKeyEvent* event);
 
-}  // namespace fq
+}  // namespace fq::widgets

@@ -32,12 +32,12 @@ struct PanelWindow : QWidget {
     for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
       auto* group = new QGroupBox(this);
       platform::SetControlId(group, fq::id::kFirstOptionGroup + i);
-      auto* combo = new CMyComboBox(this);
+      auto* combo = new fq::widgets::CMyComboBox(this);
       combo->setEditable(true);
       platform::SetControlId(combo, fq::id::kFirstOptionList + i);
     }
     for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
-      platform::SetControlId(new COptionButton(this), fq::id::kFirstOptionCheck + i);
+      platform::SetControlId(new fq::widgets::COptionButton(this), fq::id::kFirstOptionCheck + i);
   }
 };
 
@@ -61,8 +61,12 @@ class OptionPanelView : public ::testing::Test {
     model.SetUpForPart(part);
     view.Show();
   }
-  CMyComboBox* List(int list) const { return qobject_cast<CMyComboBox*>(view.list(list)); }
-  COptionButton* Box(int box) const { return qobject_cast<COptionButton*>(view.check(box)); }
+  fq::widgets::CMyComboBox* List(int list) const {
+    return qobject_cast<fq::widgets::CMyComboBox*>(view.list(list));
+  }
+  fq::widgets::COptionButton* Box(int box) const {
+    return qobject_cast<fq::widgets::COptionButton*>(view.check(box));
+  }
   // A pick the window handed to the model, shown again.
   void Pick(int list, int position) {
     model.OnListSelection(list, position);

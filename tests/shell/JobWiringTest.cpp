@@ -230,17 +230,17 @@ TEST_F(FakePanelFixture, OptionControlsCarryTheirOptionLinks) {
   } lists[] = {{0, kIspKey, 0}, {1, kIapKey, 1}, {2, kBootKey, 2}, {3, 0, -1}, {5, 0, -1}};
   for (const auto& expected : lists) {
     SCOPED_TRACE(expected.list);
-    auto* combo = qobject_cast<CMyComboBox*>(List(window, expected.list));
+    auto* combo = qobject_cast<fq::widgets::CMyComboBox*>(List(window, expected.list));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->optionKey, expected.key);
     EXPECT_EQ(combo->slotIndex, expected.slot);
   }
-  auto* wdt = qobject_cast<COptionButton*>(Check(window, 0));
+  auto* wdt = qobject_cast<fq::widgets::COptionButton*>(Check(window, 0));
   ASSERT_NE(wdt, nullptr);
   EXPECT_EQ(wdt->optionKey, kWdtKey);
   EXPECT_EQ(wdt->slotIndex, 3);
   for (int box = 1; box < 14; ++box) {
-    auto* unused = qobject_cast<COptionButton*>(Check(window, box));
+    auto* unused = qobject_cast<fq::widgets::COptionButton*>(Check(window, box));
     ASSERT_NE(unused, nullptr) << box;
     EXPECT_EQ(unused->slotIndex, -1) << box;
   }

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(CEditExTest, OnlyHexDigitsAndBackspaceReachTheField) {
-  CEditEx edit;
+  fq::widgets::CEditEx edit;
   QTest::keyClicks(&edit, "1g a0x1AF");
   EXPECT_EQ(edit.text().toStdString(), "1a01AF");
   QTest::keyClick(&edit, Qt::Key_Backspace);
@@ -30,7 +30,7 @@ TEST(CEditExTest, OnlyHexDigitsAndBackspaceReachTheField) {
 }
 
 TEST(CEditExTest, HexValueRoundTrip) {
-  CEditEx edit;
+  fq::widgets::CEditEx edit;
   edit.SetHexValue(0x1400);
   EXPECT_EQ(edit.text().toStdString(), "00001400");
   EXPECT_EQ(edit.GetHexValue(), 0x1400u);
@@ -41,15 +41,15 @@ TEST(CEditExTest, HexValueRoundTrip) {
 TEST(CTCEditTest, ModesFilterAndDecimalPointMovesOn) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* first = new CTCEdit(&window);
-  auto* second = new CTCEdit(&window);
+  auto* first = new fq::widgets::CTCEdit(&window);
+  auto* second = new fq::widgets::CTCEdit(&window);
   layout->addWidget(first);
   layout->addWidget(second);
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-  first->inputMode = CTCEdit::kDecimal;
+  first->inputMode = fq::widgets::CTCEdit::kDecimal;
   first->setFocus();
   QTest::keyClicks(first, "1a2-");
   EXPECT_EQ(first->text().toStdString(), "12");
@@ -57,11 +57,11 @@ TEST(CTCEditTest, ModesFilterAndDecimalPointMovesOn) {
   EXPECT_EQ(first->text().toStdString(), "12");
   EXPECT_TRUE(second->hasFocus());
 
-  second->inputMode = CTCEdit::kHexadecimal;
+  second->inputMode = fq::widgets::CTCEdit::kHexadecimal;
   QTest::keyClicks(second, "fG.9 c");
   EXPECT_EQ(second->text().toStdString(), "f9c");
 
-  first->inputMode = CTCEdit::kAnyCharacter;
+  first->inputMode = fq::widgets::CTCEdit::kAnyCharacter;
   first->clear();
   QTest::keyClicks(first, "a.b x");
   EXPECT_EQ(first->text().toStdString(), "a.b x");

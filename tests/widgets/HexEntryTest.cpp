@@ -4,33 +4,40 @@
 
 #include <string_view>
 
-namespace fq {
+namespace fq::widgets {
 namespace {
 
 TEST(HexEntryTest, HexFieldPassesDigitsBackspaceAndFormFeedOnly) {
   for (char32_t c : std::u32string_view(U"0123456789abcdefABCDEF\b\f"))
-    EXPECT_TRUE(HexEntryAccepts(c)) << static_cast<unsigned>(c);
+    EXPECT_TRUE(widgets::HexEntryAccepts(c)) << static_cast<unsigned>(c);
   for (char32_t c : {U'g', U'G', U' ', U'x', U'X', U'-', U'.', char32_t{3}, char32_t{22},
                      char32_t{24}, char32_t{13}, U'中'})
-    EXPECT_FALSE(HexEntryAccepts(c)) << static_cast<unsigned>(c);
+    EXPECT_FALSE(widgets::HexEntryAccepts(c)) << static_cast<unsigned>(c);
 }
 
 TEST(HexEntryTest, FilteredFieldFollowsItsMode) {
   const struct {
     std::int32_t mode;
     char32_t c;
-    EntryAction action;
+    widgets::EntryAction action;
   } cases[] = {
-      {0, U'.', EntryAction::Pass},        {0, U'z', EntryAction::Pass},
-      {0, char32_t{3}, EntryAction::Pass}, {1, U'7', EntryAction::Pass},
-      {1, U'\b', EntryAction::Pass},       {1, U'.', EntryAction::NextField},
-      {1, U'a', EntryAction::Discard},     {1, U'-', EntryAction::Discard},
-      {2, U'F', EntryAction::Pass},        {2, U'c', EntryAction::Pass},
-      {2, U'\b', EntryAction::Pass},       {2, U'.', EntryAction::Discard},
-      {2, U'g', EntryAction::Discard},     {2, char32_t{12}, EntryAction::Discard},
+      {0, U'.', widgets::EntryAction::Pass},
+      {0, U'z', widgets::EntryAction::Pass},
+      {0, char32_t{3}, widgets::EntryAction::Pass},
+      {1, U'7', widgets::EntryAction::Pass},
+      {1, U'\b', widgets::EntryAction::Pass},
+      {1, U'.', widgets::EntryAction::NextField},
+      {1, U'a', widgets::EntryAction::Discard},
+      {1, U'-', widgets::EntryAction::Discard},
+      {2, U'F', widgets::EntryAction::Pass},
+      {2, U'c', widgets::EntryAction::Pass},
+      {2, U'\b', widgets::EntryAction::Pass},
+      {2, U'.', widgets::EntryAction::Discard},
+      {2, U'g', widgets::EntryAction::Discard},
+      {2, char32_t{12}, widgets::EntryAction::Discard},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FilteredEntryAction(c.mode, c.c), c.action)
+    EXPECT_EQ(widgets::FilteredEntryAction(c.mode, c.c), c.action)
         << c.mode << " " << static_cast<unsigned>(c.c);
 }
 
@@ -48,10 +55,10 @@ TEST(HexEntryTest, ValuesReadLikeScanfHexAndPrintAsEightDigits) {
                {"zz", 0},
                {"0x", 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(ParseHexValue(c.text), c.value) << c.text;
-  EXPECT_EQ(FormatHexValue(0x1400), "00001400");
-  EXPECT_EQ(FormatHexValue(0xDEADBEEF), "DEADBEEF");
+    EXPECT_EQ(widgets::ParseHexValue(c.text), c.value) << c.text;
+  EXPECT_EQ(widgets::FormatHexValue(0x1400), "00001400");
+  EXPECT_EQ(widgets::FormatHexValue(0xDEADBEEF), "DEADBEEF");
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::widgets

@@ -11,9 +11,9 @@ OffLineValues OffLineValuesFrom(const TargetContext& ctx) {
   values.serialEnabled = ctx.serialEnabled != 0;
   values.autoIncrement = ctx.serialAutoIncrement != 0;
   values.serialString = ReadRecordBytes(ctx.serialString, 0xFF);
-  values.serialNumber = FormatHexValue(ctx.serialNumber);
-  values.startAddress = FormatHexValue(ctx.serialAddress);
-  values.endAddress = FormatHexValue(ctx.serialAddress + 15);
+  values.serialNumber = widgets::FormatHexValue(ctx.serialNumber);
+  values.startAddress = widgets::FormatHexValue(ctx.serialAddress);
+  values.endAddress = widgets::FormatHexValue(ctx.serialAddress + 15);
   return values;
 }
 
@@ -23,17 +23,17 @@ namespace {
 // holds fewer than 8 digits.
 StartAddressAnswer CheckStartAddress(std::string_view text, std::uint32_t maxStart, bool complete) {
   StartAddressAnswer answer;
-  answer.value = ParseHexValue(text);
+  answer.value = widgets::ParseHexValue(text);
   if (answer.value > maxStart) {
     answer.value = maxStart;
-    answer.replacement = FormatHexValue(answer.value);
+    answer.replacement = widgets::FormatHexValue(answer.value);
     answer.beep = true;
   } else if (answer.value % 4 != 0 && (complete || text.size() == 8)) {
     answer.value &= ~std::uint32_t{3};
-    answer.replacement = FormatHexValue(answer.value);
+    answer.replacement = widgets::FormatHexValue(answer.value);
     answer.beep = true;
   }
-  answer.endAddress = FormatHexValue(answer.value + 15);
+  answer.endAddress = widgets::FormatHexValue(answer.value + 15);
   return answer;
 }
 
@@ -78,8 +78,8 @@ MaxCounterCheck CheckMaxCounter(std::string_view text) {
 void StoreOffLineValues(TargetContext& ctx, const OffLineValues& values, std::uint16_t maxCounter) {
   ctx.serialEnabled = values.serialEnabled ? 1 : 0;
   ctx.serialAutoIncrement = values.autoIncrement ? 1 : 0;
-  ctx.serialAddress = ParseHexValue(values.startAddress);
-  ctx.serialNumber = ParseHexValue(values.serialNumber);
+  ctx.serialAddress = widgets::ParseHexValue(values.startAddress);
+  ctx.serialNumber = widgets::ParseHexValue(values.serialNumber);
   ctx.maxCounter = maxCounter;
   CopyToRecordBytes(ctx.serialString, values.serialString, 0xFF);
 }

@@ -69,7 +69,7 @@ void StoreFormFields(TargetContext& ctx, std::string_view to, std::string_view f
 }
 
 std::uint16_t ParseShownChecksum(std::string_view text) {
-  return static_cast<std::uint16_t>(ParseHexValue(text) & 0xFFFFu);
+  return static_cast<std::uint16_t>(widgets::ParseHexValue(text) & 0xFFFFu);
 }
 
 }  // namespace fq

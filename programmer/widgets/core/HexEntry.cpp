@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace fq {
+namespace fq::widgets {
 namespace {
 
 bool IsDecimalDigit(char32_t c) {
@@ -64,4 +64,4 @@ std::string FormatHexValue(std::uint32_t value) {
   return text;
 }
 
-}  // namespace fq
+}  // namespace fq::widgets

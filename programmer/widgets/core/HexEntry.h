@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::widgets {
 
 // Hexadecimal field: digits, both letter cases of a-f, backspace (8) and
 // code 12 reach the field; everything else, Ctrl+C/V/X included, does not.
@@ -27,4 +27,4 @@ int HexDigitValue(char c);
 // Exactly 8 upper-case digits ("%08X").
 std::string FormatHexValue(std::uint32_t value);
 
-}  // namespace fq
+}  // namespace fq::widgets
