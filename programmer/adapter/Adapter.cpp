@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace fq {
+namespace fq::adapter {
 
 namespace {
 
@@ -29,4 +29,4 @@ const AdapterApi* SetAdapterApi(const AdapterApi* api) {
   return active.exchange(api != nullptr ? api : &kLinked, std::memory_order_acq_rel);
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

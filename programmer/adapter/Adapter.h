@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace fq {
+namespace fq::adapter {
 
 // The ten library functions, with the arguments and results of vantic.h.
 struct AdapterApi {
@@ -58,4 +58,4 @@ constexpr std::int32_t LibraryErrorKey(std::int32_t result) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(result) & 0xFFFFu);
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace fq {
+namespace fq::adapter {
 
 CodeCopy::CodeCopy(TargetContext& ctx, std::span<const std::uint8_t> buffer) : ctx_(ctx) {
   ctx_.codeImage2 = 0;
@@ -34,4 +34,4 @@ CodeCopy::~CodeCopy() {
   ctx_.codeImage = 0;
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-namespace fq {
+namespace fq::adapter {
 
 // Holds a zero-filled block of ctx.codeSize bytes with the start of `buffer`
 // copied in (min(codeSize, buffer length) bytes), named by a block handle in
@@ -36,4 +36,4 @@ class CodeCopy {
   std::uint32_t handle_ = 0;
 };
 
-}  // namespace fq
+}  // namespace fq::adapter

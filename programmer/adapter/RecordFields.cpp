@@ -2,7 +2,7 @@
 
 #include "vq_process.h"
 
-namespace fq {
+namespace fq::adapter {
 
 void* ResolveBlock(std::uint32_t handle) {
   return vqBlockAddress(handle);
@@ -13,4 +13,4 @@ std::string_view OptionChoicesText(const OptionEntry& option) {
   return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::adapter {
 
 // The address of the block a handle names; nullptr for 0 and unknown handles.
 void* ResolveBlock(std::uint32_t handle);
@@ -49,4 +49,4 @@ std::string ReadRecordBytes(const std::uint8_t (&field)[N], int stop = -1) {
   return platform::ReadField(field, N, stop);
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

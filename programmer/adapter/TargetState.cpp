@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-namespace fq {
+namespace fq::adapter {
 
 std::unique_ptr<AdapterWorker> AdapterWorker::Start(std::function<std::int32_t()> call,
                                                     std::function<void()> ended) {
@@ -37,4 +37,4 @@ TargetState& Target() {
   return *state;
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-namespace fq {
+namespace fq::adapter {
 
 // One library call on its own thread. The call's result is kept as the
 // worker's exit code; whether the call has ended can be asked without
@@ -71,4 +71,4 @@ class TargetState {
 
 TargetState& Target();
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -58,7 +58,7 @@ std::string ResultText(std::int32_t code, const std::string& partName) {
 
 }  // namespace
 
-CliJob::CliJob(TargetState& state, std::function<void(const std::string&)> echo,
+CliJob::CliJob(adapter::TargetState& state, std::function<void(const std::string&)> echo,
                ConsoleProgress* progress)
     : state_(state),
       installedMessages_(&messages_),
@@ -96,7 +96,7 @@ std::uint32_t CliJob::ProgressWindow() const {
   return progress_ != nullptr ? progress_->handle() : 0;
 }
 
-void CliJob::WaitForWorker(const AdapterWorker& worker) {
+void CliJob::WaitForWorker(const adapter::AdapterWorker& worker) {
   dispatcher_.PumpUntil([&worker] { return worker.Finished(); });
 }
 
@@ -271,7 +271,8 @@ Status CliJob::SaveProject(const std::string& path,
   if (projectSaved_)
     return {kExitOk, CliText(kTextProjectSaved)};
   const std::optional<std::int32_t> result = LastAdapterResults().saveVqp.Get();
-  const bool libraryError = result && IsLibraryError(*result) && *result != VANTIC_NO_MESSAGE;
+  const bool libraryError =
+      result && adapter::IsLibraryError(*result) && *result != VANTIC_NO_MESSAGE;
   return Failure(libraryError ? kExitAdapter : kExitInput, mark,
                  result ? ResultText(*result, partName) : CliText(kTextProjectNotLoaded));
 }

@@ -53,7 +53,7 @@ class CliJob : private JobHost {
  public:
   // `echo` receives each message box text as one line; `progress` is where
   // worker progress is drawn (nullptr: nowhere).
-  CliJob(TargetState& state, std::function<void(const std::string&)> echo,
+  CliJob(adapter::TargetState& state, std::function<void(const std::string&)> echo,
          ConsoleProgress* progress);
   ~CliJob() override;
   CliJob(const CliJob&) = delete;
@@ -108,7 +108,7 @@ class CliJob : private JobHost {
   std::string BufferChecksumText() const override;
   void ShowSaveChipChecksum(bool, bool) override {}
   std::uint32_t ProgressWindow() const override;
-  void WaitForWorker(const AdapterWorker& worker) override;
+  void WaitForWorker(const adapter::AdapterWorker& worker) override;
   void WorkerEnded() override { dispatcher_.Wake(); }
   void PartSelected(const PartRecord&) override { buffer_.Clear(); }
 
@@ -116,7 +116,7 @@ class CliJob : private JobHost {
   Status ApplyOption(const std::string& name, const std::string& value);
   Status NeedCode() const;
 
-  TargetState& state_;
+  adapter::TargetState& state_;
   ConsoleMessages messages_;
   platform::ScopedMessageService installedMessages_;
   ScopedRecordingAdapter recordingAdapter_;

@@ -182,8 +182,8 @@ Status PrepareJob(CliJob& job, const CliArgs& args) {
 void ProjectReport(const CliJob& job, Report& report) {
   const TargetContext& ctx = job.ctx();
   BufferReport(job, report);
-  report.Text("codeFileName", ReadRecordField(ctx.codeFileName));
-  report.Text("ispFileName", ReadRecordField(ctx.ispFileName));
+  report.Text("codeFileName", adapter::ReadRecordField(ctx.codeFileName));
+  report.Text("ispFileName", adapter::ReadRecordField(ctx.ispFileName));
   OptionsReport(job, report);
   const OffLineValues offLine = OffLineValuesFrom(ctx);
   report.Number("maxCounter", ctx.maxCounter);
@@ -192,7 +192,7 @@ void ProjectReport(const CliJob& job, Report& report) {
   report.Text("serialString", offLine.serialString);
   report.Text("serialNumber", offLine.serialNumber);
   report.Text("serialAddress", offLine.startAddress);
-  report.Text("customerString", ReadRecordBytes(ctx.customerString, 0));
+  report.Text("customerString", adapter::ReadRecordBytes(ctx.customerString, 0));
 }
 
 void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
@@ -291,7 +291,7 @@ Report RunJob(const CliArgs& args, std::FILE* err, bool errIsTerminal, unsigned 
     Report report;
     ConsoleProgress progress(err, errIsTerminal);
     CliJob job(
-        Target(),
+        adapter::Target(),
         [err, &progress](const std::string& line) {
           // A bar drawn in place ends before the message takes its own line.
           progress.Finish();

@@ -3,11 +3,11 @@
 namespace fq::cli {
 namespace {
 
-std::atomic<const AdapterApi*> g_inner{nullptr};
+std::atomic<const adapter::AdapterApi*> g_inner{nullptr};
 
-const AdapterApi& Inner() {
-  const AdapterApi* inner = g_inner.load();
-  return inner != nullptr ? *inner : LinkedAdapterApi();
+const adapter::AdapterApi& Inner() {
+  const adapter::AdapterApi* inner = g_inner.load();
+  return inner != nullptr ? *inner : adapter::LinkedAdapterApi();
 }
 
 std::int32_t GetPartNoLists(PartRecord** list) {
@@ -66,7 +66,7 @@ std::int32_t LoadVQP(TargetContext* ctx, std::int32_t mode) {
   return result;
 }
 
-const AdapterApi kRecordingApi = {
+const adapter::AdapterApi kRecordingApi = {
     GetPartNoLists, IsSupportOffLineMode, GetCarrowInformation, GetISPCodeFromDll, CheckDeviceID,
     ReadChecksum,   UpdateTarget,         OffLineMode,          SaveVQP,           LoadVQP};
 
@@ -84,12 +84,12 @@ AdapterResults& LastAdapterResults() {
 }
 
 ScopedRecordingAdapter::ScopedRecordingAdapter() {
-  g_inner.store(&Adapter());
-  previous_ = SetAdapterApi(&kRecordingApi);
+  g_inner.store(&adapter::Adapter());
+  previous_ = adapter::SetAdapterApi(&kRecordingApi);
 }
 
 ScopedRecordingAdapter::~ScopedRecordingAdapter() {
-  SetAdapterApi(previous_);
+  adapter::SetAdapterApi(previous_);
   g_inner.store(nullptr);
 }
 

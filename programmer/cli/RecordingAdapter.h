@@ -54,7 +54,7 @@ class ScopedRecordingAdapter {
   ScopedRecordingAdapter& operator=(const ScopedRecordingAdapter&) = delete;
 
  private:
-  const AdapterApi* previous_;
+  const adapter::AdapterApi* previous_;
 };
 
 }  // namespace fq::cli

@@ -86,15 +86,15 @@ IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
 bool IspInsertion::LoadDefaultCode(ByteBlock& code) {
   LibraryBlock block;
   std::uint32_t size = 0;
-  const std::int32_t result = Adapter().GetISPCodeFromDll(ctx_.partId, &block.data, &size);
+  const std::int32_t result = adapter::Adapter().GetISPCodeFromDll(ctx_.partId, &block.data, &size);
   if (result != VANTIC_OK) {
-    if (!IsLibraryError(result)) {
+    if (!adapter::IsLibraryError(result)) {
       // Not a library error: a platform error code, shown with its system text.
       reportSystemError_(owner_, "", result);
       return false;
     }
     const texts::TextTable* row =
-        texts::FindByKey(texts::LibraryErrorTexts, LibraryErrorKey(result));
+        texts::FindByKey(texts::LibraryErrorTexts, adapter::LibraryErrorKey(result));
     if (row != nullptr) {
       std::string text = texts::TextFor(*row);
       if (const std::size_t at = text.find("%s"); at != std::string::npos)

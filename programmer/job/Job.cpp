@@ -14,7 +14,7 @@ void JobHost::WriteOutput(const std::string& line) {
   std::fflush(stdout);
 }
 
-Job::Job(TargetState& state, JobHost& host, JobPaths paths)
+Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
     : state_(state),
       host_(host),
       selection_(state.ctx),
@@ -40,7 +40,7 @@ Job::Job(TargetState& state, JobHost& host, JobPaths paths)
   runner_.window.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
   runner_.window.workerStarted = [this] { host_.WorkerStarted(); };
   runner_.window.workerEnded = [this] { host_.WorkerEnded(); };
-  runner_.window.waitForWorker = [this](const AdapterWorker& worker) {
+  runner_.window.waitForWorker = [this](const adapter::AdapterWorker& worker) {
     host_.WaitForWorker(worker);
   };
 }
@@ -72,11 +72,11 @@ void Job::SetProgramFolder(std::string folder) {
 void Job::Start() {
   runner_.window.notifyWindow = host_.ProgressWindow();
   PartRecord* catalogue = nullptr;
-  Adapter().GetPartNoLists(&catalogue);
+  adapter::Adapter().GetPartNoLists(&catalogue);
   state_.PartList = catalogue;
   selection_.SetCatalogue(catalogue);
   std::int32_t supported = 0;
-  offLineSupported_ = !(Adapter().IsSupportOffLineMode(&supported) == 0 && supported == 0);
+  offLineSupported_ = !(adapter::Adapter().IsSupportOffLineMode(&supported) == 0 && supported == 0);
   selection_.Start();
   host_.PartListsChanged();
   host_.CommandsChanged();

@@ -46,7 +46,7 @@ struct JobPaths {
 class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
  public:
   // `state` and `host` must outlive the job.
-  Job(TargetState& state, JobHost& host, JobPaths paths);
+  Job(adapter::TargetState& state, JobHost& host, JobPaths paths);
   ~Job() override;
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
@@ -167,7 +167,7 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
     return options_.SelectIspMemoryFor(codeSize);
   }
 
-  TargetState& state_;
+  adapter::TargetState& state_;
   JobHost& host_;
   const void* owner_ = nullptr;
   fq::parts::DeviceSelection selection_;

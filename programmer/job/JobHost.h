@@ -44,7 +44,7 @@ class JobHost : public ProjectPrompts {
   virtual void WorkerStarted() {}
   // Returns once the worker has finished, delivering the worker's window
   // messages meanwhile.
-  virtual void WaitForWorker(const AdapterWorker& worker) = 0;
+  virtual void WaitForWorker(const adapter::AdapterWorker& worker) = 0;
   // Called on the worker thread as the worker finishes: wakes WaitForWorker().
   virtual void WorkerEnded() {}
 

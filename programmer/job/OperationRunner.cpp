@@ -59,16 +59,16 @@ void OperationRunner::RunWorker(Operation operation) {
     TargetContext& ctx = state_.ctx;
     const std::span<const std::uint8_t> code =
         window.codeBuffer ? window.codeBuffer() : std::span<const std::uint8_t>();
-    CodeCopy copy(ctx, code);
+    adapter::CodeCopy copy(ctx, code);
     if (!copy.ok()) {
       // The library must never see a job whose code is missing.
       ShowSystemError(window.owner, "", ENOMEM);
     } else {
       ctx.notifyWindow = window.notifyWindow;
       TargetContext* job = &ctx;
-      state_.WorkerThread = AdapterWorker::Start(
+      state_.WorkerThread = adapter::AdapterWorker::Start(
           [job, operation] {
-            const AdapterApi& api = Adapter();
+            const adapter::AdapterApi& api = adapter::Adapter();
             return operation == Operation::UpdateTarget ? api.UpdateTarget(job)
                                                         : api.OffLineMode(job);
           },
@@ -93,7 +93,7 @@ bool OperationRunner::CheckId() {
     return false;
   }
   std::int32_t answer = -1;
-  const std::int32_t result = Adapter().CheckDeviceID(&state_.ctx, &answer);
+  const std::int32_t result = adapter::Adapter().CheckDeviceID(&state_.ctx, &answer);
   if (result == 0) {
     ShowUserMessage(window.owner, CheckIdMessage(answer));
   } else {
@@ -108,7 +108,7 @@ bool OperationRunner::ReadChipChecksum() {
     return false;
   }
   std::int32_t value = 0;
-  const std::int32_t result = Adapter().ReadChecksum(&state_.ctx, &value);
+  const std::int32_t result = adapter::Adapter().ReadChecksum(&state_.ctx, &value);
   if (result == 0) {
     ShowUserMessage(window.owner, ChipChecksumMessage(value));
   } else {

@@ -47,10 +47,10 @@ class OperationRunner {
     std::function<void()> workerEnded;
     // Returns once the worker has finished, dispatching the window's messages
     // meanwhile. Without it the runner blocks until the worker ends.
-    std::function<void(const AdapterWorker&)> waitForWorker;
+    std::function<void(const adapter::AdapterWorker&)> waitForWorker;
   };
 
-  explicit OperationRunner(TargetState& state) : state_(state) {}
+  explicit OperationRunner(adapter::TargetState& state) : state_(state) {}
 
   Window window;
 
@@ -70,7 +70,7 @@ class OperationRunner {
   void RunWorker(Operation operation);
   std::string PartName() const;
 
-  TargetState& state_;
+  adapter::TargetState& state_;
 };
 
 }  // namespace fq

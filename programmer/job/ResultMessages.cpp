@@ -42,10 +42,10 @@ std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view par
     return UserMessage{Text(texts::StatusMessages, texts::kMsgUpdateTargetOk), std::string(appName),
                        MessageIcon::Information};
   }
-  if (!IsLibraryError(code)) {
+  if (!adapter::IsLibraryError(code)) {
     return SystemErrorMessage(code, "");
   }
-  const std::int32_t key = LibraryErrorKey(code);
+  const std::int32_t key = adapter::LibraryErrorKey(code);
   const texts::TextTable* row = texts::FindByKey(texts::LibraryErrorTexts, key);
   if (row == nullptr) {
     return std::nullopt;

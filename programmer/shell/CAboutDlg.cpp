@@ -36,7 +36,7 @@ void CAboutDlg::FillTexts(const Facts& facts) {
   // The library makes no promise that it may be entered while a worker is
   // inside it, so a running operation is never interrupted by this query.
   if (!facts.adapterBusy) {
-    adapter.result = Adapter().GetCarrowInformation(record.data());
+    adapter.result = adapter::Adapter().GetCarrowInformation(record.data());
     adapter.record = record.data();
   }
   const AboutLines lines =

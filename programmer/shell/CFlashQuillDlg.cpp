@@ -77,7 +77,7 @@ std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
   return routes;
 }
 
-CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, TargetState& state,
+CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::TargetState& state,
                                WindowAnswers answers, QWidget* parent)
     : QDialog(parent),
       environment_(environment),
@@ -130,7 +130,7 @@ void CFlashQuillDlg::WorkerStarted() {
   progress_->setValue(0);
 }
 
-void CFlashQuillDlg::WaitForWorker(const AdapterWorker& worker) {
+void CFlashQuillDlg::WaitForWorker(const adapter::AdapterWorker& worker) {
   QEventLoop loop;
   workerLoop_ = &loop;
   while (!worker.Finished()) {

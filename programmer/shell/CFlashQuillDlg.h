@@ -56,7 +56,8 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   Q_OBJECT
 
  public:
-  explicit CFlashQuillDlg(const ShellEnvironment& environment, TargetState& state = Target(),
+  explicit CFlashQuillDlg(const ShellEnvironment& environment,
+                          adapter::TargetState& state = adapter::Target(),
                           WindowAnswers answers = {}, QWidget* parent = nullptr);
   ~CFlashQuillDlg() override;
   CFlashQuillDlg(const CFlashQuillDlg&) = delete;
@@ -147,7 +148,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   void ShowSaveChipChecksum(bool shown, bool checked) override;
   std::uint32_t ProgressWindow() const override { return windowHandle_; }
   void WorkerStarted() override;
-  void WaitForWorker(const AdapterWorker& worker) override;
+  void WaitForWorker(const adapter::AdapterWorker& worker) override;
   void WorkerEnded() override;
   void PartSelected(const PartRecord& part) override;
   void PartListsChanged() override;
@@ -156,7 +157,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   void BusyChanged(bool busy) override;
 
   ShellEnvironment environment_;
-  TargetState& state_;
+  adapter::TargetState& state_;
   Settings settings_;
   platform::VersionInfo appVersion_;
   std::string libraryFile_;

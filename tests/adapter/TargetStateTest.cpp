@@ -24,8 +24,8 @@ bool AllZero(const void* data, std::size_t size) {
 }
 
 TEST(TargetState, OneZeroedInstanceForTheWholeRun) {
-  fq::TargetState& state = fq::Target();
-  EXPECT_EQ(&state, &fq::Target());
+  fq::adapter::TargetState& state = fq::adapter::Target();
+  EXPECT_EQ(&state, &fq::adapter::Target());
   EXPECT_TRUE(AllZero(&state.ctx, sizeof state.ctx));
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.PartList, nullptr);
@@ -52,7 +52,7 @@ TEST(CodeCopy, ZeroFillsCopiesTheShorterLengthAndReleasesItsHandle) {
     ctx.codeImage2 = 0xDEADBEEF;
     std::uint32_t handle = 0;
     {
-      fq::CodeCopy copy(ctx, c.buffer);
+      fq::adapter::CodeCopy copy(ctx, c.buffer);
       ASSERT_TRUE(copy.ok());
       handle = copy.handle();
       EXPECT_NE(handle, 0u);
@@ -71,7 +71,7 @@ TEST(CodeCopy, ZeroFillsCopiesTheShorterLengthAndReleasesItsHandle) {
 TEST(CodeCopy, EmptyCodeStillGetsABlockOfItsOwn) {
   TargetContext ctx{};
   const std::vector<std::uint8_t> buffer = {1, 2, 3};
-  fq::CodeCopy copy(ctx, buffer);
+  fq::adapter::CodeCopy copy(ctx, buffer);
   EXPECT_TRUE(copy.ok());
   EXPECT_NE(ctx.codeImage, 0u);
   EXPECT_NE(vqBlockAddress(ctx.codeImage), nullptr);
@@ -83,10 +83,10 @@ TEST(CodeCopy, EmptyCodeStillGetsABlockOfItsOwn) {
 TEST(AdapterWorker, ReportsRunningAndThenItsExitCodeAndWakesAtItsEnd) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::unique_ptr<fq::AdapterWorker> worker;
+  std::unique_ptr<fq::adapter::AdapterWorker> worker;
   std::atomic<int> ends{0};
   std::atomic<bool> finishedAtEnd{false};
-  worker = fq::AdapterWorker::Start(
+  worker = fq::adapter::AdapterWorker::Start(
       [released] {
         released.wait();
         return VANTIC_E_NOT_RESPONDING;

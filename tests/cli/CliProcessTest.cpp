@@ -82,7 +82,7 @@ class CliProcessTest : public ::testing::Test {
   // The catalogue record the window would select for `name`.
   const PartRecord* CataloguePart(const std::string& name) {
     PartRecord* catalogue = nullptr;
-    fq::Adapter().GetPartNoLists(&catalogue);
+    fq::adapter::Adapter().GetPartNoLists(&catalogue);
     for (const PartRecord* record = catalogue; record != nullptr && record->listed != -1;
          ++record) {
       if (record->listed == 1 && fq::parts::PartDisplayName(*record) == name)
@@ -386,8 +386,8 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   EXPECT_EQ(saved.LastLine(), "OK: Project saved");
 
   PartRecord* catalogue = nullptr;
-  fq::Adapter().GetPartNoLists(&catalogue);
-  fq::TargetState state;
+  fq::adapter::Adapter().GetPartNoLists(&catalogue);
+  fq::adapter::TargetState state;
   state.PartList = catalogue;
   state.CurrentPart = catalogue;
   fqtest::SelectInContext(state.ctx, *catalogue);
@@ -409,7 +409,7 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   }
   EXPECT_EQ(values[kIspKey], 0x400);
   EXPECT_EQ(values[kWdtKey], 1);
-  EXPECT_EQ(fq::ReadRecordBytes(state.ctx.customerString, 0), "ACME-7");
+  EXPECT_EQ(fq::adapter::ReadRecordBytes(state.ctx.customerString, 0), "ACME-7");
 
   // The command line reads the project back the same way.
   const CliResult shown = Run({"show-project", "--json", project});
@@ -544,13 +544,13 @@ TEST_F(CliProcessTest, OffLineKeepsTheSerialAddressOfAProject) {
     // The window's Save VQP after its off-line dialog, through the library.
     TargetContext ctx{};
     std::strncpy(ctx.projectPath, plain.c_str(), sizeof ctx.projectPath - 1);
-    ASSERT_EQ(fq::Adapter().LoadVQP(&ctx, 0), 0);
-    ASSERT_EQ(fq::Adapter().LoadVQP(&ctx, 1), 0);
+    ASSERT_EQ(fq::adapter::Adapter().LoadVQP(&ctx, 0), 0);
+    ASSERT_EQ(fq::adapter::Adapter().LoadVQP(&ctx, 1), 0);
     ctx.serialEnabled = test.serialEnabled;
     ctx.serialAddress = 0x1000;
     const std::string project = PathOf("serial.vqp");
     std::strncpy(ctx.projectPath, project.c_str(), sizeof ctx.projectPath - 1);
-    ASSERT_EQ(fq::Adapter().SaveVQP(&ctx), 0);
+    ASSERT_EQ(fq::adapter::Adapter().SaveVQP(&ctx), 0);
 
     const CliResult result = Run({"offline", "--project", project});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;

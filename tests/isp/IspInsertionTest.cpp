@@ -118,7 +118,7 @@ class IspInsert : public ::testing::Test {
                              }};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
-  fq::FakeAdapter adapter;
+  fq::adapter::FakeAdapter adapter;
 };
 
 TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
@@ -244,7 +244,7 @@ TEST_F(IspInsert, DefaultCodeFromTheLibraryGoesToTheTop) {
   ChooseDefault(0xFF, true);
 
   ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
-  ASSERT_EQ(adapter.CallCount(fq::AdapterFunction::GetISPCodeFromDll), 1);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 1);
   EXPECT_EQ(adapter.Calls()[0].argument, kPartId);
   ASSERT_EQ(host.buffer.size(), kFlash);  // fill unused spans the flash
   EXPECT_EQ(host.buffer[0xBFF], 0xFF);
@@ -275,7 +275,7 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
     SCOPED_TRACE(c.result);
     messages.shown.clear();
     systemErrors.clear();
-    adapter.SetResult(fq::AdapterFunction::GetISPCodeFromDll, c.result);
+    adapter.SetResult(fq::adapter::AdapterFunction::GetISPCodeFromDll, c.result);
     adapter.ispCode = ByteBlock(8, 1);  // handed out anyway; must still be freed
     ChooseDefault();
     ctx.ispState = 0xFF;
@@ -350,7 +350,7 @@ TEST_F(IspInsert, CancelChangesNothing) {
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Cancelled);
   EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
   EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(adapter.CallCount(fq::AdapterFunction::GetISPCodeFromDll), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
 }
 
 TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
@@ -363,7 +363,7 @@ TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
 
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_TRUE(chooser.requests.empty());
-  EXPECT_EQ(adapter.CallCount(fq::AdapterFunction::GetISPCodeFromDll), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
   EXPECT_EQ(host.assigns, 0);
   EXPECT_EQ(insertion.LoadUserIspFile(WriteFile("isp.bin", ByteBlock(4, 1))).result,
             fq::kIspLoadFailed);

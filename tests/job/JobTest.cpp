@@ -17,7 +17,7 @@
 
 namespace {
 
-using fq::AdapterFunction;
+using fq::adapter::AdapterFunction;
 using partstest::MakePart;
 
 // A front end made of plain records: the buffer in memory, the code area for
@@ -45,7 +45,7 @@ class RecordingHost : public fq::JobHost {
   void ShowFacts(const fq::PageFacts&) override {}
   std::string BufferChecksumText() const override { return "0000"; }
   void ShowSaveChipChecksum(bool, bool) override {}
-  void WaitForWorker(const fq::AdapterWorker&) override {
+  void WaitForWorker(const fq::adapter::AdapterWorker&) override {
     if (duringWorker)
       duringWorker();
   }
@@ -90,9 +90,9 @@ class JobFixture : public ::testing::Test {
   fqtest::TempDir dir;
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scope{&messages};
-  fq::FakeAdapter adapter;
+  fq::adapter::FakeAdapter adapter;
   partstest::Catalogue catalogue;
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   RecordingHost host;
   std::string loadPath, savePath, ispPath, vqpPath;
   int filter = 0;
@@ -151,7 +151,7 @@ TEST_F(AutoReloadFixture, ARefusedOrCancelledLoadKeepsWhatTheReloadReads) {
     const char* message;  // what the refusal shows; nullptr: nothing
   } cases[] = {
       {"a project the library finds malformed", "bad.vqp", "not a project",
-       [&] { adapter.SetResult(AdapterFunction::LoadVQP, VANTIC_E_VQP_BAD_FORMAT); },
+       [&] { adapter.SetResult(fq::adapter::AdapterFunction::LoadVQP, VANTIC_E_VQP_BAD_FORMAT); },
        "VQP is bad format !"},
       {"a binary larger than the flash", "big.bin", std::string(flashSize + 1, 'B'), [] {},
        "File size is too large !"},
@@ -178,7 +178,7 @@ TEST_F(AutoReloadFixture, ARefusedOrCancelledLoadKeepsWhatTheReloadReads) {
 
     job.WindowActivated();
     EXPECT_EQ(Text(host.buffer), reloaded);
-    adapter.SetResult(AdapterFunction::LoadVQP, VANTIC_OK);
+    adapter.SetResult(fq::adapter::AdapterFunction::LoadVQP, VANTIC_OK);
     host.placeImage = true;
     host.imageAddress = 0;
   }
@@ -233,13 +233,14 @@ TEST_F(AutoReloadFixture, AReturnDuringOffLineModeReloadsOnceItEnds) {
       duringDialog = Text(host.buffer);
       return confirmed;
     };
-    const int runsBefore = adapter.CallCount(AdapterFunction::OffLineMode);
+    const int runsBefore = adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode);
     job.OffLineMode();
 
     EXPECT_EQ(duringDialog, "OLD!");
     EXPECT_EQ(Text(host.buffer), "NEW!");
     EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
-    EXPECT_EQ(adapter.CallCount(AdapterFunction::OffLineMode) - runsBefore, confirmed ? 1 : 0);
+    EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode) - runsBefore,
+              confirmed ? 1 : 0);
 
     // Delivered once: the next command does not reload again.
     WriteFile("app.hex", HexOfFour("LATE"));
@@ -265,7 +266,7 @@ TEST_F(JobFixture, StartSelectsTheRememberedPartOnce) {
   EXPECT_EQ(state.ctx.partId, 52);
   EXPECT_EQ(job.RememberedPart(), "KDR1016A");
   // Whether off-line mode is offered was asked at the start only.
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::IsSupportOffLineMode), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::IsSupportOffLineMode), 1);
 }
 
 // The command line lists the parts by the same rule the lists are filled
@@ -309,7 +310,7 @@ TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
   for (const std::int32_t supported : {1, 0}) {
     SCOPED_TRACE(supported);
     adapter.offLineSupported = supported;
-    fq::TargetState fresh;
+    fq::adapter::TargetState fresh;
     fq::Job other{fresh, host, fq::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
     host.ctx = &fresh.ctx;
     other.Start();

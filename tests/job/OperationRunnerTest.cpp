@@ -13,15 +13,15 @@
 
 namespace {
 
-using fq::AdapterFunction;
 using fq::OperationRunner;
+using fq::adapter::AdapterFunction;
 using platform::MessageIcon;
 
 struct RunnerFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scope{&messages};
-  fq::FakeAdapter adapter;
-  fq::TargetState state;
+  fq::adapter::FakeAdapter adapter;
+  fq::adapter::TargetState state;
   OperationRunner runner{state};
   std::vector<bool> busyChanges;
   std::atomic<int> workerEnds{0};
@@ -46,7 +46,7 @@ TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
 
   const auto calls = adapter.Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].function, AdapterFunction::UpdateTarget);
+  EXPECT_EQ(calls[0].function, fq::adapter::AdapterFunction::UpdateTarget);
   EXPECT_EQ(calls[0].ctxAddress, &state.ctx);
   EXPECT_EQ(calls[0].ctx.notifyWindow, 77u);
   EXPECT_EQ(calls[0].ctx.codeImage2, 0u);
@@ -76,7 +76,7 @@ TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
 // The texts of every result are ResultMessages' to decide; the runner must
 // hand a failure over with the selected part's name and the window's caption.
 TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
-  adapter.SetResult(AdapterFunction::UpdateTarget, 0x2000000B);
+  adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
   ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1001\" !");
@@ -87,15 +87,15 @@ TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
 
 TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {
   ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::OffLineMode));
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::OffLineMode), 1);
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 0);
 }
 
 TEST_F(RunnerFixture, TheWindowWaitsWhileTheWorkerRunsAndIsBusy) {
   bool sawBusy = false;
   int started = 0;
   runner.window.workerStarted = [&] { ++started; };
-  runner.window.waitForWorker = [&](const fq::AdapterWorker& worker) {
+  runner.window.waitForWorker = [&](const fq::adapter::AdapterWorker& worker) {
     sawBusy = state.Busy;
     while (!worker.Finished()) {
       std::this_thread::yield();
@@ -134,7 +134,7 @@ TEST_F(RunnerFixture, CheckIdAnswersAndFailures) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.text);
     messages.shown.clear();
-    adapter.SetResult(AdapterFunction::CheckDeviceID, test.result);
+    adapter.SetResult(fq::adapter::AdapterFunction::CheckDeviceID, test.result);
     adapter.checkAnswer = test.answer;
     ASSERT_TRUE(runner.CheckId());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(RunnerFixture, ReadChipChecksumShowsTheValueOrTheError) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Chip Checksum : 0xA5AA");
 
-  adapter.SetResult(AdapterFunction::ReadChecksum, VANTIC_E_NOT_RESPONDING);
+  adapter.SetResult(fq::adapter::AdapterFunction::ReadChecksum, VANTIC_E_NOT_RESPONDING);
   ASSERT_TRUE(runner.ReadChipChecksum());
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].text, "The device is not responding !");

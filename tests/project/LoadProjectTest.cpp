@@ -16,7 +16,7 @@
 
 namespace {
 
-using fq::AdapterFunction;
+using fq::adapter::AdapterFunction;
 using fqtest::FakePrompts;
 using fqtest::FakeWindow;
 
@@ -70,7 +70,7 @@ class LoadProjectTest : public ::testing::Test {
 
   fqtest::TempDir dir;
   fqtest::ChoicesBlock isp{"4K,4096|8K,8192|"};
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
@@ -78,7 +78,7 @@ class LoadProjectTest : public ::testing::Test {
   std::array<PartRecord, 4> catalogue{};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
-  fq::FakeAdapter adapter;
+  fq::adapter::FakeAdapter adapter;
   std::string projectPath;
   std::vector<std::uint8_t> projectCode;
   std::uint32_t codeHandle = 0;
@@ -182,7 +182,7 @@ TEST_F(LoadProjectTest, LowerCaseExtensionFromLoadFileLoadsAsProject) {
   messages.openResults = {chosen};
 
   files.LoadFile();
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 2);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), 2);
   EXPECT_EQ(window.assigned, projectCode);
 }
 
@@ -222,7 +222,7 @@ TEST_F(LoadProjectTest, FailedStageZeroReportsAndLeavesTheJob) {
       expectedCalls = {"ShowSystemError"};
     EXPECT_EQ(window.calls, expectedCalls) << c.result;
   }
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 4);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), 4);
 }
 
 TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
@@ -241,14 +241,14 @@ TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
     projectPartId = c.partId;
     window.selectAccepts = c.windowAccepts;
     const TargetContext before = state.ctx;
-    const int loadsBefore = adapter.CallCount(AdapterFunction::LoadVQP);
+    const int loadsBefore = adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP);
 
     commands.LoadProject(projectPath);
 
     ASSERT_EQ(messages.shown.size(), 1u) << c.why;
     EXPECT_EQ(messages.shown[0].text, "Part No is not supported !") << c.why;
     EXPECT_EQ(std::memcmp(&before, &state.ctx, sizeof before), 0) << c.why;
-    EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), loadsBefore + 1) << c.why;
+    EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), loadsBefore + 1) << c.why;
     EXPECT_FALSE(window.facts.has_value()) << c.why;
   }
 }
@@ -256,7 +256,7 @@ TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
 TEST_F(LoadProjectTest, PathTooLongIsRefusedBeforeTheLibrary) {
   commands.LoadProject("/" + std::string(260, 'p') + ".vqp");
   EXPECT_EQ(window.systemErrors, std::vector<int>{platform::kErrorNameTooLong});
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::LoadVQP), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), 0);
 }
 
 TEST_F(LoadProjectTest, StageOneWithoutImageAndPartWithoutChipChecksum) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using fq::AdapterFunction;
+using fq::adapter::AdapterFunction;
 using fqtest::FakePrompts;
 using fqtest::FakeWindow;
 
@@ -24,13 +24,13 @@ class OffLineCommandTest : public ::testing::Test {
     window.state = &state;
   }
 
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
   fq::ProjectCommands commands;
   PartRecord part{};
-  fq::FakeAdapter adapter;
+  fq::adapter::FakeAdapter adapter;
 };
 
 TEST_F(OffLineCommandTest, UnsupportedDisablesTheButtonSilently) {
@@ -70,7 +70,7 @@ TEST_F(OffLineCommandTest, OkRunsTheOperationOnceAndASecondClickDoesNothing) {
   EXPECT_EQ(window.calls, std::vector<std::string>{"RunOffLineOperation"});
   EXPECT_FALSE(state.Busy);
   // The support check comes before the Busy check, both times.
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::IsSupportOffLineMode), 2);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::IsSupportOffLineMode), 2);
 }
 
 // While typing, only a full 8-digit address is rounded; on OK the address

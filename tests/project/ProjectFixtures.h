@@ -70,7 +70,7 @@ inline PartRecord EndRecord() {
 inline void SelectInContext(TargetContext& ctx, const PartRecord& part) {
   ctx = TargetContext{};
   ctx.partId = part.partId;
-  fq::CopyToRecordField(ctx.partName, fq::ReadRecordField(part.name));
+  fq::adapter::CopyToRecordField(ctx.partName, fq::adapter::ReadRecordField(part.name));
   int slot = 0;
   for (int i = 0; i < VANTIC_MAX_OPTIONS && part.options[i].present != -1; ++i) {
     if (part.options[i].present == 1)
@@ -87,8 +87,8 @@ class FakeWindow : public fq::ProjectWindow {
  public:
   // Every call in order, by name.
   std::vector<std::string> calls;
-  TargetContext* ctx = nullptr;      // the context SelectProjectPart resets
-  fq::TargetState* state = nullptr;  // whose Busy flag TakeBusy() takes
+  TargetContext* ctx = nullptr;               // the context SelectProjectPart resets
+  fq::adapter::TargetState* state = nullptr;  // whose Busy flag TakeBusy() takes
 
   std::vector<std::uint8_t> buffer;
   std::string checksumText = "0000";
@@ -179,7 +179,7 @@ class FakePrompts : public fq::ProjectPrompts {
   }
   void ShowRequestForm(const TargetContext& ctx, const PartRecord&) override {
     ++formsShown;
-    formToShown = fq::ReadRecordField(ctx.formTo);
+    formToShown = fq::adapter::ReadRecordField(ctx.formTo);
   }
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t max) override {
     ++offLineShown;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using fq::AdapterFunction;
+using fq::adapter::AdapterFunction;
 using fqtest::FakePrompts;
 using fqtest::FakeWindow;
 
@@ -77,7 +77,7 @@ class SaveVqpTest : public ::testing::Test {
     commands.SetAppName("FlashQuill");
   }
 
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
@@ -86,7 +86,7 @@ class SaveVqpTest : public ::testing::Test {
   std::array<PartRecord, 2> catalogue{};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
-  fq::FakeAdapter adapter;
+  fq::adapter::FakeAdapter adapter;
 };
 
 TEST_F(SaveVqpTest, FirstSaveStartsInProgramFolderAndNextInTheSameFolder) {
@@ -107,8 +107,8 @@ TEST_F(SaveVqpTest, FirstSaveStartsInProgramFolderAndNextInTheSameFolder) {
 
   const auto calls = adapter.Calls();
   ASSERT_EQ(calls.size(), 2u);
-  const fq::FakeAdapter::Call& save = calls[0];
-  EXPECT_EQ(save.function, AdapterFunction::SaveVQP);
+  const fq::adapter::FakeAdapter::Call& save = calls[0];
+  EXPECT_EQ(save.function, fq::adapter::AdapterFunction::SaveVQP);
   EXPECT_EQ(save.ctx.codeSize, 8u);
   EXPECT_TRUE(save.codeResolved);
   EXPECT_EQ(save.code, window.buffer);
@@ -130,7 +130,7 @@ TEST_F(SaveVqpTest, EmptyBufferShowsMessageAndAsksNothing) {
   EXPECT_EQ(messages.shown[0].caption, "FlashQuill");
   EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
   EXPECT_TRUE(messages.saveRequests.empty());
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
 }
 
 TEST_F(SaveVqpTest, NothingHappensWhileAnAdapterOperationRuns) {
@@ -148,7 +148,7 @@ TEST_F(SaveVqpTest, CancelledSaveDialogKeepsNewFileNamePartAndSavesNothing) {
   saveVqpPath = "/home/u/jobs/old.vqp";
   commands.SaveVqpCommand();
   EXPECT_EQ(saveVqpPath, "/home/u/jobs/P1_20250305_09_04_07");
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -158,14 +158,14 @@ TEST_F(SaveVqpTest, CustomerStringOnlyForFlaggedParts) {
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.customerAsked, 0);
-  ASSERT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 1);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   EXPECT_EQ(std::memcmp(adapter.Calls()[0].ctx.customerString, "PREVIOUS-CONTENT", 16), 0);
 
   catalogue[0].customerStringSupport = 1;
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.customerAsked, 1);
-  ASSERT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 2);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 2);
   const std::array<std::uint8_t, 16> expected = {'A', 'B', 'C', 'D'};
   EXPECT_EQ(std::memcmp(adapter.Calls()[1].ctx.customerString, expected.data(), 16), 0);
 }
@@ -177,7 +177,7 @@ TEST_F(SaveVqpTest, CustomerStringIsCutAtACharacterBoundary) {
       "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2\xE5\x95\x8A";
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
-  ASSERT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 1);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   const TargetContext saved = adapter.Calls()[0].ctx;
   EXPECT_EQ(std::memcmp(saved.customerString, prompts.customerString->data(), 15), 0);
   EXPECT_EQ(saved.customerString[15], 0);
@@ -187,7 +187,7 @@ TEST_F(SaveVqpTest, CancelledCustomerStringSavesNothing) {
   catalogue[0].customerStringSupport = 1;
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
   EXPECT_EQ(prompts.formAsked, 0);
   EXPECT_EQ(state.ctx.codeImage, 0u);
 }
@@ -196,7 +196,7 @@ TEST_F(SaveVqpTest, RequestFormQuestionAfterSuccessOnly) {
   // Cancelled question: the project is saved, no form.
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   EXPECT_EQ(prompts.formAsked, 1);
   EXPECT_EQ(prompts.formsShown, 0);
   EXPECT_EQ(state.ctx.formTo[0], 0);
@@ -227,7 +227,7 @@ TEST_F(SaveVqpTest, FailedSavesReportAndStillRememberThePath) {
     messages.shown.clear();
     window.systemErrors.clear();
     saveVqpPath.clear();
-    adapter.SetResult(AdapterFunction::SaveVQP, c.result);
+    adapter.SetResult(fq::adapter::AdapterFunction::SaveVQP, c.result);
     messages.saveResults = {Chosen("/tmp/failed.vqp")};
     commands.SaveVqpCommand();
     std::vector<std::string> texts;
@@ -247,7 +247,7 @@ TEST_F(SaveVqpTest, PathTooLongForTheRecordIsRefused) {
   messages.saveResults = {Chosen(longPath)};
   commands.SaveVqpCommand();
   EXPECT_EQ(window.systemErrors, std::vector<int>{platform::kErrorNameTooLong});
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
   EXPECT_NE(saveVqpPath, longPath);
 
   // 259 bytes still fit with the NUL.
@@ -255,7 +255,7 @@ TEST_F(SaveVqpTest, PathTooLongForTheRecordIsRefused) {
   ASSERT_EQ(fitting.size(), 259u);
   messages.saveResults = {Chosen(fitting)};
   commands.SaveVqpCommand();
-  ASSERT_EQ(adapter.CallCount(AdapterFunction::SaveVQP), 1);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   EXPECT_EQ(std::string(adapter.Calls()[0].ctx.projectPath), fitting);
 }
 

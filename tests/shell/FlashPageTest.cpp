@@ -97,7 +97,7 @@ struct CodeAreaChooser : fq::InsertAreaChooser {
 
 // The main window with its Flash page, in a scratch folder.
 struct PageWindow {
-  PageWindow(const std::filesystem::path& folder, fq::TargetState& state,
+  PageWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
              fq::InsertAreaChooser& chooser) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
@@ -118,8 +118,8 @@ struct FlashPageFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
-  fq::FakeAdapter adapter;
-  fq::TargetState state;
+  fq::adapter::FakeAdapter adapter;
+  fq::adapter::TargetState state;
   partstest::Catalogue catalogue;
   CodeAreaChooser chooser;
   std::filesystem::path hexFile = dir / "firmware.hex";
@@ -388,7 +388,7 @@ struct SimulatedTargetFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   CodeAreaChooser chooser;
 
   SimulatedTargetFixture() { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }

@@ -126,7 +126,7 @@ struct ScriptedPrompts : fq::ProjectPrompts {
 
 // The main window with its questions answered by the test.
 struct JobWindow {
-  JobWindow(const std::filesystem::path& folder, fq::TargetState& state,
+  JobWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
             fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
@@ -157,8 +157,8 @@ struct FakePanelFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
-  fq::FakeAdapter adapter;
-  fq::TargetState state;
+  fq::adapter::FakeAdapter adapter;
+  fq::adapter::TargetState state;
   CodeAreaChooser areas;
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
@@ -280,7 +280,7 @@ TEST_F(FakePanelFixture, OffLineModeAsksTheLibraryEvenWhileBusy) {
 
   state.Busy = false;
   EXPECT_FALSE(Enabled(window, id::kOffLineMode));
-  EXPECT_EQ(adapter.CallCount(fq::AdapterFunction::OffLineMode), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode), 0);
 }
 
 TEST_F(FakePanelFixture, AProjectPartOutsideTheListsChangesNothing) {
@@ -343,7 +343,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
     ++runs;
     busyDuringRun = state.Busy;
     loadFileUsableDuringRun = Enabled(window, id::kLoadFile);
-    const auto* bytes = static_cast<const std::uint8_t*>(fq::ResolveBlock(ctx->codeImage));
+    const auto* bytes = static_cast<const std::uint8_t*>(fq::adapter::ResolveBlock(ctx->codeImage));
     if (bytes != nullptr) {
       seen.assign(bytes, bytes + ctx->codeSize);
     }
@@ -368,7 +368,7 @@ struct SimulatedJobFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   CodeAreaChooser areas;
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
@@ -386,7 +386,8 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
 
   std::uint8_t* expected = nullptr;
   std::uint32_t expectedSize = 0;
-  ASSERT_EQ(fq::Adapter().GetISPCodeFromDll(state.ctx.partId, &expected, &expectedSize), 0);
+  ASSERT_EQ(fq::adapter::Adapter().GetISPCodeFromDll(state.ctx.partId, &expected, &expectedSize),
+            0);
   ASSERT_GT(expectedSize, 0u);
   const Bytes code(expected, expected + expectedSize);
   std::free(expected);

@@ -44,8 +44,8 @@ namespace {
 
 using fqtest::ReadFile;
 
-using fq::AdapterFunction;
 using fq::CFlashQuillDlg;
+using fq::adapter::AdapterFunction;
 using partstest::MakePart;
 namespace id = fq::id;
 
@@ -60,8 +60,8 @@ struct WindowFixture : testing::Test {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService messageScope{&messages};
   platform::QtMessageDispatcher dispatcher;
-  fq::FakeAdapter adapter;
-  fq::TargetState state;
+  fq::adapter::FakeAdapter adapter;
+  fq::adapter::TargetState state;
   partstest::Catalogue catalogue;
   std::vector<PartRecord> parts;
 
@@ -326,7 +326,7 @@ TEST_F(WindowFixture, MenuIsReachableFromBannerMenuKeyAndShiftF10) {
 }
 
 TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
-  adapter.SetResult(AdapterFunction::GetCarrowInformation, VANTIC_E_NO_ADAPTER);
+  adapter.SetResult(fq::adapter::AdapterFunction::GetCarrowInformation, VANTIC_E_NO_ADAPTER);
   const auto text = [](QWidget* about, int controlId) {
     return platform::ControlText(platform::FindControl(about, controlId));
   };
@@ -351,17 +351,17 @@ TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
       previous = y;
     }
   }
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::GetCarrowInformation), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
 
   facts.adapterBusy = true;
   fq::CAboutDlg busy(facts, nullptr);
   EXPECT_EQ(text(&busy, id::kAboutFirmware), "");
   EXPECT_EQ(text(&busy, id::kAboutHardware), "");
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::GetCarrowInformation), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
 }
 
 TEST_F(WindowFixture, AboutCommandOpensTheBoxInTheCurrentLanguage) {
-  adapter.SetResult(AdapterFunction::GetCarrowInformation, VANTIC_E_NO_ADAPTER);
+  adapter.SetResult(fq::adapter::AdapterFunction::GetCarrowInformation, VANTIC_E_NO_ADAPTER);
   auto window = Open("zh_CN");
   QString title;
   QString firmware;
@@ -480,7 +480,7 @@ TEST_F(WindowFixture, EnterOnAFocusedButtonRunsThatButtonOnly) {
   auto window = Open();
   QWidget* checkId = Control(window.get(), id::kCheckId);
   QTest::keyClick(checkId, Qt::Key_Return);
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::CheckDeviceID), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 1);
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -509,9 +509,9 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   });
   Click(window.get(), id::kUpdateTarget);
   EXPECT_TRUE(checked);
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 1);
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::CheckDeviceID), 0);
-  EXPECT_EQ(adapter.CallCount(AdapterFunction::ReadChecksum), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 0);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::ReadChecksum), 0);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
   EXPECT_FALSE(state.Busy);
@@ -545,15 +545,15 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
 TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
   messages.shown.clear();
-  adapter.SetResult(AdapterFunction::UpdateTarget, 0x2000000B);
+  adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
   Click(window.get(), id::kUpdateTarget);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1016A\" !");
   EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::None);
   EXPECT_EQ(messages.shown[0].caption, "flashquill");
-  ASSERT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 1);
+  ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
-    if (call.function == AdapterFunction::UpdateTarget) {
+    if (call.function == fq::adapter::AdapterFunction::UpdateTarget) {
       EXPECT_TRUE(call.codeResolved);
       EXPECT_EQ(call.ctx.codeSize, 0u);
       EXPECT_EQ(call.ctx.notifyWindow, window->WindowHandle());
@@ -640,7 +640,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   environment.programPath = (dir / "flashquill").string();
   environment.appName = "flashquill";
   environment.localeName = "en_US";
-  fq::TargetState state;
+  fq::adapter::TargetState state;
   CFlashQuillDlg window(environment, state);
   window.show();
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace fq {
+namespace fq::adapter {
 
 namespace {
 std::atomic<FakeAdapter*> current{nullptr};
@@ -171,4 +171,4 @@ std::int32_t FakeAdapter::Record(AdapterFunction function, TargetContext* ctx,
   return results_[static_cast<std::size_t>(function)];
 }
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-namespace fq {
+namespace fq::adapter {
 
 enum class AdapterFunction {
   GetPartNoLists,
@@ -84,4 +84,4 @@ class FakeAdapter {
   const AdapterApi* previous_ = nullptr;
 };
 
-}  // namespace fq
+}  // namespace fq::adapter

@@ -18,7 +18,7 @@ const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t pa
 PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
                            const std::string& path, const std::string& modifiedTime) {
   PageFacts facts;
-  facts.filePath = path + "(" + ReadRecordField(ctx.codeFileName) + ")";
+  facts.filePath = path + "(" + adapter::ReadRecordField(ctx.codeFileName) + ")";
   facts.modifiedTime = modifiedTime;
   facts.size = ctx.codeSize;
   facts.sums.sum = ctx.codeChecksum;

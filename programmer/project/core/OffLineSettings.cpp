@@ -10,7 +10,7 @@ OffLineValues OffLineValuesFrom(const TargetContext& ctx) {
   values.maxCounter = std::to_string(ctx.maxCounter);
   values.serialEnabled = ctx.serialEnabled != 0;
   values.autoIncrement = ctx.serialAutoIncrement != 0;
-  values.serialString = ReadRecordBytes(ctx.serialString, 0xFF);
+  values.serialString = adapter::ReadRecordBytes(ctx.serialString, 0xFF);
   values.serialNumber = widgets::FormatHexValue(ctx.serialNumber);
   values.startAddress = widgets::FormatHexValue(ctx.serialAddress);
   values.endAddress = widgets::FormatHexValue(ctx.serialAddress + 15);
@@ -81,7 +81,7 @@ void StoreOffLineValues(TargetContext& ctx, const OffLineValues& values, std::ui
   ctx.serialAddress = widgets::ParseHexValue(values.startAddress);
   ctx.serialNumber = widgets::ParseHexValue(values.serialNumber);
   ctx.maxCounter = maxCounter;
-  CopyToRecordBytes(ctx.serialString, values.serialString, 0xFF);
+  adapter::CopyToRecordBytes(ctx.serialString, values.serialString, 0xFF);
 }
 
 }  // namespace fq

@@ -32,8 +32,8 @@ bool HasMessage(std::int32_t result) {
 
 }  // namespace
 
-ProjectCommands::ProjectCommands(TargetState& state, ProjectWindow& window, ProjectPrompts& prompts,
-                                 std::string& saveVqpPath)
+ProjectCommands::ProjectCommands(adapter::TargetState& state, ProjectWindow& window,
+                                 ProjectPrompts& prompts, std::string& saveVqpPath)
     : state_(state),
       window_(window),
       prompts_(prompts),
@@ -55,8 +55,8 @@ void ProjectCommands::ShowLibraryError(std::int32_t key) {
 void ProjectCommands::ReportProjectResult(std::int32_t result) {
   if (!HasMessage(result))
     return;
-  if (IsLibraryError(result))
-    ShowLibraryError(LibraryErrorKey(result));
+  if (adapter::IsLibraryError(result))
+    ShowLibraryError(adapter::LibraryErrorKey(result));
   else
     window_.ShowSystemError(result);
 }
@@ -76,7 +76,8 @@ void ProjectCommands::SaveVqpCommand() {
     return;
   }
   const PartRecord* part = state_.CurrentPart;
-  const std::string partName = part != nullptr ? ReadRecordField(part->name) : std::string();
+  const std::string partName =
+      part != nullptr ? adapter::ReadRecordField(part->name) : std::string();
   std::string path;
   if (AskProjectPath(owner_, saveVqpPath_, programFolder_, partName, clock_(), path) != 0)
     return;
@@ -86,7 +87,7 @@ void ProjectCommands::SaveVqpCommand() {
     return;
   }
 
-  CodeCopy copy(ctx, buffer);
+  adapter::CodeCopy copy(ctx, buffer);
   ctx.codeChecksum = ParseShownChecksum(window_.BufferChecksumText());
   ctx.appVersion = appVersion_;
   ctx.formatTag = 31;
@@ -99,7 +100,7 @@ void ProjectCommands::SaveVqpCommand() {
     StoreCustomerString(ctx, *text);
   }
 
-  const std::int32_t result = Adapter().SaveVQP(&ctx);
+  const std::int32_t result = adapter::Adapter().SaveVQP(&ctx);
   ReportProjectResult(result);
   saveVqpPath_ = path;
   if (result != VANTIC_OK)
@@ -125,7 +126,7 @@ void ProjectCommands::LoadProject(const std::string& path) {
   // the job the user has open.
   auto scratch = std::make_unique<TargetContext>(state_.ctx);
   StoreProjectPath(*scratch, path);
-  const std::int32_t stage0 = Adapter().LoadVQP(scratch.get(), 0);
+  const std::int32_t stage0 = adapter::Adapter().LoadVQP(scratch.get(), 0);
   if (stage0 != VANTIC_OK) {
     ReportProjectResult(stage0);
     return;
@@ -133,16 +134,16 @@ void ProjectCommands::LoadProject(const std::string& path) {
 
   const PartRecord* part = FindCataloguePart(state_.PartList, scratch->partId);
   if (part == nullptr || part->listed != 1 || !window_.SelectProjectPart(*part)) {
-    ShowLibraryError(LibraryErrorKey(VANTIC_E_PART_NOT_SUPPORTED));
+    ShowLibraryError(adapter::LibraryErrorKey(VANTIC_E_PART_NOT_SUPPORTED));
     return;
   }
 
   TargetContext& ctx = state_.ctx;
   StoreProjectPath(ctx, path);
-  Adapter().LoadVQP(&ctx, 1);
+  adapter::Adapter().LoadVQP(&ctx, 1);
 
   window_.ShowLoadedOptions();
-  const auto* code = static_cast<const std::uint8_t*>(ResolveBlock(ctx.codeImage));
+  const auto* code = static_cast<const std::uint8_t*>(adapter::ResolveBlock(ctx.codeImage));
   window_.AssignBuffer(code != nullptr ? ByteView(code, ctx.codeSize) : ByteView());
   window_.ShowProjectFacts(ProjectPageFacts(ctx, *part, path, FileModifiedText(path)));
   if (part->chipChecksumSupport == 1)
@@ -154,7 +155,7 @@ void ProjectCommands::LoadProject(const std::string& path) {
 
 OffLineRun ProjectCommands::OffLineCommand() {
   std::int32_t supported = 0;
-  if (Adapter().IsSupportOffLineMode(&supported) == 0 && supported == 0) {
+  if (adapter::Adapter().IsSupportOffLineMode(&supported) == 0 && supported == 0) {
     window_.SetOffLineModeEnabled(false);
     return OffLineRun::Unsupported;
   }

@@ -42,7 +42,7 @@ class ProjectCommands {
  public:
   // `saveVqpPath` is the remembered project path setting (UTF-8), owned by
   // the caller and updated by Save VQP.
-  ProjectCommands(TargetState& state, ProjectWindow& window, ProjectPrompts& prompts,
+  ProjectCommands(adapter::TargetState& state, ProjectWindow& window, ProjectPrompts& prompts,
                   std::string& saveVqpPath);
 
   // The owner window of message boxes and the save dialog.
@@ -67,7 +67,7 @@ class ProjectCommands {
   void ReportProjectResult(std::int32_t result);
   void ShowLibraryError(std::int32_t key);
 
-  TargetState& state_;
+  adapter::TargetState& state_;
   ProjectWindow& window_;
   ProjectPrompts& prompts_;
   std::string& saveVqpPath_;

@@ -62,19 +62,19 @@ class FormWriter {
 void DrawHeaderAndTable(FormWriter& w, const TargetContext& ctx, const PartRecord& part) {
   w.Text(40, 4, "velquor VQP3.0 Request Form v1.2");
   w.Text(10, 7, "To      :");
-  w.Text(21, 7, Display(ReadRecordField(ctx.formTo)));
+  w.Text(21, 7, Display(adapter::ReadRecordField(ctx.formTo)));
   w.Text(10, 9, "From    :");
-  w.Text(21, 9, Display(ReadRecordField(ctx.formFrom)));
+  w.Text(21, 9, Display(adapter::ReadRecordField(ctx.formFrom)));
   w.Text(10, 11, "Part No :");
-  w.Text(21, 11, Display(ReadRecordField(ctx.formPartNo)));
+  w.Text(21, 11, Display(adapter::ReadRecordField(ctx.formPartNo)));
   w.Text(15, 14, "MCU Body");
-  w.Text(34, 14, Display(ReadRecordField(ctx.partName)));
+  w.Text(34, 14, Display(adapter::ReadRecordField(ctx.partName)));
   w.Text(15, 16, "VQP File Name");
-  w.Text(34, 16, Display(ReadRecordField(ctx.projectPath)));
+  w.Text(34, 16, Display(adapter::ReadRecordField(ctx.projectPath)));
   w.Text(15, 18, "Code File Name");
-  w.Text(34, 18, Display(ReadRecordField(ctx.codeFileName)));
+  w.Text(34, 18, Display(adapter::ReadRecordField(ctx.codeFileName)));
   w.Text(15, 20, "ISP Code Name");
-  w.Text(34, 20, Display(ReadRecordField(ctx.ispFileName)));
+  w.Text(34, 20, Display(adapter::ReadRecordField(ctx.ispFileName)));
   w.Text(15, 22, "Code Size");
   w.Text(34, 22, std::to_string(ctx.codeSize));
   w.Text(56, 22, "Code Checksum");
@@ -98,7 +98,7 @@ void DrawHeaderAndTable(FormWriter& w, const TargetContext& ctx, const PartRecor
   w.Text(75, 26, text);
   if (part.customerStringSupport == 1) {
     w.Text(15, 28, "Customer String");
-    w.Text(34, 28, Display(ReadRecordBytes(ctx.customerString)));
+    w.Text(34, 28, Display(adapter::ReadRecordBytes(ctx.customerString)));
   }
   w.Text(15, 30, "Option");
 }
@@ -114,7 +114,7 @@ void DrawOptions(FormWriter& w, const TargetContext& ctx, const PartRecord& part
     const OptionEntry* entry = FindOption(part, slot.key);
     if (entry == nullptr)
       continue;
-    const std::string name = Display(ReadRecordField(entry->name));
+    const std::string name = Display(adapter::ReadRecordField(entry->name));
     if (entry->kind == OPTION_LIST && lists < kListSlots) {
       const int n = lists++;
       const double col = n < 3 ? 17 : 58;
@@ -199,7 +199,7 @@ int FormY(double row, int b) {
 
 std::string ListOptionValueText(const OptionEntry& entry, std::int32_t value,
                                 std::int32_t unitSize) {
-  const std::string name = ReadRecordField(entry.name);
+  const std::string name = adapter::ReadRecordField(entry.name);
   char text[48];
   if (name == "ISP-memory" || name == "IAP-memory") {
     if (unitSize == 512)
@@ -209,7 +209,7 @@ std::string ListOptionValueText(const OptionEntry& entry, std::int32_t value,
       std::snprintf(text, sizeof text, "%d k", value >> 10);
     return text;
   }
-  const std::string choices(OptionChoicesText(entry));
+  const std::string choices(adapter::OptionChoicesText(entry));
   std::size_t pos = 0;
   while (pos < choices.size()) {
     const std::size_t comma = choices.find(',', pos);

@@ -53,19 +53,19 @@ bool ProjectPathFits(std::string_view path) {
 bool StoreProjectPath(TargetContext& ctx, std::string_view path) {
   if (!ProjectPathFits(path))
     return false;
-  CopyToRecordField(ctx.projectPath, path);
+  adapter::CopyToRecordField(ctx.projectPath, path);
   return true;
 }
 
 void StoreCustomerString(TargetContext& ctx, std::string_view text) {
-  CopyToRecordBytes(ctx.customerString, text, 0);
+  adapter::CopyToRecordBytes(ctx.customerString, text, 0);
 }
 
 void StoreFormFields(TargetContext& ctx, std::string_view to, std::string_view from,
                      std::string_view partNo) {
-  CopyToRecordField(ctx.formTo, to);
-  CopyToRecordField(ctx.formFrom, from);
-  CopyToRecordField(ctx.formPartNo, partNo);
+  adapter::CopyToRecordField(ctx.formTo, to);
+  adapter::CopyToRecordField(ctx.formFrom, from);
+  adapter::CopyToRecordField(ctx.formPartNo, partNo);
 }
 
 std::uint16_t ParseShownChecksum(std::string_view text) {
