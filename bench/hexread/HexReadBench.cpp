@@ -29,22 +29,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-fq::ByteBlock ReadAll(const std::filesystem::path& path) {
-  fq::ByteBlock bytes(std::filesystem::file_size(path));
+fq::buffer::ByteBlock ReadAll(const std::filesystem::path& path) {
+  fq::buffer::ByteBlock bytes(std::filesystem::file_size(path));
   std::ifstream(path, std::ios::binary)
       .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;
 }
 
-void WriteAll(const std::filesystem::path& path, const fq::ByteBlock& bytes) {
+void WriteAll(const std::filesystem::path& path, const fq::buffer::ByteBlock& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
 }
 
 int Convert(const char* hex, const char* bin) {
-  const fq::ImageFileRead read = fq::ReadImageFile(hex, true, ~std::uint64_t{0});
-  if (read.status != fq::ImageReadStatus::Read)
+  const fq::buffer::ImageFileRead read = fq::buffer::ReadImageFile(hex, true, ~std::uint64_t{0});
+  if (read.status != fq::buffer::ImageReadStatus::Read)
     return 1;
   std::FILE* out = std::fopen(bin, "wb");
   if (out == nullptr)
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   {
     // Freed before the children start: a child's peak counts what it
     // inherited from this process until its exec.
-    fq::ByteBlock image(mebibytes << 20);
+    fq::buffer::ByteBlock image(mebibytes << 20);
     std::mt19937 random(1);
     for (auto& byte : image)
       byte = static_cast<std::uint8_t>(random());

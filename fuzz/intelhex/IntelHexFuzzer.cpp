@@ -171,7 +171,7 @@ Expected ReadPlainly(std::string_view text) {
   return reading.out;
 }
 
-bool SameResult(const fq::HexReadResult& a, const fq::HexReadResult& b) {
+bool SameResult(const fq::buffer::HexReadResult& a, const fq::buffer::HexReadResult& b) {
   return a.status == b.status && a.length == b.length && a.line == b.line && a.image == b.image;
 }
 
@@ -182,10 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   const std::uint64_t limit = kLimits[data[0] % std::size(kLimits)];
   const std::size_t piece = kPieces[data[0] / std::size(kLimits) % std::size(kPieces)];
-  const fq::ByteView text(data + 1, size - 1);
+  const fq::buffer::ByteView text(data + 1, size - 1);
 
-  const fq::HexReadResult result = fq::ReadIntelHex(text, limit);
-  fq::IntelHexReader reader(limit);
+  const fq::buffer::HexReadResult result = fq::buffer::ReadIntelHex(text, limit);
+  fq::buffer::IntelHexReader reader(limit);
   for (std::size_t at = 0; at < text.size(); at += piece) {
     if (!reader.Feed(text.subspan(at, std::min(piece, text.size() - at))))
       break;
@@ -198,24 +198,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t length = expected.anyData ? expected.highestEnd - expected.lowest : 0;
 
   switch (result.status) {
-    case fq::HexReadStatus::BadLine:
+    case fq::buffer::HexReadStatus::BadLine:
       if (!expected.refused || result.line != expected.line || !result.image.empty())
         std::abort();
       break;
-    case fq::HexReadStatus::NoImage:
+    case fq::buffer::HexReadStatus::NoImage:
       if (expected.refused || expected.anyData || result.length != 0 || result.line != 0 ||
           !result.image.empty())
         std::abort();
       break;
-    case fq::HexReadStatus::TooLarge:
+    case fq::buffer::HexReadStatus::TooLarge:
       if (expected.refused || length <= limit || result.length != length || !result.image.empty())
         std::abort();
       break;
-    case fq::HexReadStatus::Image: {
+    case fq::buffer::HexReadStatus::Image: {
       if (expected.refused || length == 0 || length > limit || result.length != length ||
           result.image.size() != length)
         std::abort();
-      const fq::ByteBlock& block = result.image;
+      const fq::buffer::ByteBlock& block = result.image;
       std::size_t next = 0;  // bytes of the image that no record covers read 0xFF
       for (const auto& [address, value] : expected.bytes) {
         const std::size_t offset = static_cast<std::size_t>(address - expected.lowest);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace fq::buffer {
+
 namespace {
 
 using platform::ControlKind;
@@ -116,12 +118,12 @@ void CMainFlashDlg::ConnectHandlers() {
 void CMainFlashDlg::OnBufferEdited() {
   if (hexEdit_->dataLength() == 0)
     return;
-  const fq::Checksums sums =
-      fq::ComputeChecksums(BufferBytes(), ctx_.fillByte, part_ != nullptr ? part_->flashSize : 0);
+  const Checksums sums =
+      ComputeChecksums(BufferBytes(), ctx_.fillByte, part_ != nullptr ? part_->flashSize : 0);
   platform::SetControlText(control(fq::id::kBufferChecksum),
-                           QString::fromStdString(fq::FormatChecksum(sums.buffer16())));
+                           QString::fromStdString(FormatChecksum(sums.buffer16())));
   platform::SetControlText(control(fq::id::kChipChecksum),
-                           QString::fromStdString(fq::FormatChecksum(sums.chip16())));
+                           QString::fromStdString(FormatChecksum(sums.chip16())));
 }
 
 void CMainFlashDlg::UpdateControls() {
@@ -156,21 +158,23 @@ void CMainFlashDlg::ShowSaveChipChecksum(bool shown, bool checked) {
   ctx_.saveChipChecksum = shown && checked ? 1 : 0;
 }
 
-fq::ByteView CMainFlashDlg::BufferBytes() const {
-  return fq::ByteView(hexEdit_->data(), hexEdit_->dataLength());
+ByteView CMainFlashDlg::BufferBytes() const {
+  return ByteView(hexEdit_->data(), hexEdit_->dataLength());
 }
 
-void CMainFlashDlg::AssignBuffer(fq::ByteView bytes) {
+void CMainFlashDlg::AssignBuffer(ByteView bytes) {
   hexEdit_->AssignData(bytes.empty() ? nullptr : bytes.data(),
                        static_cast<std::uint32_t>(bytes.size()));
 }
 
-void CMainFlashDlg::ShowFacts(const fq::PageFacts& facts) {
+void CMainFlashDlg::ShowFacts(const PageFacts& facts) {
   if (facts.filePath)
     filePath = QString::fromStdString(*facts.filePath);
   modifiedTime = QString::fromStdString(facts.modifiedTime);
-  fileSize = QString::fromStdString(fq::FormatFileSize(facts.size));
-  bufferChecksum = QString::fromStdString(fq::FormatChecksum(facts.sums.buffer16()));
-  chipChecksum = QString::fromStdString(fq::FormatChecksum(facts.sums.chip16()));
+  fileSize = QString::fromStdString(FormatFileSize(facts.size));
+  bufferChecksum = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
+  chipChecksum = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
   UpdateControls();
 }
+
+}  // namespace fq::buffer

@@ -15,7 +15,9 @@
 class CHexEditBase;
 class QCheckBox;
 
-class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
+namespace fq::buffer {
+
+class CMainFlashDlg : public QWidget, public CodeBufferHost {
   Q_OBJECT
 
  public:
@@ -44,9 +46,9 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   QWidget* control(int id) const;
 
   // CodeBufferHost
-  fq::ByteView BufferBytes() const override;
-  void AssignBuffer(fq::ByteView bytes) override;
-  void ShowFacts(const fq::PageFacts& facts) override;
+  ByteView BufferBytes() const override;
+  void AssignBuffer(ByteView bytes) override;
+  void ShowFacts(const PageFacts& facts) override;
 
  signals:
   // The user switched Auto Reload; the job's auto reload follows it.
@@ -63,3 +65,5 @@ class CMainFlashDlg : public QWidget, public fq::CodeBufferHost {
   CHexEditBase* hexEdit_ = nullptr;
   QCheckBox* saveChipChecksum_ = nullptr;
 };
+
+}  // namespace fq::buffer

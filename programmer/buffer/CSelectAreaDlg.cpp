@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 
+namespace fq::buffer {
+
 namespace {
 
 using platform::ControlKind;
@@ -37,7 +39,7 @@ constexpr int kDialogHeight = 117;
 
 }  // namespace
 
-CSelectAreaDlg::CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent)
+CSelectAreaDlg::CSelectAreaDlg(const InsertAreaRequest& request, QWidget* parent)
     : QDialog(parent), model_(request) {
   setFont(platform::DialogFont());
   CreateControls();
@@ -116,10 +118,11 @@ void CSelectAreaDlg::accept() {
   QDialog::accept();
 }
 
-std::optional<fq::InsertAreaChoice> DialogInsertAreaChooser::Choose(
-    const fq::InsertAreaRequest& request) {
+std::optional<InsertAreaChoice> DialogInsertAreaChooser::Choose(const InsertAreaRequest& request) {
   CSelectAreaDlg dialog(request, parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.choice();
 }
+
+}  // namespace fq::buffer

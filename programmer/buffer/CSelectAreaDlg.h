@@ -15,15 +15,17 @@ class CEditEx;
 
 class QAbstractButton;
 
+namespace fq::buffer {
+
 class CSelectAreaDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CSelectAreaDlg(const fq::InsertAreaRequest& request, QWidget* parent = nullptr);
+  CSelectAreaDlg(const InsertAreaRequest& request, QWidget* parent = nullptr);
 
   // The results; meaningful after the dialog was closed with OK.
-  const fq::InsertAreaChoice& choice() const { return choice_; }
-  const fq::SelectAreaModel& model() const { return model_; }
+  const InsertAreaChoice& choice() const { return choice_; }
+  const SelectAreaModel& model() const { return model_; }
 
   QAbstractButton* button(int id) const;
   fq::widgets::CEditEx* addressField() const { return address_; }
@@ -37,17 +39,19 @@ class CSelectAreaDlg : public QDialog {
   // Moves the model's state into the controls.
   void ShowModel();
 
-  fq::SelectAreaModel model_;
-  fq::InsertAreaChoice choice_;
+  SelectAreaModel model_;
+  InsertAreaChoice choice_;
   fq::widgets::CEditEx* address_ = nullptr;
 };
 
 // Answers the insert-area choice of a load with the dialog, owned by `parent`.
-class DialogInsertAreaChooser : public fq::InsertAreaChooser {
+class DialogInsertAreaChooser : public InsertAreaChooser {
  public:
   explicit DialogInsertAreaChooser(QWidget* parent) : parent_(parent) {}
-  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override;
+  std::optional<InsertAreaChoice> Choose(const InsertAreaRequest& request) override;
 
  private:
   QWidget* parent_;
 };
+
+}  // namespace fq::buffer

@@ -186,7 +186,7 @@ Status CliJob::ComposeImage(const CliArgs& args) {
   const FillRequest fill{args.fillUnused, args.fill};
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     const ImageFileArg& file = args.files[i];
-    const std::string extension = UpperExtension(file.path);
+    const std::string extension = buffer::UpperExtension(file.path);
     if (extension == "VQP")
       return {kExitUsage, CliText(kTextProjectAsFile, {file.path})};
     areaChooser_.at = file.at;
@@ -378,7 +378,7 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
 }
 
 std::string CliJob::BufferChecksumText() const {
-  return FormatChecksum(BufferChecksum());
+  return buffer::FormatChecksum(BufferChecksum());
 }
 
 std::uint16_t CliJob::BufferChecksum() const {
@@ -389,7 +389,7 @@ std::uint16_t CliJob::ChipChecksum() const {
   return buffer_.facts() ? buffer_.facts()->sums.chip16() : state_.ctx.chipChecksum;
 }
 
-void CliJob::ShowFacts(const PageFacts& facts) {
+void CliJob::ShowFacts(const buffer::PageFacts& facts) {
   buffer_.ShowFacts(facts);
   factsShown_ = true;
 }

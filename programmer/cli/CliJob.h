@@ -83,7 +83,7 @@ class CliJob : private JobHost {
 
   const TargetContext& ctx() const { return state_.ctx; }
   const PartRecord* part() const { return state_.CurrentPart; }
-  ByteView buffer() const { return buffer_.BufferBytes(); }
+  buffer::ByteView buffer() const { return buffer_.BufferBytes(); }
   // The buffer's checksums as the flash page shows them.
   std::uint16_t BufferChecksum() const;
   std::uint16_t ChipChecksum() const;
@@ -91,7 +91,8 @@ class CliJob : private JobHost {
 
  private:
   // JobHost
-  std::optional<InsertAreaChoice> ChooseInsertArea(const InsertAreaRequest& request) override {
+  std::optional<buffer::InsertAreaChoice> ChooseInsertArea(
+      const buffer::InsertAreaRequest& request) override {
     return areaChooser_.Choose(request);
   }
   std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override {
@@ -102,9 +103,9 @@ class CliJob : private JobHost {
   void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
   void WriteOutput(const std::string& line) override;
-  ByteView BufferBytes() const override { return buffer_.BufferBytes(); }
-  void AssignBuffer(ByteView code) override { buffer_.AssignBuffer(code); }
-  void ShowFacts(const PageFacts& facts) override;
+  buffer::ByteView BufferBytes() const override { return buffer_.BufferBytes(); }
+  void AssignBuffer(buffer::ByteView code) override { buffer_.AssignBuffer(code); }
+  void ShowFacts(const buffer::PageFacts& facts) override;
   std::string BufferChecksumText() const override;
   void ShowSaveChipChecksum(bool, bool) override {}
   std::uint32_t ProgressWindow() const override;

@@ -72,7 +72,7 @@ std::string Hex2(unsigned value) {
 }
 
 std::string Hex4(unsigned value) {
-  return FormatChecksum(static_cast<std::uint16_t>(value));
+  return buffer::FormatChecksum(static_cast<std::uint16_t>(value));
 }
 
 std::string Utf8Name(const char* field, std::size_t size) {

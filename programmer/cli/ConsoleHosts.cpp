@@ -39,9 +39,10 @@ platform::FileDialogResult ConsoleMessages::SaveFile(const platform::FileDialogR
   return result;
 }
 
-std::optional<InsertAreaChoice> ScriptedInsertArea::Choose(const InsertAreaRequest& request) {
+std::optional<buffer::InsertAreaChoice> ScriptedInsertArea::Choose(
+    const buffer::InsertAreaRequest& request) {
   refusal.clear();
-  SelectAreaModel model(request);
+  buffer::SelectAreaModel model(request);
   if (at) {
     if (request.codeOnly) {
       refusal = CliText(kTextNoDataArea, {partName});

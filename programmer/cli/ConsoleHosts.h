@@ -41,21 +41,21 @@ class ConsoleMessages : public platform::MessageService {
 };
 
 // The code buffer and the facts the flash page would show.
-class ConsoleBuffer : public CodeBufferHost {
+class ConsoleBuffer : public buffer::CodeBufferHost {
  public:
-  ByteView BufferBytes() const override { return bytes_; }
-  void AssignBuffer(ByteView bytes) override { bytes_.assign(bytes.begin(), bytes.end()); }
-  void ShowFacts(const PageFacts& facts) override { facts_ = facts; }
+  buffer::ByteView BufferBytes() const override { return bytes_; }
+  void AssignBuffer(buffer::ByteView bytes) override { bytes_.assign(bytes.begin(), bytes.end()); }
+  void ShowFacts(const buffer::PageFacts& facts) override { facts_ = facts; }
 
   void Clear() {
     bytes_.clear();
     facts_.reset();
   }
-  const std::optional<PageFacts>& facts() const { return facts_; }
+  const std::optional<buffer::PageFacts>& facts() const { return facts_; }
 
  private:
-  ByteBlock bytes_;
-  std::optional<PageFacts> facts_;
+  buffer::ByteBlock bytes_;
+  std::optional<buffer::PageFacts> facts_;
 };
 
 // What the command line asks of the fill choices of a fresh buffer.
@@ -68,7 +68,7 @@ struct FillRequest {
 // the dialog's rules (what is offered when) hold on the command line too.
 // A request the dialog does not offer is refused: nullopt, with `refusal`
 // saying why.
-class ScriptedInsertArea : public InsertAreaChooser {
+class ScriptedInsertArea : public buffer::InsertAreaChooser {
  public:
   std::optional<std::uint32_t> at;  // the data area address; unset: code area
   bool keep = false;                // merge instead of clearing a non-empty buffer
@@ -76,7 +76,7 @@ class ScriptedInsertArea : public InsertAreaChooser {
   std::string partName;
   std::string refusal;
 
-  std::optional<InsertAreaChoice> Choose(const InsertAreaRequest& request) override;
+  std::optional<buffer::InsertAreaChoice> Choose(const buffer::InsertAreaRequest& request) override;
 };
 
 // Answers Insert ISP Code: the part's default code or a file; the fill

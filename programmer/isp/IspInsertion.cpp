@@ -31,16 +31,16 @@ bool HasHexSuffix(std::string_view path) {
   return platform::EndsWithIgnoringAsciiCase(path, ".hex");
 }
 
-IspInsertion::IspInsertion(TargetContext& ctx, IspMemories& memories, CodeBufferHost& host,
+IspInsertion::IspInsertion(TargetContext& ctx, IspMemories& memories, buffer::CodeBufferHost& host,
                            IspCodeChooser& chooser, std::string& insertIspPath,
-                           SystemErrorReporter reportSystemError)
+                           buffer::SystemErrorReporter reportSystemError)
     : ctx_(ctx),
       memories_(memories),
       host_(host),
       chooser_(chooser),
       insertIspPath_(insertIspPath),
       reportSystemError_(std::move(reportSystemError)),
-      composer_(&ComposeBuffer) {}
+      composer_(&buffer::ComposeBuffer) {}
 
 void IspInsertion::ShowStatusMessage(int key) const {
   const texts::TextTable* row = texts::FindByKey(texts::StatusMessages, key);
@@ -64,26 +64,26 @@ IspCodeLoad IspInsertion::LoadUserIspFile(const std::string& path) {
   const PartRecord* part = memories_.IspPart();
   // Without an ISP memory no code fits.
   const std::uint32_t largest = memories_.LargestIspMemory().value_or(0);
-  ImageFileRead read = ReadImageFile(path, HasHexSuffix(path), largest);
+  buffer::ImageFileRead read = buffer::ReadImageFile(path, HasHexSuffix(path), largest);
   switch (read.status) {
-    case ImageReadStatus::NotOpened:
+    case buffer::ImageReadStatus::NotOpened:
       return FailLoad(texts::kMsgOpenCustomIspFailed);
-    case ImageReadStatus::TooLarge:
+    case buffer::ImageReadStatus::TooLarge:
       return FailLoad(texts::kMsgCustomIspTooLarge);
-    case ImageReadStatus::BadHex:
-      return FailLoad(HexFileErrorText(read.line));
-    case ImageReadStatus::Empty:
+    case buffer::ImageReadStatus::BadHex:
+      return FailLoad(buffer::HexFileErrorText(read.line));
+    case buffer::ImageReadStatus::Empty:
       return IspCodeLoad{kIspLoadOk, {}};
-    case ImageReadStatus::Read:
+    case buffer::ImageReadStatus::Read:
       break;
   }
-  PadToWord(read.image, part != nullptr ? part->defaultFill : 0xFF);
+  buffer::PadToWord(read.image, part != nullptr ? part->defaultFill : 0xFF);
   if (read.image.size() > largest)
     return FailLoad(texts::kMsgCustomIspTooLarge);
   return IspCodeLoad{kIspLoadOk, std::move(read.image)};
 }
 
-bool IspInsertion::LoadDefaultCode(ByteBlock& code) {
+bool IspInsertion::LoadDefaultCode(buffer::ByteBlock& code) {
   LibraryBlock block;
   std::uint32_t size = 0;
   const std::int32_t result = adapter::Adapter().GetISPCodeFromDll(ctx_.partId, &block.data, &size);
@@ -126,7 +126,7 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
     return IspInsertOutcome::Cancelled;
 
   ctx_.ispState = choice->userDefined ? 1 : 0;
-  ByteBlock code;
+  buffer::ByteBlock code;
   if (!choice->userDefined) {
     if (!LoadDefaultCode(code))
       return IspInsertOutcome::Refused;
@@ -160,10 +160,10 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   ctx_.fillByte = choice->fillByte;
   const std::uint32_t address = flashSize - memories_.SelectedIspMemory().value_or(0);
 
-  const ComposeRules rules{ctx_.fillByte, ctx_.fillUnused != 0, flashSize};
-  ByteBlock composed;
+  const buffer::ComposeRules rules{ctx_.fillByte, ctx_.fillUnused != 0, flashSize};
+  buffer::ByteBlock composed;
   try {
-    composed = composer_(host_.BufferBytes(), code, address, ComposeMode::Insert, rules);
+    composed = composer_(host_.BufferBytes(), code, address, buffer::ComposeMode::Insert, rules);
   } catch (const std::bad_alloc&) {
     const texts::TextTable* caption =
         texts::FindByKey(texts::StatusMessages, texts::kMsgUnexpectedError);
@@ -171,10 +171,10 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
     return IspInsertOutcome::Refused;
   }
 
-  const Checksums sums = ComputeChecksums(composed, ctx_.fillByte, flashSize);
+  const buffer::Checksums sums = buffer::ComputeChecksums(composed, ctx_.fillByte, flashSize);
   host_.AssignBuffer(composed);
   // No modified time: the buffer no longer matches a file on disk.
-  PageFacts facts;
+  buffer::PageFacts facts;
   facts.size = composed.size();
   facts.sums = sums;
   host_.ShowFacts(facts);

@@ -73,7 +73,7 @@ inline constexpr int kIspLoadFailed = 13;  // the user has been told why
 
 struct IspCodeLoad {
   int result = kIspLoadFailed;
-  ByteBlock code;  // padded to whole words; empty for an empty file
+  buffer::ByteBlock code;  // padded to whole words; empty for an empty file
 };
 
 enum class IspInsertOutcome {
@@ -86,17 +86,17 @@ enum class IspInsertOutcome {
 
 // Builds the new buffer; replaceable so that an allocation failure can be
 // provoked.
-using BufferComposer =
-    std::function<ByteBlock(ByteView existing, ByteView image, std::uint32_t address,
-                            ComposeMode mode, const ComposeRules& rules)>;
+using BufferComposer = std::function<buffer::ByteBlock(
+    buffer::ByteView existing, buffer::ByteView image, std::uint32_t address,
+    buffer::ComposeMode mode, const buffer::ComposeRules& rules)>;
 
 class IspInsertion {
  public:
   // The part is the one the option panel was set up for. `insertIspPath` is
   // the remembered ISP code file, updated when a user file is read.
-  IspInsertion(TargetContext& ctx, IspMemories& memories, CodeBufferHost& host,
+  IspInsertion(TargetContext& ctx, IspMemories& memories, buffer::CodeBufferHost& host,
                IspCodeChooser& chooser, std::string& insertIspPath,
-               SystemErrorReporter reportSystemError);
+               buffer::SystemErrorReporter reportSystemError);
 
   // The owner window of message boxes.
   void SetOwner(const void* owner) { owner_ = owner; }
@@ -110,17 +110,17 @@ class IspInsertion {
   IspCodeLoad LoadUserIspFile(const std::string& path);
 
  private:
-  bool LoadDefaultCode(ByteBlock& code);
+  bool LoadDefaultCode(buffer::ByteBlock& code);
   IspCodeLoad FailLoad(int messageKey);
   IspCodeLoad FailLoad(const std::string& message);
   void ShowStatusMessage(int key) const;
 
   TargetContext& ctx_;
   IspMemories& memories_;
-  CodeBufferHost& host_;
+  buffer::CodeBufferHost& host_;
   IspCodeChooser& chooser_;
   std::string& insertIspPath_;
-  SystemErrorReporter reportSystemError_;
+  buffer::SystemErrorReporter reportSystemError_;
   BufferComposer composer_;
   const void* owner_ = nullptr;
 };

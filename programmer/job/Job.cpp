@@ -21,8 +21,9 @@ Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
       options_(state.ctx),
       areaQuestion_(host),
       ispQuestion_(host),
-      files_(state.ctx, *this, areaQuestion_,
-             FileSettingsRef{paths.loadFilePath, paths.saveBufferPath, paths.lastFilterIndex}),
+      files_(
+          state.ctx, *this, areaQuestion_,
+          buffer::FileSettingsRef{paths.loadFilePath, paths.saveBufferPath, paths.lastFilterIndex}),
       isp_(state.ctx, *this, *this, ispQuestion_, paths.insertIspPath,
            [](const void* owner, std::string_view caption, int code) {
              fq::ShowSystemError(owner, caption, code);
@@ -204,7 +205,7 @@ void Job::ShowLoadedOptions() {
   host_.OptionPanelChanged();
 }
 
-void Job::ShowProjectFacts(const PageFacts& facts) {
+void Job::ShowProjectFacts(const buffer::PageFacts& facts) {
   // The page now shows a project, whose code an older image must not replace.
   files_.ProjectLoaded();
   host_.ShowFacts(facts);

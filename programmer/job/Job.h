@@ -43,7 +43,7 @@ struct JobPaths {
   std::string& saveVqpPath;
 };
 
-class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
+class Job : private buffer::CodeBufferHost, private ProjectWindow, private IspMemories {
  public:
   // `state` and `host` must outlive the job.
   Job(adapter::TargetState& state, JobHost& host, JobPaths paths);
@@ -96,7 +96,7 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   // The user came back to the program from another one: the auto reload,
   // held while an adapter command runs.
   void WindowActivated();
-  const LoadHistory& History() const { return files_.history(); }
+  const buffer::LoadHistory& History() const { return files_.history(); }
 
   IspInsertOutcome InsertIsp();
 
@@ -118,9 +118,10 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
 
  private:
   // Forwards the two questions of the file and ISP flows to the host.
-  struct AreaQuestion : InsertAreaChooser {
+  struct AreaQuestion : buffer::InsertAreaChooser {
     explicit AreaQuestion(JobHost& host) : host(host) {}
-    std::optional<InsertAreaChoice> Choose(const InsertAreaRequest& request) override {
+    std::optional<buffer::InsertAreaChoice> Choose(
+        const buffer::InsertAreaRequest& request) override {
       return host.ChooseInsertArea(request);
     }
     JobHost& host;
@@ -137,14 +138,14 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   void OnBusyChanged(bool busy);
 
   // CodeBufferHost and ProjectWindow: the buffer lives with the host.
-  ByteView BufferBytes() const override { return host_.BufferBytes(); }
-  void AssignBuffer(ByteView bytes) override { host_.AssignBuffer(bytes); }
-  void ShowFacts(const PageFacts& facts) override { host_.ShowFacts(facts); }
+  buffer::ByteView BufferBytes() const override { return host_.BufferBytes(); }
+  void AssignBuffer(buffer::ByteView bytes) override { host_.AssignBuffer(bytes); }
+  void ShowFacts(const buffer::PageFacts& facts) override { host_.ShowFacts(facts); }
   void CodeLoaded() override { SetOffLineModeEnabled(true); }
   std::string BufferChecksumText() const override { return host_.BufferChecksumText(); }
   bool SelectProjectPart(const PartRecord& part) override { return SelectListedPart(part); }
   void ShowLoadedOptions() override;
-  void ShowProjectFacts(const PageFacts& facts) override;
+  void ShowProjectFacts(const buffer::PageFacts& facts) override;
   void ShowSaveChipChecksum(bool shown, bool checked) override {
     host_.ShowSaveChipChecksum(shown, checked);
   }
@@ -174,7 +175,7 @@ class Job : private CodeBufferHost, private ProjectWindow, private IspMemories {
   fq::parts::OptionPanelModel options_;
   AreaQuestion areaQuestion_;
   IspQuestion ispQuestion_;
-  ImageFiles files_;
+  buffer::ImageFiles files_;
   IspInsertion isp_;
   ProjectCommands commands_;
   OperationRunner runner_;

@@ -21,17 +21,18 @@ class JobHost : public ProjectPrompts {
  public:
   // Questions: Select Insert Area and Insert ISP Code; nullopt is Cancel.
   // The project commands' questions come from ProjectPrompts.
-  virtual std::optional<InsertAreaChoice> ChooseInsertArea(const InsertAreaRequest& request) = 0;
+  virtual std::optional<buffer::InsertAreaChoice> ChooseInsertArea(
+      const buffer::InsertAreaRequest& request) = 0;
   virtual std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) = 0;
 
   // A line meant for standard output (an unreadable image file).
   virtual void WriteOutput(const std::string& line);
 
   // The code buffer, held by the front end, and the facts its page shows.
-  virtual ByteView BufferBytes() const = 0;
+  virtual buffer::ByteView BufferBytes() const = 0;
   // Replaces the buffer by a copy of `bytes`; empty means no data.
-  virtual void AssignBuffer(ByteView bytes) = 0;
-  virtual void ShowFacts(const PageFacts& facts) = 0;
+  virtual void AssignBuffer(buffer::ByteView bytes) = 0;
+  virtual void ShowFacts(const buffer::PageFacts& facts) = 0;
   // The buffer checksum as the page shows it (four hexadecimal digits,
   // possibly changed by edits); Save VQP stores it.
   virtual std::string BufferChecksumText() const = 0;

@@ -183,10 +183,10 @@ void CFlashQuillDlg::SetUpBanner() {
 }
 
 void CFlashQuillDlg::CreateFlashPage() {
-  page_ = new CMainFlashDlg(state_.ctx, FlashPageArea());
+  page_ = new buffer::CMainFlashDlg(state_.ctx, FlashPageArea());
   page_->move(0, 0);
   page_->show();
-  connect(page_, &CMainFlashDlg::autoReloadToggled, this,
+  connect(page_, &buffer::CMainFlashDlg::autoReloadToggled, this,
           [this](bool enabled) { job_.SetAutoReload(enabled); });
 }
 
@@ -562,8 +562,9 @@ void CFlashQuillDlg::OnBufferTab(int) {
   }
 }
 
-std::optional<InsertAreaChoice> CFlashQuillDlg::ChooseInsertArea(const InsertAreaRequest& request) {
-  InsertAreaChooser& chooser = answers_.insertArea ? *answers_.insertArea : areaDialog_;
+std::optional<buffer::InsertAreaChoice> CFlashQuillDlg::ChooseInsertArea(
+    const buffer::InsertAreaRequest& request) {
+  buffer::InsertAreaChooser& chooser = answers_.insertArea ? *answers_.insertArea : areaDialog_;
   return chooser.Choose(request);
 }
 
@@ -589,15 +590,15 @@ bool CFlashQuillDlg::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxSt
       .EditOffLineSettings(ctx, maxStart);
 }
 
-ByteView CFlashQuillDlg::BufferBytes() const {
+buffer::ByteView CFlashQuillDlg::BufferBytes() const {
   return page_->BufferBytes();
 }
 
-void CFlashQuillDlg::AssignBuffer(ByteView bytes) {
+void CFlashQuillDlg::AssignBuffer(buffer::ByteView bytes) {
   page_->AssignBuffer(bytes);
 }
 
-void CFlashQuillDlg::ShowFacts(const PageFacts& facts) {
+void CFlashQuillDlg::ShowFacts(const buffer::PageFacts& facts) {
   page_->ShowFacts(facts);
 }
 

@@ -33,7 +33,10 @@
 #include <optional>
 #include <span>
 
+namespace fq::buffer {
 class CMainFlashDlg;
+}  // namespace fq::buffer
+
 class COptionPanelView;
 class QAction;
 class QLabel;
@@ -47,7 +50,7 @@ namespace fq {
 // Who answers the job's questions in the main window; members left nullptr
 // run FlashQuill's dialogs. Tests answer with objects of their own.
 struct WindowAnswers {
-  InsertAreaChooser* insertArea = nullptr;
+  buffer::InsertAreaChooser* insertArea = nullptr;
   IspCodeChooser* ispCode = nullptr;
   ProjectPrompts* project = nullptr;
 };
@@ -77,7 +80,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   QTabWidget* BufferTabs() const { return bufferTabs_; }
   // The page of the "Flash" tab, which holds the Flash page.
   QWidget* FlashPageArea() const;
-  CMainFlashDlg* FlashPage() const { return page_; }
+  buffer::CMainFlashDlg* FlashPage() const { return page_; }
   QString StatusText(int pane) const;
   QProgressBar* ProgressBar() const { return progress_; }
   std::uint32_t WindowHandle() const { return windowHandle_; }
@@ -135,15 +138,16 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   void OnBufferTab(int controlId);
 
   // JobHost
-  std::optional<InsertAreaChoice> ChooseInsertArea(const InsertAreaRequest& request) override;
+  std::optional<buffer::InsertAreaChoice> ChooseInsertArea(
+      const buffer::InsertAreaRequest& request) override;
   std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override;
   std::optional<std::string> AskCustomerString() override;
   std::optional<RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
-  ByteView BufferBytes() const override;
-  void AssignBuffer(ByteView bytes) override;
-  void ShowFacts(const PageFacts& facts) override;
+  buffer::ByteView BufferBytes() const override;
+  void AssignBuffer(buffer::ByteView bytes) override;
+  void ShowFacts(const buffer::PageFacts& facts) override;
   std::string BufferChecksumText() const override;
   void ShowSaveChipChecksum(bool shown, bool checked) override;
   std::uint32_t ProgressWindow() const override { return windowHandle_; }
@@ -162,7 +166,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   platform::VersionInfo appVersion_;
   std::string libraryFile_;
   CommandGate gate_;
-  DialogInsertAreaChooser areaDialog_{this};
+  buffer::DialogInsertAreaChooser areaDialog_{this};
   DialogIspCodeChooser ispDialog_{this};
   DialogProjectPrompts projectDialogs_{this};
   WindowAnswers answers_;
@@ -181,7 +185,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   QProgressBar* progress_ = nullptr;
   QTabWidget* bufferTabs_ = nullptr;
   QLabel* banner_ = nullptr;
-  CMainFlashDlg* page_ = nullptr;
+  buffer::CMainFlashDlg* page_ = nullptr;
   std::unique_ptr<COptionPanelView> optionView_;
 };
 

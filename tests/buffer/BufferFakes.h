@@ -9,31 +9,33 @@
 
 namespace fqtest {
 
-class FakeBufferHost : public fq::CodeBufferHost {
+class FakeBufferHost : public fq::buffer::CodeBufferHost {
  public:
-  fq::ByteView BufferBytes() const override { return buffer; }
-  void AssignBuffer(fq::ByteView bytes) override {
+  fq::buffer::ByteView BufferBytes() const override { return buffer; }
+  void AssignBuffer(fq::buffer::ByteView bytes) override {
     buffer.assign(bytes.begin(), bytes.end());
     ++assigns;
   }
-  void ShowFacts(const fq::PageFacts& shown) override { facts.push_back(shown); }
+  void ShowFacts(const fq::buffer::PageFacts& shown) override { facts.push_back(shown); }
   void CodeLoaded() override { ++codeLoaded; }
 
-  fq::ByteBlock buffer;
-  std::vector<fq::PageFacts> facts;
+  fq::buffer::ByteBlock buffer;
+  std::vector<fq::buffer::PageFacts> facts;
   int assigns = 0;
   int codeLoaded = 0;
 };
 
-class ScriptedChooser : public fq::InsertAreaChooser {
+class ScriptedChooser : public fq::buffer::InsertAreaChooser {
  public:
-  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override {
+  std::optional<fq::buffer::InsertAreaChoice> Choose(
+      const fq::buffer::InsertAreaRequest& request) override {
     requests.push_back(request);
     return answer;
   }
 
-  std::optional<fq::InsertAreaChoice> answer = fq::InsertAreaChoice{true, 0, 0xFF, false};
-  std::vector<fq::InsertAreaRequest> requests;
+  std::optional<fq::buffer::InsertAreaChoice> answer =
+      fq::buffer::InsertAreaChoice{true, 0, 0xFF, false};
+  std::vector<fq::buffer::InsertAreaRequest> requests;
 };
 
 }  // namespace fqtest

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 ByteBlock Bytes(std::initializer_list<int> values) {
@@ -123,4 +123,4 @@ TEST(ComposeBufferTest, LengthNeverWrapsAtThirtyTwoBits) {
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::buffer

@@ -54,8 +54,8 @@ inline std::string IntelHex(const std::vector<std::uint8_t>& image) {
   return text + EndOfFile();
 }
 
-inline fq::ByteBlock Block(const std::string& text) {
-  return fq::ByteBlock(text.begin(), text.end());
+inline fq::buffer::ByteBlock Block(const std::string& text) {
+  return fq::buffer::ByteBlock(text.begin(), text.end());
 }
 
 inline std::vector<std::uint8_t> Counting(std::size_t n, std::uint8_t start = 0) {

@@ -18,7 +18,7 @@
 #include "TempDir.h"
 #include "Texts.h"
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 using fqtest::ReadBytes;
@@ -584,4 +584,4 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::buffer

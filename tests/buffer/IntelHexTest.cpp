@@ -9,7 +9,7 @@
 
 #include "HexText.h"
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 using fqtest::Counting;
@@ -270,4 +270,4 @@ TEST(ReadIntelHexTest, ImageExactlyAtTheLimitIsAccepted) {
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::buffer

@@ -34,7 +34,7 @@ class MainFlashDlgTest : public ::testing::Test {
     ctx_.fillByte = 0xFF;
     page_.PartSelected(&part_);
     files_.PartSelected(&part_);
-    QObject::connect(&page_, &CMainFlashDlg::autoReloadToggled,
+    QObject::connect(&page_, &fq::buffer::CMainFlashDlg::autoReloadToggled,
                      [this](bool on) { files_.SetAutoReload(on); });
   }
 
@@ -42,7 +42,7 @@ class MainFlashDlgTest : public ::testing::Test {
   QCheckBox* Box(int id) const { return qobject_cast<QCheckBox*>(page_.control(id)); }
 
   // Loads `bytes` as a binary file through the file commands.
-  void Load(const fq::ByteBlock& bytes) {
+  void Load(const fq::buffer::ByteBlock& bytes) {
     const auto path = dir_ / "code.bin";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -55,11 +55,11 @@ class MainFlashDlgTest : public ::testing::Test {
   platform::ScopedMessageService scoped_{&messages_};
   TargetContext ctx_{};
   PartRecord part_{};
-  CMainFlashDlg page_;
+  fq::buffer::CMainFlashDlg page_;
   fqtest::ScriptedChooser chooser_;
   std::string loadPath_, savePath_;
   int filter_ = 0;
-  fq::ImageFiles files_;
+  fq::buffer::ImageFiles files_;
 };
 
 TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
@@ -151,12 +151,12 @@ TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
 }
 
 TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
-  Load(fq::ByteBlock(16, 0x11));
-  DialogInsertAreaChooser dialogChooser(&page_);
-  fq::ImageFiles files(ctx_, page_, dialogChooser, {loadPath_, savePath_, filter_});
+  Load(fq::buffer::ByteBlock(16, 0x11));
+  fq::buffer::DialogInsertAreaChooser dialogChooser(&page_);
+  fq::buffer::ImageFiles files(ctx_, page_, dialogChooser, {loadPath_, savePath_, filter_});
   files.PartSelected(&part_);
   QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<fq::buffer::CSelectAreaDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->button(fq::id::kDataArea)->click();
     dialog->addressField()->clear();

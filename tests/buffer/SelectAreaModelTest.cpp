@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 InsertAreaRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fill) {
@@ -77,4 +77,4 @@ TEST(SelectAreaModelTest, AddressCountsOnlyForTheDataArea) {
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::buffer

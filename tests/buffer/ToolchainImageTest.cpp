@@ -15,7 +15,7 @@
 #include "HexText.h"
 #include "TempDir.h"
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 using fqtest::ReadBytes;
@@ -175,4 +175,4 @@ TEST_F(ToolchainImageTest, RefusesWhatObjcopyRefusesAtTheSameLine) {
 }
 
 }  // namespace
-}  // namespace fq
+}  // namespace fq::buffer

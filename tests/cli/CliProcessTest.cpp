@@ -110,7 +110,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     const char* file;
     bool isHex;
     std::vector<std::string> options;
-    fq::InsertAreaChoice choice;  // what a user picks in Select Insert Area
+    fq::buffer::InsertAreaChoice choice;  // what a user picks in Select Insert Area
   };
   const Case cases[] = {
       {"app.hex", true, {}, {true, 0, 0xFF, false}},
@@ -134,7 +134,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     chooser.answer = c.choice;
     std::string loadPath, savePath;
     int filter = 0;
-    fq::ImageFiles files(ctx, host, chooser, {loadPath, savePath, filter});
+    fq::buffer::ImageFiles files(ctx, host, chooser, {loadPath, savePath, filter});
     files.PartSelected(part);
     // Load File as the window runs it: the open dialog picks the file and
     // its extension chooses the reader.
@@ -151,8 +151,8 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     const auto json = JsonCheck::TopLevel(result.out);
     ASSERT_TRUE(json) << result.out;
     EXPECT_EQ(json->at("size"), std::to_string(host.buffer.size()));
-    EXPECT_EQ(json->at("bufferChecksum"), fq::FormatChecksum(ctx.codeChecksum));
-    EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
+    EXPECT_EQ(json->at("bufferChecksum"), fq::buffer::FormatChecksum(ctx.codeChecksum));
+    EXPECT_EQ(json->at("chipChecksum"), fq::buffer::FormatChecksum(ctx.chipChecksum));
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   fqtest::ScriptedChooser area;
   std::string loadPath, savePath, ispPath;
   int filter = 0;
-  fq::ImageFiles files(ctx, host, area, {loadPath, savePath, filter});
+  fq::buffer::ImageFiles files(ctx, host, area, {loadPath, savePath, filter});
   files.PartSelected(part);
   ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
   DefaultIspChooser chooser;
@@ -212,7 +212,7 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   EXPECT_EQ(fqtest::ReadFile(dir / "out.bin"), AsText(host.buffer));
   const auto json = JsonCheck::TopLevel(result.out);
   ASSERT_TRUE(json) << result.out;
-  EXPECT_EQ(json->at("chipChecksum"), fq::FormatChecksum(ctx.chipChecksum));
+  EXPECT_EQ(json->at("chipChecksum"), fq::buffer::FormatChecksum(ctx.chipChecksum));
   const fq::parts::OptionListSlot& ispList = options.List(fq::parts::kIspList);
   const std::string chosen =
       ispList.list.Items()[static_cast<std::size_t>(ispList.list.Selected())].text;

@@ -22,8 +22,8 @@
 
 namespace {
 
-using fq::ByteBlock;
 using fq::IspInsertOutcome;
+using fq::buffer::ByteBlock;
 using optionstest::PartBuilder;
 using platform::MessageIcon;
 
@@ -82,7 +82,7 @@ class IspInsert : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::string WriteFile(const std::string& name, const ByteBlock& bytes) {
+  std::string WriteFile(const std::string& name, const fq::buffer::ByteBlock& bytes) {
     return WriteFile(name, std::string(bytes.begin(), bytes.end()));
   }
   void ChooseFile(const std::string& path, std::uint8_t fillByte = 0x00, bool fillUnused = false) {
@@ -131,7 +131,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     SCOPED_TRACE(c.fileSize);
     host = fqtest::FakeBufferHost();
     ctx.codeSize = 0;
-    const std::string path = WriteFile("isp.bin", ByteBlock(c.fileSize, 0xA5));
+    const std::string path = WriteFile("isp.bin", fq::buffer::ByteBlock(c.fileSize, 0xA5));
     ChooseFile(path, 0x00);
 
     ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
@@ -151,7 +151,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     EXPECT_STREQ(ctx.ispFileName, "isp.bin");
     EXPECT_EQ(insertIspPath, path);
 
-    const fq::Checksums sums = fq::ComputeChecksums(host.buffer, 0x00, kFlash);
+    const fq::buffer::Checksums sums = fq::buffer::ComputeChecksums(host.buffer, 0x00, kFlash);
     EXPECT_EQ(ctx.codeSize, host.buffer.size());
     EXPECT_EQ(ctx.codeChecksum, sums.buffer16());
     EXPECT_EQ(ctx.chipChecksum, sums.chip16());
@@ -168,10 +168,10 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
 }
 
 TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
-  host.buffer = ByteBlock(100, 0x11);
+  host.buffer = fq::buffer::ByteBlock(100, 0x11);
   ctx.codeSize = 100;
   ctx.fillByte = 0xFF;
-  const std::string path = WriteFile("isp.bin", ByteBlock(1024, 0xAB));
+  const std::string path = WriteFile("isp.bin", fq::buffer::ByteBlock(1024, 0xAB));
   ChooseFile(path, 0x00, false);
 
   ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
@@ -192,8 +192,9 @@ TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
 
 TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
   // 2049 bytes (2052 once padded), and HEX records that span 0x810 bytes.
-  const std::string spanning = fqtest::DataRecord(0, ByteBlock(16, 1)) +
-                               fqtest::DataRecord(0x800, ByteBlock(16, 2)) + fqtest::EndOfFile();
+  const std::string spanning = fqtest::DataRecord(0, fq::buffer::ByteBlock(16, 1)) +
+                               fqtest::DataRecord(0x800, fq::buffer::ByteBlock(16, 2)) +
+                               fqtest::EndOfFile();
   for (const auto& [name, bytes] :
        {std::pair<std::string, std::string>{"big.bin", std::string(2049, 'Z')},
         std::pair<std::string, std::string>{"BIG.HEX", spanning}}) {
@@ -217,7 +218,7 @@ TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
 }
 
 TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
-  const ByteBlock data = {1, 2, 3, 4, 5, 6, 7, 8};
+  const fq::buffer::ByteBlock data = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::string text = fqtest::DataRecord(0, data) + fqtest::EndOfFile();
   for (const char* name : {"BOOT.HEX", "boot.hx"}) {
     SCOPED_TRACE(name);
@@ -225,12 +226,12 @@ TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
     ctx.codeSize = 0;
     ChooseFile(WriteFile(name, text));
     ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
-    const ByteBlock code(host.buffer.begin() + 0xC00, host.buffer.end());
+    const fq::buffer::ByteBlock code(host.buffer.begin() + 0xC00, host.buffer.end());
     if (std::string(name) == "BOOT.HEX") {
       EXPECT_EQ(code, data);
     } else {
-      ByteBlock raw(text.begin(), text.end());
-      fq::PadToWord(raw, part->defaultFill);
+      fq::buffer::ByteBlock raw(text.begin(), text.end());
+      fq::buffer::PadToWord(raw, part->defaultFill);
       EXPECT_EQ(code, raw);
     }
   }
@@ -240,7 +241,7 @@ TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
 }
 
 TEST_F(IspInsert, DefaultCodeFromTheLibraryGoesToTheTop) {
-  adapter.ispCode = ByteBlock(600, 0x3C);
+  adapter.ispCode = fq::buffer::ByteBlock(600, 0x3C);
   ChooseDefault(0xFF, true);
 
   ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
@@ -270,13 +271,13 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
       {VANTIC_ERROR(0x7777), {}, {}},  // no text for it
       {ENOENT, {}, {ENOENT}},          // a platform error, not a library one
   };
-  host.buffer = ByteBlock(16, 0x42);
+  host.buffer = fq::buffer::ByteBlock(16, 0x42);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     messages.shown.clear();
     systemErrors.clear();
     adapter.SetResult(fq::adapter::AdapterFunction::GetISPCodeFromDll, c.result);
-    adapter.ispCode = ByteBlock(8, 1);  // handed out anyway; must still be freed
+    adapter.ispCode = fq::buffer::ByteBlock(8, 1);  // handed out anyway; must still be freed
     ChooseDefault();
     ctx.ispState = 0xFF;
 
@@ -290,12 +291,12 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
     EXPECT_EQ(codes, c.systemErrors);
     EXPECT_EQ(ctx.ispState, 0);
     EXPECT_EQ(host.assigns, 0);
-    EXPECT_EQ(host.buffer, ByteBlock(16, 0x42));
+    EXPECT_EQ(host.buffer, fq::buffer::ByteBlock(16, 0x42));
   }
 }
 
 TEST_F(IspInsert, DefaultCodeLargerThanEveryIspMemoryIsRefused) {
-  adapter.ispCode = ByteBlock(0x804, 0x3C);
+  adapter.ispCode = fq::buffer::ByteBlock(0x804, 0x3C);
   ChooseDefault();
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Custom ISP-code size is too large !"});
@@ -323,8 +324,8 @@ TEST_F(IspInsert, FileThatCannotBeOpenedIsReported) {
 
 TEST_F(IspInsert, ACorruptHexFileIsRefusedWithItsLine) {
   std::strcpy(ctx.ispFileName, "old.bin");
-  ChooseFile(WriteFile("boot.hex", fqtest::DataRecord(0, ByteBlock(16, 1)) + ":0100100002EE\r\n" +
-                                       fqtest::EndOfFile()));
+  ChooseFile(WriteFile("boot.hex", fqtest::DataRecord(0, fq::buffer::ByteBlock(16, 1)) +
+                                       ":0100100002EE\r\n" + fqtest::EndOfFile()));
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Intel HEX file error at line 2 !"});
   EXPECT_STREQ(ctx.ispFileName, "");
@@ -358,24 +359,25 @@ TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
   plain.Check("CBS", 1, 20);
   fq::parts::ResetContextForPart(ctx, plain.Build());
   options.SetUpForPart(plain.Build());
-  adapter.ispCode = ByteBlock(16, 1);
+  adapter.ispCode = fq::buffer::ByteBlock(16, 1);
   ChooseDefault();
 
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_TRUE(chooser.requests.empty());
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
   EXPECT_EQ(host.assigns, 0);
-  EXPECT_EQ(insertion.LoadUserIspFile(WriteFile("isp.bin", ByteBlock(4, 1))).result,
+  EXPECT_EQ(insertion.LoadUserIspFile(WriteFile("isp.bin", fq::buffer::ByteBlock(4, 1))).result,
             fq::kIspLoadFailed);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Custom ISP-code size is too large !"});
 }
 
 TEST_F(IspInsert, AllocationFailureIsReportedAsASystemError) {
-  host.buffer = ByteBlock(16, 0x42);
+  host.buffer = fq::buffer::ByteBlock(16, 0x42);
   ctx.codeSize = 16;
-  insertion.SetComposer([](fq::ByteView, fq::ByteView, std::uint32_t, fq::ComposeMode,
-                           const fq::ComposeRules&) -> ByteBlock { throw std::bad_alloc(); });
-  ChooseFile(WriteFile("isp.bin", ByteBlock(1000, 1)));
+  insertion.SetComposer(
+      [](fq::buffer::ByteView, fq::buffer::ByteView, std::uint32_t, fq::buffer::ComposeMode,
+         const fq::buffer::ComposeRules&) -> ByteBlock { throw std::bad_alloc(); });
+  ChooseFile(WriteFile("isp.bin", fq::buffer::ByteBlock(1000, 1)));
 
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   ASSERT_EQ(systemErrors.size(), 1u);

@@ -24,11 +24,11 @@ using partstest::MakePart;
 // every load, and a log of what the job asked it to refresh.
 class RecordingHost : public fq::JobHost {
  public:
-  std::optional<fq::InsertAreaChoice> ChooseInsertArea(
-      const fq::InsertAreaRequest& request) override {
+  std::optional<fq::buffer::InsertAreaChoice> ChooseInsertArea(
+      const fq::buffer::InsertAreaRequest& request) override {
     if (!placeImage)
       return std::nullopt;
-    return fq::InsertAreaChoice{true, imageAddress, request.fillByte, request.fillUnused};
+    return fq::buffer::InsertAreaChoice{true, imageAddress, request.fillByte, request.fillUnused};
   }
   std::optional<fq::IspCodeChoice> ChooseIspCode(const fq::IspCodeRequest&) override {
     return std::nullopt;
@@ -40,9 +40,11 @@ class RecordingHost : public fq::JobHost {
     return duringOffLineDialog ? duringOffLineDialog() : false;
   }
   void WriteOutput(const std::string& line) override { output.push_back(line); }
-  fq::ByteView BufferBytes() const override { return buffer; }
-  void AssignBuffer(fq::ByteView bytes) override { buffer.assign(bytes.begin(), bytes.end()); }
-  void ShowFacts(const fq::PageFacts&) override {}
+  fq::buffer::ByteView BufferBytes() const override { return buffer; }
+  void AssignBuffer(fq::buffer::ByteView bytes) override {
+    buffer.assign(bytes.begin(), bytes.end());
+  }
+  void ShowFacts(const fq::buffer::PageFacts&) override {}
   std::string BufferChecksumText() const override { return "0000"; }
   void ShowSaveChipChecksum(bool, bool) override {}
   void WaitForWorker(const fq::adapter::AdapterWorker&) override {
@@ -58,7 +60,7 @@ class RecordingHost : public fq::JobHost {
   }
 
   const TargetContext* ctx = nullptr;
-  fq::ByteBlock buffer;
+  fq::buffer::ByteBlock buffer;
   std::vector<std::string> selected;
   std::vector<bool> contextMatched;
   std::vector<std::string> output;
@@ -116,7 +118,7 @@ std::string HexOfFour(const std::string& bytes) {
   return text;
 }
 
-std::string Text(const fq::ByteBlock& bytes) {
+std::string Text(const fq::buffer::ByteBlock& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -162,18 +162,21 @@ TEST_F(LoadProjectTest, OffLineModeKeepsTheProjectsSerialAddressWhileItIsOn) {
 }
 
 TEST_F(LoadProjectTest, LowerCaseExtensionFromLoadFileLoadsAsProject) {
-  struct NoBuffer : fq::CodeBufferHost {
-    fq::ByteView BufferBytes() const override { return {}; }
-    void AssignBuffer(fq::ByteView) override {}
-    void ShowFacts(const fq::PageFacts&) override {}
+  struct NoBuffer : fq::buffer::CodeBufferHost {
+    fq::buffer::ByteView BufferBytes() const override { return {}; }
+    void AssignBuffer(fq::buffer::ByteView) override {}
+    void ShowFacts(const fq::buffer::PageFacts&) override {}
   } host;
-  struct NoChoice : fq::InsertAreaChooser {
-    std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest&) override { return {}; }
+  struct NoChoice : fq::buffer::InsertAreaChooser {
+    std::optional<fq::buffer::InsertAreaChoice> Choose(
+        const fq::buffer::InsertAreaRequest&) override {
+      return {};
+    }
   } chooser;
   std::string loadPath;
   std::string bufferPath;
   int filter = 0;
-  fq::ImageFiles files(state.ctx, host, chooser, {loadPath, bufferPath, filter});
+  fq::buffer::ImageFiles files(state.ctx, host, chooser, {loadPath, bufferPath, filter});
   files.SetProjectLoader([this](const std::string& path) { commands.LoadProject(path); });
   platform::FileDialogResult chosen;
   chosen.accepted = true;
@@ -287,7 +290,7 @@ TEST(ProjectPageFacts, ChipChecksumCountsFillOnlyBelowFlashSize) {
   const Case cases[] = {{0xF0, 0x0000}, {0x100, 0xFFF0}, {0x200, 0xFFF0}};
   for (const Case& c : cases) {
     ctx.codeSize = c.codeSize;
-    const fq::PageFacts facts = fq::ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
+    const fq::buffer::PageFacts facts = fq::ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
     EXPECT_EQ(facts.sums.chip16(), c.chip) << c.codeSize;
     EXPECT_EQ(facts.filePath, "/j/p.vqp()");
   }

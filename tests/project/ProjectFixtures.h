@@ -96,13 +96,13 @@ class FakeWindow : public fq::ProjectWindow {
   const PartRecord* selectedPart = nullptr;
   std::vector<OptionValue> optionsShown;  // the context's options at ShowLoadedOptions
   std::vector<std::uint8_t> assigned;
-  std::optional<fq::PageFacts> facts;
+  std::optional<fq::buffer::PageFacts> facts;
   std::optional<std::pair<bool, bool>> saveChipChecksum;
   std::optional<bool> offLineEnabled;
   std::vector<int> systemErrors;
   std::function<void()> onRunOffLine;
 
-  fq::ByteView BufferBytes() const override { return buffer; }
+  fq::buffer::ByteView BufferBytes() const override { return buffer; }
   std::string BufferChecksumText() const override { return checksumText; }
   bool SelectProjectPart(const PartRecord& part) override {
     calls.push_back("SelectProjectPart");
@@ -118,11 +118,11 @@ class FakeWindow : public fq::ProjectWindow {
     if (ctx != nullptr)
       optionsShown.assign(std::begin(ctx->options), std::end(ctx->options));
   }
-  void AssignBuffer(fq::ByteView code) override {
+  void AssignBuffer(fq::buffer::ByteView code) override {
     calls.push_back("AssignBuffer");
     assigned.assign(code.begin(), code.end());
   }
-  void ShowProjectFacts(const fq::PageFacts& shown) override {
+  void ShowProjectFacts(const fq::buffer::PageFacts& shown) override {
     calls.push_back("ShowProjectFacts");
     facts = shown;
   }

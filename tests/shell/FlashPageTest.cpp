@@ -72,7 +72,7 @@ bool Enabled(QWidget* window, int controlId) {
   return platform::FindControl(window, controlId)->isEnabled();
 }
 
-Bytes EditorBytes(const CMainFlashDlg& page) {
+Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
   const CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
@@ -84,11 +84,12 @@ void ComeBackFromAnotherProgram() {
 
 // Answers the Select Insert Area choice with the code area, as the user's OK
 // on the dialog's defaults would.
-struct CodeAreaChooser : fq::InsertAreaChooser {
-  std::vector<fq::InsertAreaRequest> requests;
-  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override {
+struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
+  std::vector<fq::buffer::InsertAreaRequest> requests;
+  std::optional<fq::buffer::InsertAreaChoice> Choose(
+      const fq::buffer::InsertAreaRequest& request) override {
     requests.push_back(request);
-    fq::InsertAreaChoice choice;
+    fq::buffer::InsertAreaChoice choice;
     choice.fillByte = request.fillByte;
     choice.fillUnused = request.fillUnused;
     return choice;
@@ -98,7 +99,7 @@ struct CodeAreaChooser : fq::InsertAreaChooser {
 // The main window with its Flash page, in a scratch folder.
 struct PageWindow {
   PageWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
-             fq::InsertAreaChooser& chooser) {
+             fq::buffer::InsertAreaChooser& chooser) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
@@ -107,7 +108,7 @@ struct PageWindow {
     window = std::make_unique<CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *window->FlashPage(); }
+  fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
   QString Field(int controlId) const { return TextOf(Page().control(controlId)); }
 
   std::unique_ptr<CFlashQuillDlg> window;

@@ -71,7 +71,7 @@ bool Enabled(QWidget* window, int controlId) {
   return platform::FindControl(window, controlId)->isEnabled();
 }
 
-Bytes EditorBytes(const CMainFlashDlg& page) {
+Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
   const CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
@@ -89,9 +89,10 @@ std::int32_t SlotValue(const TargetContext& ctx, std::int32_t key) {
   return -1;
 }
 
-struct CodeAreaChooser : fq::InsertAreaChooser {
-  std::optional<fq::InsertAreaChoice> Choose(const fq::InsertAreaRequest& request) override {
-    fq::InsertAreaChoice choice;
+struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
+  std::optional<fq::buffer::InsertAreaChoice> Choose(
+      const fq::buffer::InsertAreaRequest& request) override {
+    fq::buffer::InsertAreaChoice choice;
     choice.fillByte = request.fillByte;
     choice.fillUnused = request.fillUnused;
     return choice;
@@ -127,7 +128,8 @@ struct ScriptedPrompts : fq::ProjectPrompts {
 // The main window with its questions answered by the test.
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
-            fq::InsertAreaChooser& areas, fq::IspCodeChooser& isp, fq::ProjectPrompts& prompts) {
+            fq::buffer::InsertAreaChooser& areas, fq::IspCodeChooser& isp,
+            fq::ProjectPrompts& prompts) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
@@ -137,7 +139,7 @@ struct JobWindow {
                                               fq::WindowAnswers{&areas, &isp, &prompts});
     window->show();
   }
-  CMainFlashDlg& Page() const { return *window->FlashPage(); }
+  fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
   fq::Job& Job() const { return window->job(); }
   QString Field(int controlId) const {
     return qobject_cast<QLineEdit*>(Page().control(controlId))->text();

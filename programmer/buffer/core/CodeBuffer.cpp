@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace fq {
+namespace fq::buffer {
 
 std::uint64_t ComposedLength(std::size_t existingLength, std::size_t imageLength,
                              std::uint32_t address, ComposeMode mode, const ComposeRules& rules) {
@@ -76,4 +76,4 @@ std::string FormatChecksum(std::uint16_t checksum) {
   return text;
 }
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace fq {
+namespace fq::buffer {
 
 using ByteBlock = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -61,4 +61,4 @@ std::uint16_t ChipChecksumFrom(std::uint16_t bufferChecksum, std::uint32_t buffe
 std::string FormatFileSize(std::uint64_t length);
 std::string FormatChecksum(std::uint16_t checksum);
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -17,7 +17,7 @@
 #include "SystemError.h"
 #include "Texts.h"
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 struct FileCloser {
@@ -396,4 +396,4 @@ void ImageFiles::AutoReload(bool adapterBusy) {
   Commit(std::move(composed), std::nullopt, FileModifiedText(path));
 }
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -16,7 +16,7 @@
 #include "CodeBuffer.h"
 #include "vantic.h"
 
-namespace fq {
+namespace fq::buffer {
 
 // The auto reload checks no flash size; beyond this it refuses a file rather
 // than build a buffer of up to 4 GiB.
@@ -197,4 +197,4 @@ std::string HexFileErrorText(std::uint64_t line);
 // "%d%02d%02d_%02d_%02d_%02d", the default name of a saved buffer.
 std::string BufferFileName(const std::tm& local);
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace fq {
+namespace fq::buffer {
 namespace {
 
 // Digit values of the hexadecimal digits; -1 for every other character.
@@ -335,4 +335,4 @@ HexReadResult ReadIntelHex(ByteView text, std::uint64_t maxLength) {
   return reader.Finish();
 }
 
-}  // namespace fq
+}  // namespace fq::buffer

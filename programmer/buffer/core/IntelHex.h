@@ -32,7 +32,7 @@
 
 #include "CodeBuffer.h"
 
-namespace fq {
+namespace fq::buffer {
 
 enum class HexReadStatus {
   Image,     // `image` holds the image
@@ -118,4 +118,4 @@ class IntelHexReader {
 // The whole text in one piece.
 HexReadResult ReadIntelHex(ByteView text, std::uint64_t maxLength);
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -1,6 +1,6 @@
 #include "SelectAreaModel.h"
 
-namespace fq {
+namespace fq::buffer {
 
 SelectAreaModel::SelectAreaModel(const InsertAreaRequest& request)
     : codeOnly_(request.codeOnly),
@@ -49,4 +49,4 @@ InsertAreaChoice SelectAreaModel::Accept(std::uint32_t typedAddress) const {
   return choice;
 }
 
-}  // namespace fq
+}  // namespace fq::buffer

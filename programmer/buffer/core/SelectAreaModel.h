@@ -8,7 +8,7 @@
 
 #include "ImageFiles.h"
 
-namespace fq {
+namespace fq::buffer {
 
 class SelectAreaModel {
  public:
@@ -47,4 +47,4 @@ class SelectAreaModel {
   bool fillValueEnabled_ = false;
 };
 
-}  // namespace fq
+}  // namespace fq::buffer

@@ -15,16 +15,17 @@ const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t pa
   return nullptr;
 }
 
-PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
-                           const std::string& path, const std::string& modifiedTime) {
-  PageFacts facts;
+buffer::PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
+                                   const std::string& path, const std::string& modifiedTime) {
+  buffer::PageFacts facts;
   facts.filePath = path + "(" + adapter::ReadRecordField(ctx.codeFileName) + ")";
   facts.modifiedTime = modifiedTime;
   facts.size = ctx.codeSize;
   facts.sums.sum = ctx.codeChecksum;
-  facts.sums.chip = ctx.codeSize < part.flashSize ? ChipChecksumFrom(ctx.codeChecksum, ctx.codeSize,
-                                                                     ctx.fillByte, part.flashSize)
-                                                  : ctx.codeChecksum;
+  facts.sums.chip =
+      ctx.codeSize < part.flashSize
+          ? buffer::ChipChecksumFrom(ctx.codeChecksum, ctx.codeSize, ctx.fillByte, part.flashSize)
+          : ctx.codeChecksum;
   return facts;
 }
 

@@ -17,7 +17,7 @@ const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t pa
 // The flash page's facts after stage 1: "path(codeFileName)", the project
 // file's time, the code size, the library's checksum and the chip checksum
 // with the fill byte beyond the code.
-PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
-                           const std::string& path, const std::string& modifiedTime);
+buffer::PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
+                                   const std::string& path, const std::string& modifiedTime);
 
 }  // namespace fq

@@ -66,7 +66,7 @@ void ProjectCommands::SaveVqpCommand() {
   if (state_.Busy)
     return;
   TargetContext& ctx = state_.ctx;
-  const ByteView buffer = window_.BufferBytes();
+  const buffer::ByteView buffer = window_.BufferBytes();
   ctx.codeSize = static_cast<std::uint32_t>(buffer.size());
   if (ctx.codeSize == 0) {
     platform::Messages().ShowMessage(
@@ -144,8 +144,8 @@ void ProjectCommands::LoadProject(const std::string& path) {
 
   window_.ShowLoadedOptions();
   const auto* code = static_cast<const std::uint8_t*>(adapter::ResolveBlock(ctx.codeImage));
-  window_.AssignBuffer(code != nullptr ? ByteView(code, ctx.codeSize) : ByteView());
-  window_.ShowProjectFacts(ProjectPageFacts(ctx, *part, path, FileModifiedText(path)));
+  window_.AssignBuffer(code != nullptr ? buffer::ByteView(code, ctx.codeSize) : buffer::ByteView());
+  window_.ShowProjectFacts(ProjectPageFacts(ctx, *part, path, buffer::FileModifiedText(path)));
   if (part->chipChecksumSupport == 1)
     window_.ShowSaveChipChecksum(true, ctx.saveChipChecksum != 0);
   else

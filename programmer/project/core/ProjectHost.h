@@ -28,7 +28,7 @@ class ProjectWindow {
 
   // Save VQP: the code buffer and the buffer checksum text the flash page
   // shows (four hexadecimal digits, possibly changed by edits).
-  virtual ByteView BufferBytes() const = 0;
+  virtual buffer::ByteView BufferBytes() const = 0;
   virtual std::string BufferChecksumText() const = 0;
 
   // Project load. Switches the series list to the part's series, refills the
@@ -41,9 +41,9 @@ class ProjectWindow {
   // (its limit follows list 0) and shown, the other lists, the check boxes.
   virtual void ShowLoadedOptions() = 0;
   // Replaces the code buffer by a copy of `code` (empty: no data).
-  virtual void AssignBuffer(ByteView code) = 0;
+  virtual void AssignBuffer(buffer::ByteView code) = 0;
   // Puts the project's facts into the flash page's fields.
-  virtual void ShowProjectFacts(const PageFacts& facts) = 0;
+  virtual void ShowProjectFacts(const buffer::PageFacts& facts) = 0;
   // The flash page's Save Chip Checksum box (1181).
   virtual void ShowSaveChipChecksum(bool shown, bool checked) = 0;
   // The Off-Line Mode button (1103).
