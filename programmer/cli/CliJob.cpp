@@ -211,7 +211,7 @@ Status CliJob::ComposeImage(const CliArgs& args) {
   ispChooser_.fill = fill;
   const std::size_t mark = messages_.shown.size();
   LastAdapterResults().ispCode.Reset();
-  if (job_.InsertIsp() == IspInsertOutcome::Inserted)
+  if (job_.InsertIsp() == isp::IspInsertOutcome::Inserted)
     return {};
   const std::optional<std::int32_t> library = LastAdapterResults().ispCode.Get();
   return Failure(library && *library != VANTIC_OK ? kExitAdapter : kExitInput, mark,

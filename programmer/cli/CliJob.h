@@ -95,7 +95,7 @@ class CliJob : private JobHost {
       const buffer::InsertAreaRequest& request) override {
     return areaChooser_.Choose(request);
   }
-  std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override {
+  std::optional<isp::IspCodeChoice> ChooseIspCode(const isp::IspCodeRequest& request) override {
     return ispChooser_.Choose(request);
   }
   std::optional<std::string> AskCustomerString() override { return customerString_; }

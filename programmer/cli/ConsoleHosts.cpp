@@ -73,8 +73,8 @@ std::optional<buffer::InsertAreaChoice> ScriptedInsertArea::Choose(
   return model.Accept(at.value_or(0));
 }
 
-std::optional<IspCodeChoice> ScriptedIspChooser::Choose(const IspCodeRequest& request) {
-  IspCodeChoice choice;
+std::optional<isp::IspCodeChoice> ScriptedIspChooser::Choose(const isp::IspCodeRequest& request) {
+  isp::IspCodeChoice choice;
   choice.userDefined = userDefined;
   choice.path = path;
   choice.fillByte = request.fillByte;

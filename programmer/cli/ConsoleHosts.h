@@ -81,13 +81,13 @@ class ScriptedInsertArea : public buffer::InsertAreaChooser {
 
 // Answers Insert ISP Code: the part's default code or a file; the fill
 // choices count only where the dialog offers them (an empty buffer).
-class ScriptedIspChooser : public IspCodeChooser {
+class ScriptedIspChooser : public isp::IspCodeChooser {
  public:
   bool userDefined = false;
   std::string path;
   FillRequest fill;
 
-  std::optional<IspCodeChoice> Choose(const IspCodeRequest& request) override;
+  std::optional<isp::IspCodeChoice> Choose(const isp::IspCodeRequest& request) override;
 };
 
 // Receives the library's progress messages as a registered window and draws

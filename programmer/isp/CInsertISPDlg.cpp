@@ -10,6 +10,8 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 
+namespace fq::isp {
+
 namespace {
 
 using platform::ControlKind;
@@ -32,7 +34,7 @@ constexpr int kDialogHeight = 105;
 
 }  // namespace
 
-CInsertISPDlg::CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent)
+CInsertISPDlg::CInsertISPDlg(const IspCodeRequest& request, QWidget* parent)
     : QDialog(parent), initialPath_(request.initialPath) {
   setFont(platform::DialogFont());
   choice_.fillByte = request.fillByte;
@@ -137,9 +139,11 @@ void CInsertISPDlg::accept() {
   QDialog::accept();
 }
 
-std::optional<fq::IspCodeChoice> DialogIspCodeChooser::Choose(const fq::IspCodeRequest& request) {
+std::optional<IspCodeChoice> DialogIspCodeChooser::Choose(const IspCodeRequest& request) {
   CInsertISPDlg dialog(request, parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return dialog.choice();
 }
+
+}  // namespace fq::isp

@@ -11,14 +11,16 @@
 class QAbstractButton;
 class QLineEdit;
 
+namespace fq::isp {
+
 class CInsertISPDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CInsertISPDlg(const fq::IspCodeRequest& request, QWidget* parent = nullptr);
+  explicit CInsertISPDlg(const IspCodeRequest& request, QWidget* parent = nullptr);
 
   // The user's choice; complete once the dialog was closed with OK.
-  const fq::IspCodeChoice& choice() const { return choice_; }
+  const IspCodeChoice& choice() const { return choice_; }
 
   QAbstractButton* button(int id) const;
   QLineEdit* pathField() const;
@@ -33,17 +35,19 @@ class CInsertISPDlg : public QDialog {
   void Browse();
   void SetFillUnused(bool checked);
 
-  fq::IspCodeChoice choice_;
+  IspCodeChoice choice_;
   std::string initialPath_;
 };
 
 // Answers the ISP code choice of the Insert ISP-code command with the
 // dialog, owned by `parent`.
-class DialogIspCodeChooser : public fq::IspCodeChooser {
+class DialogIspCodeChooser : public IspCodeChooser {
  public:
   explicit DialogIspCodeChooser(QWidget* parent) : parent_(parent) {}
-  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override;
+  std::optional<IspCodeChoice> Choose(const IspCodeRequest& request) override;
 
  private:
   QWidget* parent_;
 };
+
+}  // namespace fq::isp

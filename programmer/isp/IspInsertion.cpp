@@ -13,7 +13,7 @@
 #include "Paths.h"
 #include "Texts.h"
 
-namespace fq {
+namespace fq::isp {
 namespace {
 
 constexpr const char* kDefaultIspName = "Default ISP";
@@ -187,4 +187,4 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   return IspInsertOutcome::Inserted;
 }
 
-}  // namespace fq
+}  // namespace fq::isp

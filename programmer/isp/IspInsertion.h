@@ -24,7 +24,7 @@
 #include "ImageFiles.h"
 #include "vantic.h"
 
-namespace fq {
+namespace fq::isp {
 
 // What the Insert ISP Code dialog starts with.
 struct IspCodeRequest {
@@ -128,4 +128,4 @@ class IspInsertion {
 // True when the last four characters of `path` are ".hex", any letter case.
 bool HasHexSuffix(std::string_view path);
 
-}  // namespace fq
+}  // namespace fq::isp

@@ -172,11 +172,11 @@ void Job::WindowActivated() {
   files_.AutoReload(state_.Busy);
 }
 
-IspInsertOutcome Job::InsertIsp() {
+isp::IspInsertOutcome Job::InsertIsp() {
   if (state_.Busy)
-    return IspInsertOutcome::Refused;
-  const IspInsertOutcome outcome = isp_.InsertIspCode();
-  if (outcome == IspInsertOutcome::Inserted) {
+    return isp::IspInsertOutcome::Refused;
+  const isp::IspInsertOutcome outcome = isp_.InsertIspCode();
+  if (outcome == isp::IspInsertOutcome::Inserted) {
     host_.OptionPanelChanged();
     SetOffLineModeEnabled(true);
   }

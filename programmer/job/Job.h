@@ -43,7 +43,7 @@ struct JobPaths {
   std::string& saveVqpPath;
 };
 
-class Job : private buffer::CodeBufferHost, private ProjectWindow, private IspMemories {
+class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::IspMemories {
  public:
   // `state` and `host` must outlive the job.
   Job(adapter::TargetState& state, JobHost& host, JobPaths paths);
@@ -98,7 +98,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private IspMe
   void WindowActivated();
   const buffer::LoadHistory& History() const { return files_.history(); }
 
-  IspInsertOutcome InsertIsp();
+  isp::IspInsertOutcome InsertIsp();
 
   void SaveVqp() { commands_.SaveVqpCommand(); }
   void LoadProject(const std::string& path) { commands_.LoadProject(path); }
@@ -126,9 +126,9 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private IspMe
     }
     JobHost& host;
   };
-  struct IspQuestion : IspCodeChooser {
+  struct IspQuestion : isp::IspCodeChooser {
     explicit IspQuestion(JobHost& host) : host(host) {}
-    std::optional<IspCodeChoice> Choose(const IspCodeRequest& request) override {
+    std::optional<isp::IspCodeChoice> Choose(const isp::IspCodeRequest& request) override {
       return host.ChooseIspCode(request);
     }
     JobHost& host;
@@ -176,7 +176,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private IspMe
   AreaQuestion areaQuestion_;
   IspQuestion ispQuestion_;
   buffer::ImageFiles files_;
-  IspInsertion isp_;
+  isp::IspInsertion isp_;
   ProjectCommands commands_;
   OperationRunner runner_;
   bool offLineSupported_ = true;

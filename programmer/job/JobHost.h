@@ -23,7 +23,7 @@ class JobHost : public ProjectPrompts {
   // The project commands' questions come from ProjectPrompts.
   virtual std::optional<buffer::InsertAreaChoice> ChooseInsertArea(
       const buffer::InsertAreaRequest& request) = 0;
-  virtual std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) = 0;
+  virtual std::optional<isp::IspCodeChoice> ChooseIspCode(const isp::IspCodeRequest& request) = 0;
 
   // A line meant for standard output (an unreadable image file).
   virtual void WriteOutput(const std::string& line);

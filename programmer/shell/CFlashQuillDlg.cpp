@@ -568,8 +568,9 @@ std::optional<buffer::InsertAreaChoice> CFlashQuillDlg::ChooseInsertArea(
   return chooser.Choose(request);
 }
 
-std::optional<IspCodeChoice> CFlashQuillDlg::ChooseIspCode(const IspCodeRequest& request) {
-  IspCodeChooser& chooser = answers_.ispCode ? *answers_.ispCode : ispDialog_;
+std::optional<isp::IspCodeChoice> CFlashQuillDlg::ChooseIspCode(
+    const isp::IspCodeRequest& request) {
+  isp::IspCodeChooser& chooser = answers_.ispCode ? *answers_.ispCode : ispDialog_;
   return chooser.Choose(request);
 }
 

@@ -51,7 +51,7 @@ namespace fq {
 // run FlashQuill's dialogs. Tests answer with objects of their own.
 struct WindowAnswers {
   buffer::InsertAreaChooser* insertArea = nullptr;
-  IspCodeChooser* ispCode = nullptr;
+  isp::IspCodeChooser* ispCode = nullptr;
   ProjectPrompts* project = nullptr;
 };
 
@@ -140,7 +140,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   // JobHost
   std::optional<buffer::InsertAreaChoice> ChooseInsertArea(
       const buffer::InsertAreaRequest& request) override;
-  std::optional<IspCodeChoice> ChooseIspCode(const IspCodeRequest& request) override;
+  std::optional<isp::IspCodeChoice> ChooseIspCode(const isp::IspCodeRequest& request) override;
   std::optional<std::string> AskCustomerString() override;
   std::optional<RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
@@ -167,7 +167,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   std::string libraryFile_;
   CommandGate gate_;
   buffer::DialogInsertAreaChooser areaDialog_{this};
-  DialogIspCodeChooser ispDialog_{this};
+  isp::DialogIspCodeChooser ispDialog_{this};
   DialogProjectPrompts projectDialogs_{this};
   WindowAnswers answers_;
   Job job_;

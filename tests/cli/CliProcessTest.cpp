@@ -157,7 +157,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
 }
 
 // The option panel's ISP memory list, as the job hands it to the flow.
-class PanelMemories : public fq::IspMemories {
+class PanelMemories : public fq::isp::IspMemories {
  public:
   explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
   const PartRecord* IspPart() const override { return model_.part(); }
@@ -177,10 +177,10 @@ class PanelMemories : public fq::IspMemories {
 };
 
 // The part's default ISP code, as the Insert ISP dialog's OK gives it.
-class DefaultIspChooser : public fq::IspCodeChooser {
+class DefaultIspChooser : public fq::isp::IspCodeChooser {
  public:
-  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override {
-    return fq::IspCodeChoice{false, "", request.fillByte, request.fillUnused};
+  std::optional<fq::isp::IspCodeChoice> Choose(const fq::isp::IspCodeRequest& request) override {
+    return fq::isp::IspCodeChoice{false, "", request.fillByte, request.fillUnused};
   }
 };
 
@@ -205,9 +205,9 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
   DefaultIspChooser chooser;
   PanelMemories memories(options);
-  fq::IspInsertion isp(ctx, memories, host, chooser, ispPath,
-                       [](const void*, std::string_view, int) {});
-  ASSERT_EQ(isp.InsertIspCode(), fq::IspInsertOutcome::Inserted);
+  fq::isp::IspInsertion isp(ctx, memories, host, chooser, ispPath,
+                            [](const void*, std::string_view, int) {});
+  ASSERT_EQ(isp.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);
 
   EXPECT_EQ(fqtest::ReadFile(dir / "out.bin"), AsText(host.buffer));
   const auto json = JsonCheck::TopLevel(result.out);

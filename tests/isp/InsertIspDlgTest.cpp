@@ -15,8 +15,8 @@
 
 namespace {
 
-fq::IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fillByte) {
-  fq::IspCodeRequest request;
+fq::isp::IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fillByte) {
+  fq::isp::IspCodeRequest request;
   request.bufferEmpty = bufferEmpty;
   request.fillUnused = fillUnused;
   request.fillByte = fillByte;
@@ -24,7 +24,7 @@ fq::IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fillB
   return request;
 }
 
-std::string Caption(CInsertISPDlg& dialog, int id) {
+std::string Caption(fq::isp::CInsertISPDlg& dialog, int id) {
   return platform::ControlText(platform::FindControl(&dialog, id)).toStdString();
 }
 
@@ -36,7 +36,7 @@ class InsertIspDlg : public ::testing::Test {
 };
 
 TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
-  CInsertISPDlg dialog(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
   const platform::BaseUnits units = platform::DialogBaseUnits(&dialog);
   struct Place {
     int id;
@@ -63,14 +63,14 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
 }
 
 TEST_F(InsertIspDlg, OpensWithTheTextsOfTheLanguage) {
-  CInsertISPDlg english(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg english(Request(true, false, 0xFF));
   EXPECT_EQ(english.windowTitle().toStdString(), "Insert ISP Code");
   EXPECT_EQ(Caption(english, fq::id::kDefaultCode), "Default ISP code(&M)");
   EXPECT_EQ(Caption(english, fq::id::kUserCode), "User-defined ISP code(&U)");
   EXPECT_EQ(Caption(english, fq::id::kIspFillUnused), "Fill in unused bytes(&I)");
 
   fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  CInsertISPDlg chinese(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg chinese(Request(true, false, 0xFF));
   EXPECT_EQ(chinese.windowTitle().toStdString(), "插入ISP代码");
   EXPECT_EQ(Caption(chinese, fq::id::kUserCode), "用户自定义的ISP代码(&U)");
   EXPECT_EQ(Caption(chinese, fq::id::kIspBrowse), "浏览(&B)");
@@ -92,7 +92,7 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.bufferEmpty << row.fillUnused << int{row.fillByte});
-    CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
+    fq::isp::CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
     EXPECT_TRUE(dialog.button(fq::id::kDefaultCode)->isChecked());
     EXPECT_FALSE(dialog.button(fq::id::kUserCode)->isChecked());
     EXPECT_FALSE(dialog.button(fq::id::kIspBrowse)->isEnabled());
@@ -109,7 +109,7 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
 }
 
 TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
-  CInsertISPDlg dialog(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kUserCode)->click();
   EXPECT_TRUE(dialog.button(fq::id::kIspBrowse)->isEnabled());
   dialog.button(fq::id::kOk)->click();
@@ -141,7 +141,7 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 }
 
 TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
-  CInsertISPDlg dialog(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kUserCode)->click();
   messages.openResults.push_back({true, "/data/isp/a.bin", 1});
   dialog.button(fq::id::kIspBrowse)->click();
@@ -155,7 +155,7 @@ TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
 }
 
 TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
-  CInsertISPDlg dialog(Request(true, false, 0xFF));
+  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kIspFillUnused)->click();
   EXPECT_TRUE(dialog.button(fq::id::kIspFill00)->isEnabled());
   EXPECT_TRUE(dialog.button(fq::id::kIspFillFF)->isEnabled());
@@ -174,17 +174,17 @@ TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
 }
 
 TEST_F(InsertIspDlg, TheChooserAnswersWithTheDialogsChoiceOrNothing) {
-  DialogIspCodeChooser chooser(nullptr);
+  fq::isp::DialogIspCodeChooser chooser(nullptr);
   auto press = [](int id) {
     QTimer::singleShot(0, [id] {
-      auto* dialog = qobject_cast<CInsertISPDlg*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<fq::isp::CInsertISPDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       dialog->button(fq::id::kIspFillUnused)->click();
       dialog->button(id)->click();
     });
   };
   press(fq::id::kOk);
-  const std::optional<fq::IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
+  const std::optional<fq::isp::IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_TRUE(chosen->fillUnused);
   EXPECT_FALSE(chosen->userDefined);

@@ -30,7 +30,7 @@ class RecordingHost : public fq::JobHost {
       return std::nullopt;
     return fq::buffer::InsertAreaChoice{true, imageAddress, request.fillByte, request.fillUnused};
   }
-  std::optional<fq::IspCodeChoice> ChooseIspCode(const fq::IspCodeRequest&) override {
+  std::optional<fq::isp::IspCodeChoice> ChooseIspCode(const fq::isp::IspCodeRequest&) override {
     return std::nullopt;
   }
   std::optional<std::string> AskCustomerString() override { return std::nullopt; }

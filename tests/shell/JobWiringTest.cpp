@@ -100,11 +100,11 @@ struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
 };
 
 // Answers the Insert ISP Code dialog with the part's default code.
-struct DefaultIspChooser : fq::IspCodeChooser {
+struct DefaultIspChooser : fq::isp::IspCodeChooser {
   int asked = 0;
-  std::optional<fq::IspCodeChoice> Choose(const fq::IspCodeRequest& request) override {
+  std::optional<fq::isp::IspCodeChoice> Choose(const fq::isp::IspCodeRequest& request) override {
     ++asked;
-    fq::IspCodeChoice choice;
+    fq::isp::IspCodeChoice choice;
     choice.fillByte = request.fillByte;
     choice.fillUnused = request.fillUnused;
     return choice;
@@ -128,7 +128,7 @@ struct ScriptedPrompts : fq::ProjectPrompts {
 // The main window with its questions answered by the test.
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
-            fq::buffer::InsertAreaChooser& areas, fq::IspCodeChooser& isp,
+            fq::buffer::InsertAreaChooser& areas, fq::isp::IspCodeChooser& isp,
             fq::ProjectPrompts& prompts) {
     fq::ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
