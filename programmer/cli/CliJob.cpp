@@ -49,7 +49,7 @@ std::string StatusText(std::int32_t key) {
 // The window's text for a library result, or the command line's own when
 // the window would show none.
 std::string ResultText(std::int32_t code, const std::string& partName) {
-  if (const auto message = ResultMessage(code, partName, ""))
+  if (const auto message = job::ResultMessage(code, partName, ""))
     return message->text;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
@@ -64,8 +64,8 @@ CliJob::CliJob(adapter::TargetState& state, std::function<void(const std::string
       installedMessages_(&messages_),
       progress_(progress),
       job_(state, *this,
-           JobPaths{loadFilePath_, saveBufferPath_, lastFilterIndex_, insertIspPath_,
-                    saveVqpPath_}) {
+           job::JobPaths{loadFilePath_, saveBufferPath_, lastFilterIndex_, insertIspPath_,
+                         saveVqpPath_}) {
   messages_.echo = std::move(echo);
   LastAdapterResults().Reset();
 }
@@ -305,7 +305,7 @@ Status CliJob::CheckId() {
   if (*result != VANTIC_OK)
     return {kExitAdapter, ResultText(*result, partName)};
   const std::int32_t answer = LastAdapterResults().checkIdAnswer.Get().value_or(-1);
-  return {answer == 0 ? kExitOk : kExitAdapter, CheckIdMessage(answer).text};
+  return {answer == 0 ? kExitOk : kExitAdapter, job::CheckIdMessage(answer).text};
 }
 
 Status CliJob::ReadChecksum(std::uint16_t& value) {
@@ -324,7 +324,7 @@ Status CliJob::ReadChecksum(std::uint16_t& value) {
   if (*result != VANTIC_OK)
     return {kExitAdapter, ResultText(*result, partName)};
   value = static_cast<std::uint16_t>(LastAdapterResults().checksumValue.Get().value_or(0));
-  return {kExitOk, ChipChecksumMessage(value).text};
+  return {kExitOk, job::ChipChecksumMessage(value).text};
 }
 
 Status CliJob::OffLine(const CliArgs& args) {

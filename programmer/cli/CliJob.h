@@ -49,7 +49,7 @@ struct OptionState {
   std::vector<std::string> choices;  // what the panel offers now
 };
 
-class CliJob : private JobHost {
+class CliJob : private job::JobHost {
  public:
   // `echo` receives each message box text as one line; `progress` is where
   // worker progress is drawn (nullptr: nowhere).
@@ -132,7 +132,7 @@ class CliJob : private JobHost {
   int lastFilterIndex_ = 0;
   std::string insertIspPath_;
   std::string saveVqpPath_;
-  Job job_;
+  job::Job job_;
   std::vector<std::string> outputLines_;
   std::vector<fq::parts::ListedPart> parts_;
 

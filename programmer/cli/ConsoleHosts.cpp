@@ -123,7 +123,7 @@ intptr_t ConsoleProgress::Proc(void* self, std::uint32_t message, uintptr_t, int
 }
 
 void ConsoleProgress::Stage(intptr_t value) {
-  const std::optional<std::string> text = StatusPaneText(value);
+  const std::optional<std::string> text = job::StatusPaneText(value);
   if (!text || *text == stage_)
     return;
   if (terminal_ && drawn_)

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace fq {
+namespace fq::job {
 
 void JobHost::WriteOutput(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -26,14 +26,14 @@ Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
           buffer::FileSettingsRef{paths.loadFilePath, paths.saveBufferPath, paths.lastFilterIndex}),
       isp_(state.ctx, *this, *this, ispQuestion_, paths.insertIspPath,
            [](const void* owner, std::string_view caption, int code) {
-             fq::ShowSystemError(owner, caption, code);
+             job::ShowSystemError(owner, caption, code);
            }),
       commands_(state, *this, host, paths.saveVqpPath),
       runner_(state) {
   selection_.SetPartSelectedHook([this](const PartRecord& part) { OnPartSelected(part); });
   files_.SetProjectLoader([this](const std::string& path) { commands_.LoadProject(path); });
   files_.SetSystemErrorReporter([](const void* owner, std::string_view caption, int code) {
-    fq::ShowSystemError(owner, caption, code);
+    job::ShowSystemError(owner, caption, code);
   });
   files_.SetOutput([this](const std::string& line) { host_.WriteOutput(line); });
   runner_.window.appName = platform::ApplicationName();
@@ -217,7 +217,7 @@ void Job::SetOffLineModeEnabled(bool enabled) {
 }
 
 void Job::ShowSystemError(int code) {
-  fq::ShowSystemError(owner_, "", code);
+  job::ShowSystemError(owner_, "", code);
 }
 
 void Job::RunOffLineOperation() {
@@ -232,4 +232,4 @@ void Job::OnBusyChanged(bool busy) {
   }
 }
 
-}  // namespace fq
+}  // namespace fq::job

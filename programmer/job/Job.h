@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace fq {
+namespace fq::job {
 
 // The paths the commands remember between runs, owned by the front end.
 struct JobPaths {
@@ -184,4 +184,4 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   bool activationHeld_ = false;
 };
 
-}  // namespace fq
+}  // namespace fq::job

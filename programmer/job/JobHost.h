@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace fq {
+namespace fq::job {
 
 class JobHost : public ProjectPrompts {
  public:
@@ -62,4 +62,4 @@ class JobHost : public ProjectPrompts {
   virtual void BusyChanged(bool busy) { (void)busy; }
 };
 
-}  // namespace fq
+}  // namespace fq::job

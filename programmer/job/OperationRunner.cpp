@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace fq {
+namespace fq::job {
 
 std::optional<std::string> StatusPaneText(std::intptr_t value) {
   switch (value) {
@@ -118,4 +118,4 @@ bool OperationRunner::ReadChipChecksum() {
   return true;
 }
 
-}  // namespace fq
+}  // namespace fq::job

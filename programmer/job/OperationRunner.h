@@ -22,7 +22,7 @@
 #include <span>
 #include <string>
 
-namespace fq {
+namespace fq::job {
 
 // Status pane texts of the library's status message: 0 nothing,
 // 1 "Programming Code", 2 "Verifying Code"; other values leave the pane.
@@ -73,4 +73,4 @@ class OperationRunner {
   adapter::TargetState& state_;
 };
 
-}  // namespace fq
+}  // namespace fq::job

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <new>
 
-namespace fq {
+namespace fq::job {
 namespace {
 
 using platform::MessageIcon;
@@ -123,4 +123,4 @@ void ShowSystemError(const void* owner, std::string_view caption, int code) {
   }
 }
 
-}  // namespace fq
+}  // namespace fq::job

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::job {
 
 struct UserMessage {
   std::string text;
@@ -38,4 +38,4 @@ void ReportResult(const void* owner, std::int32_t code, std::string_view partNam
 void ShowSystemError(const void* owner, std::string_view caption, int code);
 void ShowUserMessage(const void* owner, const UserMessage& message);
 
-}  // namespace fq
+}  // namespace fq::job

@@ -84,9 +84,9 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
       state_(state),
       answers_(answers),
       job_(state, *this,
-           JobPaths{settings_.values.loadFilePath, settings_.values.saveBufferPath,
-                    settings_.values.lastFilterIndex, settings_.values.insertIspPath,
-                    settings_.values.saveVqpPath}) {
+           job::JobPaths{settings_.values.loadFilePath, settings_.values.saveBufferPath,
+                         settings_.values.lastFilterIndex, settings_.values.insertIspPath,
+                         settings_.values.saveVqpPath}) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -480,7 +480,7 @@ std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std:
       window->progress_->setVisible(lparam != VANTIC_SHOW_HIDE);
       break;
     case VANTIC_MSG_STATUS:
-      if (const auto text = StatusPaneText(lparam)) {
+      if (const auto text = job::StatusPaneText(lparam)) {
         window->statusPanes_[0]->setText(FromUtf8(*text));
       }
       break;

@@ -55,7 +55,7 @@ struct WindowAnswers {
   ProjectPrompts* project = nullptr;
 };
 
-class CFlashQuillDlg : public QDialog, private JobHost {
+class CFlashQuillDlg : public QDialog, private job::JobHost {
   Q_OBJECT
 
  public:
@@ -75,7 +75,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   const platform::VersionInfo& AppVersion() const { return appVersion_; }
   const std::string& AppName() const { return environment_.appName; }
 
-  Job& job() { return job_; }
+  job::Job& job() { return job_; }
   Settings& AppSettings() { return settings_; }
   QTabWidget* BufferTabs() const { return bufferTabs_; }
   // The page of the "Flash" tab, which holds the Flash page.
@@ -170,7 +170,7 @@ class CFlashQuillDlg : public QDialog, private JobHost {
   isp::DialogIspCodeChooser ispDialog_{this};
   DialogProjectPrompts projectDialogs_{this};
   WindowAnswers answers_;
-  Job job_;
+  job::Job job_;
   std::uint32_t windowHandle_ = 0;
   std::optional<int> heldClose_;
   // The loop WaitForWorker() runs; the worker's end quits it.

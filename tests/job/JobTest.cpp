@@ -22,7 +22,7 @@ using partstest::MakePart;
 
 // A front end made of plain records: the buffer in memory, the code area for
 // every load, and a log of what the job asked it to refresh.
-class RecordingHost : public fq::JobHost {
+class RecordingHost : public fq::job::JobHost {
  public:
   std::optional<fq::buffer::InsertAreaChoice> ChooseInsertArea(
       const fq::buffer::InsertAreaRequest& request) override {
@@ -98,7 +98,7 @@ class JobFixture : public ::testing::Test {
   RecordingHost host;
   std::string loadPath, savePath, ispPath, vqpPath;
   int filter = 0;
-  fq::Job job{state, host, fq::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+  fq::job::Job job{state, host, fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
 };
 
 // Intel HEX text of four bytes at address 0.
@@ -313,7 +313,8 @@ TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
     SCOPED_TRACE(supported);
     adapter.offLineSupported = supported;
     fq::adapter::TargetState fresh;
-    fq::Job other{fresh, host, fq::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+    fq::job::Job other{fresh, host,
+                       fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
     host.ctx = &fresh.ctx;
     other.Start();
     EXPECT_FALSE(other.OffLineModeEnabled());

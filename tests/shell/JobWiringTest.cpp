@@ -140,7 +140,7 @@ struct JobWindow {
     window->show();
   }
   fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
-  fq::Job& Job() const { return window->job(); }
+  fq::job::Job& Job() const { return window->job(); }
   QString Field(int controlId) const {
     return qobject_cast<QLineEdit*>(Page().control(controlId))->text();
   }
