@@ -1,3 +1,4 @@
+#include "../isp/PanelMemories.h"
 #include "Adapter.h"
 #include "BufferFakes.h"
 #include "CliProcess.h"
@@ -156,26 +157,6 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
   }
 }
 
-// The option panel's ISP memory list, as the job hands it to the flow.
-class PanelMemories : public fq::isp::IspMemories {
- public:
-  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
-  const PartRecord* IspPart() const override { return model_.part(); }
-  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
-  std::optional<std::uint32_t> LargestIspMemory() const override {
-    return model_.LargestIspMemory();
-  }
-  std::optional<std::uint32_t> SelectedIspMemory() const override {
-    return model_.SelectedIspMemory();
-  }
-  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
-    return model_.SelectIspMemoryFor(codeSize);
-  }
-
- private:
-  fq::parts::OptionPanelModel& model_;
-};
-
 // The part's default ISP code, as the Insert ISP dialog's OK gives it.
 class DefaultIspChooser : public fq::isp::IspCodeChooser {
  public:
@@ -204,7 +185,7 @@ TEST_F(CliProcessTest, IspCodeGoesWhereInsertIspPutsIt) {
   files.PartSelected(part);
   ASSERT_EQ(files.LoadImageFile(PathOf("app.bin"), false), 0);
   DefaultIspChooser chooser;
-  PanelMemories memories(options);
+  fqtest::PanelMemories memories(options);
   fq::isp::IspInsertion isp(ctx, memories, host, chooser, ispPath,
                             [](const void*, std::string_view, int) {});
   ASSERT_EQ(isp.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);

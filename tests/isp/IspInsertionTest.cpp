@@ -7,6 +7,7 @@
 #include "FakeAdapter.h"
 #include "MessageService.h"
 #include "OptionPanelModel.h"
+#include "PanelMemories.h"
 #include "PartContext.h"
 #include "TempDir.h"
 
@@ -38,26 +39,6 @@ class ScriptedIspChooser : public fq::isp::IspCodeChooser {
   }
   std::optional<fq::isp::IspCodeChoice> answer;
   std::vector<fq::isp::IspCodeRequest> requests;
-};
-
-// The option panel's ISP memory list, as the job hands it to the flow.
-class PanelMemories : public fq::isp::IspMemories {
- public:
-  explicit PanelMemories(fq::parts::OptionPanelModel& model) : model_(model) {}
-  const PartRecord* IspPart() const override { return model_.part(); }
-  bool IspMemoryOffered() const override { return model_.InsertIspEnabled(); }
-  std::optional<std::uint32_t> LargestIspMemory() const override {
-    return model_.LargestIspMemory();
-  }
-  std::optional<std::uint32_t> SelectedIspMemory() const override {
-    return model_.SelectedIspMemory();
-  }
-  bool SelectIspMemoryFor(std::uint32_t codeSize) override {
-    return model_.SelectIspMemoryFor(codeSize);
-  }
-
- private:
-  fq::parts::OptionPanelModel& model_;
 };
 
 struct ReportedSystemError {
@@ -103,7 +84,7 @@ class IspInsert : public ::testing::Test {
   const PartRecord* part = nullptr;
   TargetContext ctx{};
   fq::parts::OptionPanelModel options{ctx};
-  PanelMemories memories{options};
+  fqtest::PanelMemories memories{options};
   fqtest::FakeBufferHost host;
   ScriptedIspChooser chooser;
   std::string insertIspPath = "/remembered/isp.bin";
