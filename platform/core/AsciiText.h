@@ -23,6 +23,18 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 
+// The value of a hexadecimal digit in either letter case, -1 for any other
+// character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 // The white space of the C locale: blank, tab, line feed, vertical tab, form
 // feed and carriage return.
 inline constexpr std::string_view kAsciiWhiteSpace = " \t\n\v\f\r";

@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 
+#include "AsciiText.h"
+
 #include "CliTexts.h"
 #include "HexEntry.h"
 #include "OffLineSettings.h"
@@ -293,7 +295,7 @@ std::optional<std::uint32_t> ParseStrictHex(const std::string& text) {
     return std::nullopt;
   std::uint32_t value = 0;
   for (; at < text.size(); ++at) {
-    const int digit = widgets::HexDigitValue(text[at]);
+    const int digit = platform::HexDigitValue(text[at]);
     if (digit < 0)
       return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(digit);

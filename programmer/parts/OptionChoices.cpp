@@ -1,13 +1,11 @@
 #include "OptionChoices.h"
 
+#include "AsciiText.h"
+
 #include "CodePage.h"
 
 namespace fq::parts {
 namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9')
@@ -28,7 +26,7 @@ bool HasHexPrefix(std::string_view text, std::size_t at) {
 
 std::uint32_t ParseUnsigned(std::string_view text, int base) {
   std::size_t at = 0;
-  while (at < text.size() && IsSpace(text[at]))
+  while (at < text.size() && platform::kAsciiWhiteSpace.find(text[at]) != std::string_view::npos)
     ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {

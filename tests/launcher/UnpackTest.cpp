@@ -420,8 +420,8 @@ void RemoveTop(const fs::path& root, const UnpackResult& result) {
 }
 
 // Bytes that do not compress, so that archives can be large.
-std::string Noise(std::size_t size, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
+std::string Noise(std::size_t size, std::uint64_t stream) {
+  std::mt19937_64 rng(stream);
   std::string data(size, '\0');
   for (char& c : data)
     c = static_cast<char>(rng());

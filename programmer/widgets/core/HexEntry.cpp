@@ -1,5 +1,7 @@
 #include "HexEntry.h"
 
+#include "AsciiText.h"
+
 #include <cstdio>
 
 namespace fq::widgets {
@@ -15,16 +17,6 @@ constexpr char32_t kBackspace = 8;
 constexpr char32_t kFormFeed = 12;
 
 }  // namespace
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 bool HexEntryAccepts(char32_t c) {
   return IsHexDigit(c) || c == kBackspace || c == kFormFeed;
@@ -50,11 +42,11 @@ std::uint32_t ParseHexValue(std::string_view text) {
   while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
     ++at;
   if (text.size() - at > 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-      HexDigitValue(text[at + 2]) >= 0)
+      platform::HexDigitValue(text[at + 2]) >= 0)
     at += 2;
   std::uint32_t value = 0;
-  for (; at < text.size() && HexDigitValue(text[at]) >= 0; ++at)
-    value = value << 4 | static_cast<std::uint32_t>(HexDigitValue(text[at]));
+  for (; at < text.size() && platform::HexDigitValue(text[at]) >= 0; ++at)
+    value = value << 4 | static_cast<std::uint32_t>(platform::HexDigitValue(text[at]));
   return value;
 }
 

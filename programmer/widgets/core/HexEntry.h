@@ -22,8 +22,6 @@ EntryAction FilteredEntryAction(std::int32_t mode, char32_t c);
 // it: leading white space and an optional 0x are passed over, digits are
 // taken while they last (wrapping at 32 bits); no leading digit gives 0.
 std::uint32_t ParseHexValue(std::string_view text);
-// The value of one hexadecimal digit of either case, -1 for anything else.
-int HexDigitValue(char c);
 // Exactly 8 upper-case digits ("%08X").
 std::string FormatHexValue(std::uint32_t value);
 

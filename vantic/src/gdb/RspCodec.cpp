@@ -1,5 +1,7 @@
 #include "RspCodec.h"
 
+#include "AsciiText.h"
+
 namespace vantic::gdb {
 
 namespace {
@@ -8,7 +10,7 @@ constexpr char kDigits[] = "0123456789abcdef";
 
 bool AllHex(std::string_view text) {
   for (char c : text) {
-    if (HexDigit(c) < 0)
+    if (platform::HexDigitValue(c) < 0)
       return false;
   }
   return true;
@@ -82,16 +84,6 @@ std::optional<std::string> ExpandRuns(std::string_view text, std::size_t limit) 
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 std::string HexEncode(std::span<const std::uint8_t> data) {
   std::string out;
   out.reserve(data.size() * 2);
@@ -118,8 +110,8 @@ std::optional<std::vector<std::uint8_t>> HexDecode(std::string_view text) {
     return std::nullopt;
   std::vector<std::uint8_t> out(text.size() / 2);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    int high = HexDigit(text[2 * i]);
-    int low = HexDigit(text[2 * i + 1]);
+    int high = platform::HexDigitValue(text[2 * i]);
+    int low = platform::HexDigitValue(text[2 * i + 1]);
     if (high < 0 || low < 0)
       return std::nullopt;
     out[i] = static_cast<std::uint8_t>(high << 4 | low);
@@ -132,7 +124,7 @@ std::optional<std::uint64_t> ParseHexNumber(std::string_view text) {
     return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    int d = HexDigit(c);
+    int d = platform::HexDigitValue(c);
     if (d < 0)
       return std::nullopt;
     value = value << 4 | static_cast<std::uint64_t>(d);
@@ -153,7 +145,7 @@ bool IsStopReply(std::string_view payload) {
   char kind = payload[0];
   if (kind != 'S' && kind != 'T' && kind != 'W' && kind != 'X')
     return false;
-  if (HexDigit(payload[1]) < 0 || HexDigit(payload[2]) < 0)
+  if (platform::HexDigitValue(payload[1]) < 0 || platform::HexDigitValue(payload[2]) < 0)
     return false;
   if (kind == 'T' || payload.size() == 3)
     return true;
@@ -192,11 +184,11 @@ void ReplyDecoder::Feed(std::string_view bytes) {
         }
         break;
       case State::Check1:
-        check_ = HexDigit(c);
+        check_ = platform::HexDigitValue(c);
         state_ = State::Check2;
         break;
       case State::Check2: {
-        int low = HexDigit(c);
+        int low = platform::HexDigitValue(c);
         EndPacket(check_ < 0 || low < 0 ? -1 : check_ << 4 | low);
         break;
       }

@@ -38,8 +38,7 @@ std::optional<std::vector<std::uint8_t>> Unescape(std::string_view text);
 // repeats nothing (below 30), or an expansion longer than `limit`.
 std::optional<std::string> ExpandRuns(std::string_view text, std::size_t limit);
 
-// Hexadecimal helpers. Digits may be upper or lower case.
-int HexDigit(char c);  // -1 when not a hex digit
+// Hexadecimal helpers.
 std::string HexEncode(std::span<const std::uint8_t> data);
 void AppendHex(std::string& out, std::uint64_t value);  // no leading zeros
 std::optional<std::vector<std::uint8_t>> HexDecode(std::string_view text);
