@@ -305,7 +305,7 @@ Status CliJob::CheckId() {
   if (*result != VANTIC_OK)
     return {kExitAdapter, ResultText(*result, partName)};
   const std::int32_t answer = LastAdapterResults().checkIdAnswer.Get().value_or(-1);
-  return {answer == 0 ? kExitOk : kExitAdapter, job::CheckIdMessage(answer).text};
+  return {answer == 0 ? kExitOk : kExitAdapter, job::CheckIdMessage(answer, partName).text};
 }
 
 Status CliJob::ReadChecksum(std::uint16_t& value) {

@@ -95,7 +95,7 @@ bool OperationRunner::CheckId() {
   std::int32_t answer = -1;
   const std::int32_t result = adapter::Adapter().CheckDeviceID(&state_.ctx, &answer);
   if (result == 0) {
-    ShowUserMessage(window.owner, CheckIdMessage(answer));
+    ShowUserMessage(window.owner, CheckIdMessage(answer, PartName()));
   } else {
     ReportResult(window.owner, result, PartName(), window.appName);
   }

@@ -77,7 +77,7 @@ std::optional<UserMessage> SystemErrorMessage(int code, std::string_view caption
   }
 }
 
-UserMessage CheckIdMessage(std::int32_t answer) {
+UserMessage CheckIdMessage(std::int32_t answer, std::string_view partName) {
   std::int32_t key = texts::kMsgUnexpectedError;
   MessageIcon icon = MessageIcon::Error;
   switch (answer) {
@@ -95,8 +95,10 @@ UserMessage CheckIdMessage(std::int32_t answer) {
     default:
       break;
   }
-  return UserMessage{Text(texts::StatusMessages, key),
-                     Text(texts::StatusMessages, texts::kMsgCheckIdCaption), icon};
+  std::string text = Text(texts::StatusMessages, key);
+  if (!partName.empty())
+    text = std::string(partName) + " : " + text;
+  return UserMessage{std::move(text), Text(texts::StatusMessages, texts::kMsgCheckIdCaption), icon};
 }
 
 UserMessage ChipChecksumMessage(std::int32_t value) {

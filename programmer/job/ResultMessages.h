@@ -27,8 +27,11 @@ std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view par
 // "Error code = 0x%04X\n%s" with the system's text for `code`; none when the
 // system has no text at all.
 std::optional<UserMessage> SystemErrorMessage(int code, std::string_view caption);
-// The Check ID box for the adapter's answer.
-UserMessage CheckIdMessage(std::int32_t answer);
+// The Check ID box for the adapter's answer about `partName`, which leads
+// the text ("KDR1016A : PASS !"), so the answer says which part was checked
+// even where a window manager cuts the caption; an empty name leaves the
+// answer alone.
+UserMessage CheckIdMessage(std::int32_t answer, std::string_view partName);
 // The Read Chip Checksum box for the adapter's value (low 16 bits shown).
 UserMessage ChipChecksumMessage(std::int32_t value);
 

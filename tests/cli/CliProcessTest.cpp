@@ -225,7 +225,7 @@ TEST_F(CliProcessTest, ExitCodesTellWhatFailed) {
   };
   const Case cases[] = {
       {{"image", "--part", kPart, PathOf("app.bin")}, {}, 0, "OK: Buffer composed"},
-      {{"check-id", "--part", kPart}, {}, 0, "OK: PASS !"},
+      {{"check-id", "--part", kPart}, {}, 0, "OK: KDR1016A : PASS !"},
       {{"image"}, {}, 2, "FAILED: --part is required"},
       {{"burn", "--part", kPart}, {}, 2, "FAILED: Unknown command \"burn\""},
       {{"image", "--part", "KDR9999", PathOf("app.bin")},
@@ -259,7 +259,10 @@ TEST_F(CliProcessTest, ExitCodesTellWhatFailed) {
        {"VANTIC_FAULT=verify_fail"},
        4,
        "FAILED: Checksum is not match !"},
-      {{"check-id", "--part", kPart}, {"VANTIC_FAULT=locked"}, 4, "FAILED: IC is Locked!"},
+      {{"check-id", "--part", kPart},
+       {"VANTIC_FAULT=locked"},
+       4,
+       "FAILED: KDR1016A : IC is Locked!"},
       {{"program", "--part", kPart, PathOf("app.bin")},
        {"VANTIC_RESULT_UPDATETARGET=13"},
        4,

@@ -125,10 +125,10 @@ TEST_F(RunnerFixture, CheckIdAnswersAndFailures) {
     const char* caption;
   };
   const Case cases[] = {
-      {0, 0, "PASS !", "Check ID"},
-      {0, 1, "IC is Locked!", "Check ID"},
-      {0, 2, "ID fail !", "Check ID"},
-      {0, 7, "Unexpected Error !", "Check ID"},
+      {0, 0, "KDR1001 : PASS !", "Check ID"},
+      {0, 1, "KDR1001 : IC is Locked!", "Check ID"},
+      {0, 2, "KDR1001 : ID fail !", "Check ID"},
+      {0, 7, "KDR1001 : Unexpected Error !", "Check ID"},
       {VANTIC_E_NO_ADAPTER, 0, "Carrow is not found !", "flashquill"},
   };
   for (const Case& test : cases) {

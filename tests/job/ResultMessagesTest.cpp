@@ -63,25 +63,44 @@ TEST(ResultMessages, PlatformErrorsShowTheCodeAndTheSystemText) {
   EXPECT_EQ(wide->caption, "Caption");
 }
 
-TEST(ResultMessages, CheckIdAnswers) {
+TEST(ResultMessages, CheckIdAnswersNameThePart) {
   struct Case {
     std::int32_t answer;
     int language;
+    const char* part;
     fq::job::UserMessage expected;
   };
   const Case cases[] = {
-      {0, fq::texts::kEnglish, {"PASS !", "Check ID", MessageIcon::Information}},
-      {1, fq::texts::kEnglish, {"IC is Locked!", "Check ID", MessageIcon::Warning}},
-      {2, fq::texts::kEnglish, {"ID fail !", "Check ID", MessageIcon::Error}},
-      {7, fq::texts::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
-      {-1, fq::texts::kEnglish, {"Unexpected Error !", "Check ID", MessageIcon::Error}},
-      {0, fq::texts::kChinese, {"通过 !", "ID检测", MessageIcon::Information}},
-      {2, fq::texts::kChinese, {"ID错误 !", "ID检测", MessageIcon::Error}},
+      {0,
+       fq::texts::kEnglish,
+       "KDR1016A",
+       {"KDR1016A : PASS !", "Check ID", MessageIcon::Information}},
+      {1,
+       fq::texts::kEnglish,
+       "KDR1016A",
+       {"KDR1016A : IC is Locked!", "Check ID", MessageIcon::Warning}},
+      {2, fq::texts::kEnglish, "KDR0859", {"KDR0859 : ID fail !", "Check ID", MessageIcon::Error}},
+      {7,
+       fq::texts::kEnglish,
+       "KDR0859",
+       {"KDR0859 : Unexpected Error !", "Check ID", MessageIcon::Error}},
+      {-1,
+       fq::texts::kEnglish,
+       "KDR0859",
+       {"KDR0859 : Unexpected Error !", "Check ID", MessageIcon::Error}},
+      {0,
+       fq::texts::kChinese,
+       "KDR1016A",
+       {"KDR1016A : 通过 !", "ID检测", MessageIcon::Information}},
+      {2, fq::texts::kChinese, "KDR1016A", {"KDR1016A : ID错误 !", "ID检测", MessageIcon::Error}},
+      // Without a part name there is nothing to lead with.
+      {0, fq::texts::kEnglish, "", {"PASS !", "Check ID", MessageIcon::Information}},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(testing::Message() << test.answer << " language " << test.language);
+    SCOPED_TRACE(testing::Message()
+                 << test.answer << " language " << test.language << " part " << test.part);
     InLanguage language(test.language);
-    EXPECT_EQ(fq::job::CheckIdMessage(test.answer), test.expected);
+    EXPECT_EQ(fq::job::CheckIdMessage(test.answer, test.part), test.expected);
   }
 }
 

@@ -568,10 +568,10 @@ TEST_F(WindowFixture, CheckIdAnswers) {
     platform::MessageIcon icon;
   };
   const Case cases[] = {
-      {0, "PASS !", platform::MessageIcon::Information},
-      {1, "IC is Locked!", platform::MessageIcon::Warning},
-      {2, "ID fail !", platform::MessageIcon::Error},
-      {7, "Unexpected Error !", platform::MessageIcon::Error},
+      {0, "KDR1016A : PASS !", platform::MessageIcon::Information},
+      {1, "KDR1016A : IC is Locked!", platform::MessageIcon::Warning},
+      {2, "KDR1016A : ID fail !", platform::MessageIcon::Error},
+      {7, "KDR1016A : Unexpected Error !", platform::MessageIcon::Error},
   };
   auto window = Open();
   for (const Case& test : cases) {
