@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace platform {
@@ -47,6 +51,27 @@ QString MessageCaption(const std::string& caption) {
     return QString::fromStdString(caption);
   const QString name = QCoreApplication::applicationName();
   return name.isEmpty() ? QString::fromStdString(ApplicationName()) : name;
+}
+
+int CaptionWidth(const QString& caption, const QFont& font) {
+  // The window icon and the three title buttons.
+  constexpr int kTitleElements = 4;
+  QFont title = font;
+  title.setBold(true);
+  title.setPointSizeF(font.pointSizeF() * 5 / 4);
+  const QFontMetrics metrics(title);
+  return metrics.horizontalAdvance(caption) + kTitleElements * 2 * metrics.height();
+}
+
+void FitMessageBoxToCaption(QMessageBox& box) {
+  // The box sets its own fixed size when shown, from its layout's minimum
+  // width; a spacer across the layout carries the caption's width into it.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr)
+    return;
+  grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle(), box.font()), 0,
+                                QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString QtNameFilter(const FileFilter& filter) {
@@ -131,6 +156,7 @@ MessageAnswer QtMessageService::ShowMessage(const void* owner, const std::string
     standard = QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(BoxIcon(icon), MessageCaption(caption), QString::fromStdString(text), standard,
                   OwnerWidget(owner));
+  FitMessageBoxToCaption(box);
   const int answer = box.exec();
   // A box closed without Ok or Yes gives the declining answer.
   switch (buttons) {

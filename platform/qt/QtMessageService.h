@@ -8,6 +8,8 @@
 #include <QStringList>
 
 class QFileDialog;
+class QFont;
+class QMessageBox;
 
 namespace platform {
 
@@ -23,6 +25,16 @@ class QtMessageService : public MessageService {
 // The caption for a message box: `caption`, or the application name when it
 // is empty.
 QString MessageCaption(const std::string& caption);
+// The width a window needs to show `caption` whole in its title bar. The
+// title bar belongs to the window manager, whose font and buttons Qt cannot
+// ask for, so this errs on the wide side: the caption in a bold face a
+// quarter larger than `font`, beside room for the window icon and three
+// title buttons, each two lines of that face wide.
+int CaptionWidth(const QString& caption, const QFont& font);
+// Widens `box` to CaptionWidth() of its title; its text and buttons still
+// decide the rest of its size.
+void FitMessageBoxToCaption(QMessageBox& box);
+
 // A filter as Qt names it: "Bin Format(*.bin)" with "*.bin;*.hex" gives
 // "Bin Format(*.bin) (*.bin *.hex)".
 QString QtNameFilter(const FileFilter& filter);

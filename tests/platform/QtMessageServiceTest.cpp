@@ -1,5 +1,6 @@
 #include "QtMessageService.h"
 
+#include "CaptionFit.h"
 #include "QtPrint.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -126,6 +128,42 @@ TEST(QtMessageService, MessageBoxShowsIconCaptionAndButtons) {
   WhenModal<QMessageBox>([](QMessageBox* box) { box->reject(); });
   EXPECT_EQ(service.ShowMessage(nullptr, "Go on?", "", MessageIcon::None, MessageButtons::OkCancel),
             MessageAnswer::Cancel);
+}
+
+// A short answer under a longer caption: the box is sized to both, so the
+// window manager has room for the whole caption beside its title buttons,
+// and the text shows whole.
+TEST(QtMessageService, MessageBoxIsWideEnoughForCaptionAndText) {
+  struct Case {
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"KDR1016A : PASS !", "Check ID"},
+      {"KDR1016A : 通过 !", "ID检测"},
+      {"Chip Checksum : 0x1234", "Read Chip Checksum"},
+      {"OK", "Insert ISP code into the code buffer and erase the rest of the chip"},
+      // Qt wraps a long text into lines of the box's width; they must show.
+      {"A text much longer than its caption, which the box wraps into lines of its own width "
+       "instead of growing as wide as the screen",
+       "Note"},
+  };
+  QtMessageService service;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.caption);
+    int width = 0, needed = 0;
+    std::string textFault = "no text label";
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      width = box->width();
+      needed = CaptionWidth(box->windowTitle(), box->font());
+      if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        textFault = fqtest::captionfit::LabelCaption(label).fault;
+      box->accept();
+    });
+    service.ShowMessage(nullptr, test.text, test.caption, MessageIcon::Information);
+    EXPECT_GE(width, needed);
+    EXPECT_EQ(textFault, "");
+  }
 }
 
 TEST(QtMessageService, OpenFileReturnsThePathAndTheFilterUsed) {
