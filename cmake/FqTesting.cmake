@@ -1,11 +1,12 @@
-# fq_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
+# fq_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [ENVIRONMENT VAR=value]
+#         [PREFIX prefix])
 # One GoogleTest executable per area; its cases are registered with CTest.
 # GUI tests get a QApplication on the offscreen platform (tests/support).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(fq_test name)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "TIMEOUT;ENVIRONMENT;PREFIX" "SOURCES;LIBS" ${ARGN})
   if(A_GUI AND NOT FQ_GUI)
     return()
   endif()
@@ -20,8 +21,13 @@ function(fq_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set(properties TIMEOUT ${A_TIMEOUT} LABELS ${name})
+  if(A_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT ${A_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})
+    TEST_PREFIX "${A_PREFIX}"
+    PROPERTIES ${properties})
 endfunction()

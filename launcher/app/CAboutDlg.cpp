@@ -42,8 +42,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                     platform::DuToPixelsY(kAboutIconY, units), 32, 32);
 
   auto* title = new QLabel(QStringLiteral("ToolHarbor, 1.0 版"), this);
+  platform::SetControlId(title, kIdAboutStatic);
   platform::PlaceControl(title, kAboutTitleRect, units);
   auto* notice = new QLabel(QStringLiteral("版權所有 (C) Vaveradad"), this);
+  platform::SetControlId(notice, kIdAboutStatic);
   platform::PlaceControl(notice, kAboutNoticeRect, units);
 
   auto* ok = new QPushButton(QStringLiteral("確定"), this);

@@ -62,11 +62,15 @@ inline constexpr int kCommandHelp = 32;
 inline constexpr int kAboutWidthDu = 170;
 inline constexpr int kAboutHeightDu = 62;
 inline constexpr int kIdAboutOk = 1;
+// The About box's static texts share the id that template statics have.
+inline constexpr int kIdAboutStatic = -1;
 // The icon keeps its own size in pixels at this place.
 inline constexpr int kAboutIconX = 14;
 inline constexpr int kAboutIconY = 14;
-inline constexpr platform::DuRect kAboutTitleRect{42, 14, 114, 8};
-inline constexpr platform::DuRect kAboutNoticeRect{42, 26, 114, 8};
+// One unit more above and below than the template's 8-unit lines, for the
+// taller line of the Chinese fallback face; the texts stay where they were.
+inline constexpr platform::DuRect kAboutTitleRect{42, 13, 114, 10};
+inline constexpr platform::DuRect kAboutNoticeRect{42, 25, 114, 10};
 inline constexpr platform::DuRect kAboutOkRect{113, 41, 50, 14};
 
 }  // namespace toolharbor::app

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -242,11 +243,36 @@ QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units,
   return control;
 }
 
+namespace {
+
+// True for a check box or radio button laid across the top edge of a group
+// frame, where it heads the frame as its title would.
+bool HeadsFrame(const ControlDef& def, const ControlDef& frame) {
+  if (frame.kind != ControlKind::GroupBox ||
+      (def.kind != ControlKind::CheckBox && def.kind != ControlKind::RadioButton))
+    return false;
+  const DuRect& a = def.rect;
+  const DuRect& b = frame.rect;
+  return a.x < b.x + b.cx && a.x + a.cx > b.x && a.y <= b.y && a.y + a.cy > b.y;
+}
+
+}  // namespace
+
 void CreateControls(QWidget* parent, std::span<const ControlDef> defs,
                     const ControlFactory& factory) {
   const BaseUnits units = DialogBaseUnits(parent);
+  std::vector<QWidget*> controls;
+  controls.reserve(defs.size());
   for (const ControlDef& def : defs)
-    CreateControl(parent, def, units, factory);
+    controls.push_back(CreateControl(parent, def, units, factory));
+  // The frame lies beneath its heading control; painting the heading's
+  // background stops the frame's line at it instead of through its caption.
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    for (const ControlDef& frame : defs) {
+      if (HeadsFrame(defs[i], frame))
+        controls[i]->setAutoFillBackground(true);
+    }
+  }
 }
 
 const ControlDef* FindControlDef(std::span<const ControlDef> defs, int controlId) {

@@ -95,6 +95,8 @@ using ControlFactory = std::function<QWidget*(const ControlDef& def, QWidget* pa
 QWidget* CreateControl(QWidget* parent, const ControlDef& def, BaseUnits units,
                        const ControlFactory& factory = {});
 // Creates all controls of a table in table order, which is the tab order.
+// A check box or radio button laid across the top edge of a group box
+// heads it: it paints its background, so the frame's line stops at it.
 void CreateControls(QWidget* parent, std::span<const ControlDef> defs,
                     const ControlFactory& factory = {});
 // The entry of `controlId` in a table; nullptr when there is none.

@@ -32,15 +32,15 @@ const platform::ControlDef kControls[] = {
     {fq::id::kFilePath, ControlKind::Edit, {38, 100, 377, 14}},
     {fq::id::kFileSizeLabel, ControlKind::Label, {2, 121, 33, 8}, "File Size"},
     {fq::id::kFileSize, ControlKind::Edit, {38, 119, 36, 12}},
-    {fq::id::kModifiedTimeLabel, ControlKind::Label, {80, 121, 60, 8}, "Last Modified Time"},
-    {fq::id::kModifiedTime, ControlKind::Edit, {144, 119, 82, 12}},
-    {fq::id::kBufferChecksumLabel, ControlKind::Label, {229, 121, 68, 8}, "Buffer Checksum 0x"},
-    {fq::id::kBufferChecksum, ControlKind::Edit, {299, 119, 26, 12}},
-    {fq::id::kChipChecksumLabel, ControlKind::Label, {329, 121, 58, 8}, "Chip Checksum 0x"},
+    {fq::id::kModifiedTimeLabel, ControlKind::Label, {80, 121, 62, 8}, "Last Modified Time"},
+    {fq::id::kModifiedTime, ControlKind::Edit, {144, 119, 79, 12}},
+    {fq::id::kBufferChecksumLabel, ControlKind::Label, {226, 121, 68, 8}, "Buffer Checksum 0x"},
+    {fq::id::kBufferChecksum, ControlKind::Edit, {296, 119, 26, 12}},
+    {fq::id::kChipChecksumLabel, ControlKind::Label, {326, 121, 61, 8}, "Chip Checksum 0x"},
     {fq::id::kChipChecksum, ControlKind::Edit, {389, 119, 26, 12}},
     {fq::id::kAutoReload, ControlKind::CheckBox, {38, 137, 76, 8}, "Auto Reload"},
     {fq::id::kEnableModify, ControlKind::CheckBox, {116, 137, 89, 8}, "Enable Buffer Modify"},
-    {fq::id::kSaveChipChecksum, ControlKind::CheckBox, {214, 137, 80, 8}, "Save Chip Checksum"},
+    {fq::id::kSaveChipChecksum, ControlKind::CheckBox, {214, 137, 86, 8}, "Save Chip Checksum"},
 };
 // The template's tab stops besides the hex editor; the other controls take
 // the focus only when clicked.

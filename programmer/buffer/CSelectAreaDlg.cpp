@@ -28,9 +28,9 @@ const platform::ControlDef kControls[] = {
      &platform::Make<fq::widgets::CEditEx>},
     {fq::id::kClearBuffer, ControlKind::CheckBox, {10, 52, 84, 8}, "Clear code buffer"},
     {0, ControlKind::GroupBox, {5, 65, 102, 27}, nullptr},
-    {fq::id::kAreaFillUnused, ControlKind::CheckBox, {10, 65, 83, 8}, "Fill in unused bytes(&I)"},
-    {fq::id::kAreaFill00, ControlKind::RadioButton, {20, 78, 20, 8}, "&00"},
-    {fq::id::kAreaFillFF, ControlKind::RadioButton, {64, 78, 20, 9}, "&FF"},
+    {fq::id::kAreaFillUnused, ControlKind::CheckBox, {10, 65, 90, 8}, "Fill in unused bytes(&I)"},
+    {fq::id::kAreaFill00, ControlKind::RadioButton, {20, 78, 26, 8}, "&00"},
+    {fq::id::kAreaFillFF, ControlKind::RadioButton, {64, 78, 26, 9}, "&FF"},
     {fq::id::kOk, ControlKind::DefaultPushButton, {5, 96, 50, 14}, "OK"},
     {fq::id::kCancel, ControlKind::PushButton, {58, 96, 50, 14}, "Cancel"},
 };

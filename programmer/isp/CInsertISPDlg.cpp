@@ -22,10 +22,10 @@ const platform::ControlDef kControls[] = {
     {fq::id::kUserCode, ControlKind::RadioButton, {10, 24, 124, 8}, "User-defined ISP code(&U)"},
     {fq::id::kIspPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
     {fq::id::kIspBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
-    {fq::id::kIspFillUnused, ControlKind::CheckBox, {10, 55, 83, 8}, "Fill in unused bytes(&I)"},
+    {fq::id::kIspFillUnused, ControlKind::CheckBox, {10, 55, 90, 8}, "Fill in unused bytes(&I)"},
     {0, ControlKind::GroupBox, {5, 55, 102, 27}, nullptr},
-    {fq::id::kIspFill00, ControlKind::RadioButton, {20, 68, 20, 8}, "&00"},
-    {fq::id::kIspFillFF, ControlKind::RadioButton, {64, 68, 20, 8}, "&FF"},
+    {fq::id::kIspFill00, ControlKind::RadioButton, {20, 68, 26, 8}, "&00"},
+    {fq::id::kIspFillFF, ControlKind::RadioButton, {64, 68, 26, 8}, "&FF"},
     {fq::id::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
     {fq::id::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
 };

@@ -45,8 +45,8 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
   const Place places[] = {
       {fq::id::kDefaultCode, {10, 10, 124, 8}},  {fq::id::kUserCode, {10, 24, 124, 8}},
       {fq::id::kIspPath, {19, 37, 158, 12}},     {fq::id::kIspBrowse, {180, 36, 46, 13}},
-      {fq::id::kIspFillUnused, {10, 55, 83, 8}}, {fq::id::kIspFill00, {20, 68, 20, 8}},
-      {fq::id::kIspFillFF, {64, 68, 20, 8}},     {fq::id::kOk, {62, 85, 50, 14}},
+      {fq::id::kIspFillUnused, {10, 55, 90, 8}}, {fq::id::kIspFill00, {20, 68, 26, 8}},
+      {fq::id::kIspFillFF, {64, 68, 26, 8}},     {fq::id::kOk, {62, 85, 50, 14}},
       {fq::id::kCancel, {123, 85, 50, 14}},
   };
   for (const Place& place : places) {

@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 #include "CPictureFrame.h"
 #include "CToolHarborDlg.h"
+#include "CaptionFit.h"
 #include "Install.h"
 #include "LauncherArt.h"
 #include "LauncherLayout.h"
@@ -157,6 +158,27 @@ TEST(LauncherStartupTest, UnreadableCatalogueLeavesButtonsDisabledAfterFirstRefr
   EXPECT_TRUE(f.ToolNames().isEmpty());
   EXPECT_FALSE(DownloadEnabled(f));
   EXPECT_FALSE(ExecuteEnabled(f));
+}
+
+std::string CaptionFaults(QWidget* window) {
+  std::string text;
+  for (const std::string& fault : fqtest::CaptionFaults(window))
+    text += "\n  " + fault;
+  return text;
+}
+
+// Buttons, the status line and the About box's texts show whole; Cancel,
+// hidden until a download runs, is measured too.
+TEST(LauncherWindowTest, EveryCaptionShowsWhole) {
+  LauncherFixture f;
+  f.ServeSample();
+  f.Start();
+  f.Show();
+  EXPECT_EQ(CaptionFaults(&f.window()), "");
+  CAboutDlg about;
+  about.show();
+  QApplication::processEvents();
+  EXPECT_EQ(CaptionFaults(&about), "");
 }
 
 TEST(LauncherWindowTest, FirstDisplayShowsFirstToolVersionsAndPictures) {
