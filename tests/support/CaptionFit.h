@@ -20,6 +20,7 @@
 #include <QStyleOptionGroupBox>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
@@ -199,6 +200,10 @@ inline std::vector<std::string> CaptionFaults(QWidget* root) {
       byParent[widget->parentWidget()].push_back(widget);
   }
   for (const auto& [parent, controls] : byParent) {
+    const auto Before = [&controls](const QWidget* a, const QWidget* b) {
+      return std::find(controls.begin(), controls.end(), a) <
+             std::find(controls.begin(), controls.end(), b);
+    };
     std::vector<Caption> shown;
     for (const QWidget* control : controls) {
       Caption caption;
@@ -228,8 +233,9 @@ inline std::vector<std::string> CaptionFaults(QWidget* root) {
         QRect covered = other->geometry();
         if (textual) {
           Caption neighbour;
-          // Two captions that touch are one fault, named once.
-          if (!CaptionOf(other, neighbour) || other < caption.control)
+          // Two captions that touch are one fault, named once, by the
+          // earlier of the two in table order.
+          if (!CaptionOf(other, neighbour) || Before(other, caption.control))
             continue;
           covered = neighbour.drawn;
         }
