@@ -150,6 +150,8 @@ void Job::ClickOption(int box, bool checked) {
 void Job::LanguageChanged() {
   options_.SetUpCheckBoxes();
   host_.OptionPanelChanged();
+  selection_.RetitleSeries();
+  host_.PartListsChanged();
 }
 
 void Job::LoadFile() {
