@@ -499,7 +499,7 @@ TEST_F(CliProcessTest, OtherMakersPartsListProgramAndTravelInProjects) {
   EXPECT_NE(
       parts.out.find("{\"name\":\"nRF51822-256K\",\"type\":\"Cortex-M0\",\"series\":"
                      "\"Cortex-M0 (other makers)\",\"flashSize\":262144,\"defaultFill\":"
-                     "\"FF\",\"customerString\":false,\"chipChecksum\":false,\"options\":[]}"),
+                     "\"FF\",\"customerString\":false,\"chipChecksum\":true,\"options\":[]}"),
       std::string::npos)
       << parts.out;
   EXPECT_NE(parts.out.find("\"name\":\"STM32F030x6\""), std::string::npos);
