@@ -1,13 +1,16 @@
 // The adapter choice in the window: the Adapter dialog of the window menu,
 // the status bar's adapter pane, and the parts of other makers in the
 // cascade, all on the real library.
+#include "../cli/CliProcess.h"
 #include "AdapterChoice.h"
 #include "CAdapterDlg.h"
 #include "CFlashQuillDlg.h"
+#include "CMainFlashDlg.h"
 #include "Dialog.h"
 #include "Files.h"
 #include "MessageService.h"
 #include "PrivateProfile.h"
+#include "QemuTarget.h"
 #include "QtMessageDispatcher.h"
 #include "ScopedEnv.h"
 #include "SimulatedTarget.h"
@@ -145,12 +148,12 @@ struct AdapterWindowFixture : AdapterFixture {
   platform::QtMessageDispatcher dispatcher;
   fq::adapter::TargetState state;
 
-  std::unique_ptr<fq::CFlashQuillDlg> Open() {
+  std::unique_ptr<fq::CFlashQuillDlg> Open(fq::WindowAnswers answers = {}) {
     fq::ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US";
-    auto window = std::make_unique<fq::CFlashQuillDlg>(environment, state);
+    auto window = std::make_unique<fq::CFlashQuillDlg>(environment, state, answers);
     window->show();
     return window;
   }
@@ -250,6 +253,72 @@ TEST_F(AdapterWindowFixture, OtherMakersPartsInTheCascade) {
   EXPECT_EQ(series->currentIndex(), 1);
   EXPECT_EQ(state.CurrentPart->partId, partId);
   window->accept();
+}
+
+// Load File places the image in the code area, as its dialog's defaults do.
+struct CodeArea : fq::buffer::InsertAreaChooser {
+  std::optional<fq::buffer::InsertAreaChoice> Choose(
+      const fq::buffer::InsertAreaRequest& request) override {
+    fq::buffer::InsertAreaChoice choice;
+    choice.fillByte = request.fillByte;
+    choice.fillUnused = request.fillUnused;
+    return choice;
+  }
+};
+
+// The window's Update Target, Check ID and Read Chip Checksum on QEMU's
+// nRF51 through its GDB server, and the command line reading back the same
+// flash from the same target.
+TEST_F(AdapterWindowFixture, UpdateTargetOnTheEmulatedChipGivesTheCommandLinesFlash) {
+  if (fqtest::QemuTarget::Program().empty())
+    GTEST_SKIP() << "qemu-system-arm was not found when the tests were configured";
+  if (std::string(FQ_TEST_FIRMWARE).empty())
+    GTEST_SKIP() << "arm-none-eabi-gcc was not found, so the test firmware was not built";
+  fqtest::QemuTarget target(dir.path());
+  ASSERT_TRUE(target.Ready()) << target.Log();
+  fqtest::WriteFile(userFile, "[vantic]\nbackend = gdb\ngdb.address = " + target.Address() +
+                                  "\ngdb.reset = system_reset\ngdb.timeout = 5000\n");
+  const std::string firmware = (dir / "banner.bin").string();
+  std::filesystem::copy_file(FQ_TEST_FIRMWARE, firmware);
+
+  CodeArea area;
+  auto window = Open(fq::WindowAnswers{&area, nullptr, nullptr});
+  EXPECT_EQ(window->AdapterStatusText(), QString::fromStdString("GDB " + target.Address()));
+  Find<QComboBox>(window.get(), id::kSeriesList)->setCurrentIndex(1);
+  ASSERT_NE(state.CurrentPart, nullptr);
+  ASSERT_STREQ(state.ctx.partName, "nRF51822-256K");
+  messages.openResults.push_back({true, firmware, 1});
+  Press(window.get(), id::kLoadFile);
+  ASSERT_GT(window->FlashPage()->BufferBytes().size(), 0u);
+
+  Press(window.get(), id::kUpdateTarget);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  EXPECT_TRUE(target.WaitForSerial("vantic firmware ")) << target.Serial();
+  EXPECT_EQ(window->AdapterStatusText(), QString::fromStdString("GDB " + target.Address()));
+
+  Press(window.get(), id::kCheckId);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "PASS !");
+
+  ASSERT_TRUE(platform::FindControl(window.get(), id::kReadChecksum)->isEnabled());
+  Press(window.get(), id::kReadChecksum);
+  ASSERT_EQ(messages.shown.size(), 3u);
+  const std::string windowSays = messages.shown[2].text;
+  ASSERT_EQ(windowSays.rfind("Chip Checksum : 0x", 0), 0u) << windowSays;
+  EXPECT_FALSE(state.Busy);
+  window->accept();
+
+  // The command line composes the same file into its own buffer: the target
+  // holds exactly that, and the window read the same sum.
+  const fqtest::CliResult cli =
+      fqtest::RunCliProcess({"read-checksum", "--part", "nRF51822-256K", "--adapter",
+                             "gdb:" + target.Address(), firmware},
+                            {}, dir.path());
+  ASSERT_EQ(cli.exitCode, 0) << cli.out << cli.err;
+  EXPECT_NE(cli.out.find("match: yes"), std::string::npos) << cli.out;
+  EXPECT_NE(cli.out.find("targetChecksum: " + windowSays.substr(18) + "\n"), std::string::npos)
+      << cli.out << windowSays;
 }
 
 }  // namespace
