@@ -194,6 +194,12 @@ TEST_F(AdapterWindowFixture, StatusBarShowsTheAdapterTheDialogChose) {
   EXPECT_TRUE(sawDialog);
   EXPECT_EQ(window->AdapterStatusText(), "GDB unix:/tmp/probe.sock");
   EXPECT_EQ(Stored("gdb.address"), "unix:/tmp/probe.sock");
+  // The next operation already goes to the GDB backend, which finds no ID
+  // register on a KDR part, where the simulator would pass it.
+  messages.shown.clear();
+  Press(window.get(), id::kCheckId);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "ID fail !");
 
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
@@ -204,6 +210,10 @@ TEST_F(AdapterWindowFixture, StatusBarShowsTheAdapterTheDialogChose) {
   window->OnSysCommand(48);
   EXPECT_EQ(window->AdapterStatusText(), "Simulated");
   EXPECT_EQ(Stored("backend"), "simulated");
+  messages.shown.clear();
+  Press(window.get(), id::kCheckId);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "PASS !");
 
   // Cancel changes nothing.
   QTimer::singleShot(0, [&] {
