@@ -496,11 +496,10 @@ TEST_F(CliProcessTest, PartsListsWhatTheWindowOffers) {
 TEST_F(CliProcessTest, OtherMakersPartsListProgramAndTravelInProjects) {
   const CliResult parts = Run({"parts", "--json"});
   ASSERT_EQ(parts.exitCode, 0) << parts.err;
-  EXPECT_NE(
-      parts.out.find("{\"name\":\"nRF51822-256K\",\"type\":\"Cortex-M0\",\"series\":"
-                     "\"Cortex-M0 (other makers)\",\"flashSize\":262144,\"defaultFill\":"
-                     "\"FF\",\"customerString\":false,\"chipChecksum\":true,\"options\":[]}"),
-      std::string::npos)
+  EXPECT_NE(parts.out.find("{\"name\":\"nRF51822-256K\",\"type\":\"Cortex-M0\",\"series\":"
+                           "\"Cortex-M0 (other makers)\",\"flashSize\":262144,\"defaultFill\":"
+                           "\"FF\",\"customerString\":false,\"chipChecksum\":true,\"options\":[]}"),
+            std::string::npos)
       << parts.out;
   EXPECT_NE(parts.out.find("\"name\":\"STM32F030x6\""), std::string::npos);
   EXPECT_NE(Run({"parts", "--lang", "zh"}).out.find("series: Cortex-M0 (其他厂商)"),

@@ -20,11 +20,11 @@
 
 namespace {
 
+using fqtest::QemuTarget;
 using vantictest::ByteSum;
 using vantictest::CodeCopy;
 using vantictest::ExpectProgressProtocol;
 using vantictest::Message;
-using fqtest::QemuTarget;
 using vantictest::ReadBytes;
 using vantictest::RecordingWindow;
 using vantictest::VanticTest;
