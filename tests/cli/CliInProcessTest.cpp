@@ -83,6 +83,10 @@ TEST_F(CliArgsTest, AdapterChoiceForOneRun) {
   ASSERT_FALSE(simulated.error) << simulated.error->message;
   EXPECT_EQ(simulated.args.adapter, fq::adapter::AdapterChoice{});
   EXPECT_FALSE(ParseArgs({"parts"}).args.adapter);
+  for (Command command : {Command::None, Command::Program, Command::CheckId}) {
+    EXPECT_NE(fq::cli::CommandHelp(command).find("--adapter simulated|gdb:ADDRESS"),
+              std::string::npos);
+  }
 
   struct Case {
     std::vector<std::string> arguments;
