@@ -55,7 +55,7 @@ const PartRecord* FindPart(const char* name) {
 
 int main(int argc, char** argv) {
   const std::string gdb = FQ_GDB;
-  if (vantictest::QemuTarget::Program().empty() || gdb.empty()) {
+  if (fqtest::QemuTarget::Program().empty() || gdb.empty()) {
     std::fprintf(stderr, "qemu-system-arm and gdb-multiarch are needed\n");
     return 1;
   }
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   bool same = true;
   for (int run = 0; run < runs; ++run) {
     {
-      vantictest::QemuTarget target(dir, "ours");
+      fqtest::QemuTarget target(dir, "ours");
       if (!target.Ready())
         return 1;
       setenv("VANTIC_GDB_ADDRESS", target.Address().c_str(), 1);
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       }
     }
     {
-      vantictest::QemuTarget target(dir, "gdb");
+      fqtest::QemuTarget target(dir, "gdb");
       if (!target.Ready())
         return 1;
       const auto out = dir / "dump.bin";
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       same = same && ReadAll(out) == image;
     }
     {
-      vantictest::QemuTarget target(dir, "connect");
+      fqtest::QemuTarget target(dir, "connect");
       if (!target.Ready())
         return 1;
       const std::string command = gdb + " -nx -batch -ex 'target remote " +

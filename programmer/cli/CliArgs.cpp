@@ -57,6 +57,7 @@ const OptionRow kOptions[] = {
     {"-h", false, 0},
     {"--json", false, 0},
     {"--lang", true, 0},
+    {"--adapter", true, 0},
     {"--part", true, kImageOptions},
     {"--at", true, kImageOptions},
     {"--fill", true, kImageOptions},
@@ -186,6 +187,10 @@ class Parser {
         return Fail(kTextBadValue, {value, name});
       }
       texts::SetLanguageIndex(args_.language);
+    } else if (name == "--adapter") {
+      args_.adapter = adapter::ParseAdapterArgument(value);
+      if (!args_.adapter)
+        return Fail(kTextBadAdapter, {value});
     } else if (name == "--part") {
       args_.part = value;
     } else if (name == "--at") {

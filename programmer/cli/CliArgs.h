@@ -4,6 +4,8 @@
 // part (option names and values, address limits) is checked by the job.
 #pragma once
 
+#include "AdapterChoice.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@ struct CliArgs {
   bool help = false;
   bool json = false;
   int language = 0;  // texts::kEnglish or texts::kChinese
+  // --adapter: the adapter for this run, over the library's settings.
+  std::optional<adapter::AdapterChoice> adapter;
 
   std::string part;
   std::vector<ImageFileArg> files;

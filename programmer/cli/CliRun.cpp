@@ -288,6 +288,9 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
 Report RunJob(const CliArgs& args, std::FILE* err, bool errIsTerminal, unsigned major,
               unsigned minor) {
   try {
+    std::optional<adapter::AdapterOverride> adapterChoice;
+    if (args.adapter)
+      adapterChoice.emplace(*args.adapter);
     Report report;
     ConsoleProgress progress(err, errIsTerminal);
     CliJob job(

@@ -44,6 +44,11 @@ const texts::TextTable CliTexts[] = {
     {kTextNoPart, "No part is selected", "未选择零件"},
     {kTextChecksumRead, "Chip checksum read", "芯片校验和已读取"},
     {kTextIspNotInserted, "ISP code not inserted", "ISP 代码未插入"},
+    {kTextBadAdapter,
+     "Invalid value \"%s\" for --adapter; use simulated or gdb:ADDRESS with ADDRESS "
+     "HOST:PORT, unix:PATH or a device path",
+     "值 \"%s\" 对 --adapter 无效；请使用 simulated 或 gdb:地址，地址为 "
+     "主机:端口、unix:路径或设备路径"},
     {texts::kEndOfTable, "", ""},
 };
 

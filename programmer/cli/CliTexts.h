@@ -44,6 +44,7 @@ inline constexpr std::int32_t kTextInternalError = 29;
 inline constexpr std::int32_t kTextNoPart = 30;
 inline constexpr std::int32_t kTextChecksumRead = 31;
 inline constexpr std::int32_t kTextIspNotInserted = 32;
+inline constexpr std::int32_t kTextBadAdapter = 33;
 
 // The text of `key` in the current language with each "%s" replaced, in
 // order, by the next of `fields`. Fields go in as text, never as formats.

@@ -1,6 +1,7 @@
 #include "Job.h"
 
 #include "Adapter.h"
+#include "AdapterChoice.h"
 #include "PartContext.h"
 #include "Paths.h"
 #include "ResultMessages.h"
@@ -43,6 +44,10 @@ Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
   runner_.window.workerEnded = [this] { host_.WorkerEnded(); };
   runner_.window.waitForWorker = [this](const adapter::AdapterWorker& worker) {
     host_.WaitForWorker(worker);
+  };
+  // A GDB server may take seconds over a probe; the simulator answers at once.
+  runner_.window.probesOnWorker = [] {
+    return adapter::ActiveAdapter().kind == adapter::AdapterChoice::Kind::Gdb;
   };
 }
 
@@ -150,6 +155,8 @@ void Job::ClickOption(int box, bool checked) {
 void Job::LanguageChanged() {
   options_.SetUpCheckBoxes();
   host_.OptionPanelChanged();
+  selection_.RetitleSeries();
+  host_.PartListsChanged();
 }
 
 void Job::LoadFile() {

@@ -66,26 +66,43 @@ void OperationRunner::RunWorker(Operation operation) {
     } else {
       ctx.notifyWindow = window.notifyWindow;
       TargetContext* job = &ctx;
-      state_.WorkerThread = adapter::AdapterWorker::Start(
-          [job, operation] {
-            const adapter::AdapterApi& api = adapter::Adapter();
-            return operation == Operation::UpdateTarget ? api.UpdateTarget(job)
-                                                        : api.OffLineMode(job);
-          },
-          window.workerEnded);
-      if (state_.WorkerThread) {
-        if (window.workerStarted) {
-          window.workerStarted();
-        }
-        if (window.waitForWorker) {
-          window.waitForWorker(*state_.WorkerThread);
-        }
-        state_.WorkerThread->Wait();
-        ReportResult(window.owner, state_.WorkerThread->ExitCode(), PartName(), window.appName);
-        state_.WorkerThread.reset();
+      const std::optional<std::int32_t> result = RunOnWorker([job, operation] {
+        const adapter::AdapterApi& api = adapter::Adapter();
+        return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
+      });
+      if (result) {
+        ReportResult(window.owner, *result, PartName(), window.appName);
       }
     }
   }
+}
+
+std::optional<std::int32_t> OperationRunner::RunOnWorker(std::function<std::int32_t()> call) {
+  state_.WorkerThread = adapter::AdapterWorker::Start(std::move(call), window.workerEnded);
+  if (!state_.WorkerThread) {
+    return std::nullopt;
+  }
+  if (window.workerStarted) {
+    window.workerStarted();
+  }
+  if (window.waitForWorker) {
+    window.waitForWorker(*state_.WorkerThread);
+  }
+  state_.WorkerThread->Wait();
+  const std::int32_t result = state_.WorkerThread->ExitCode();
+  state_.WorkerThread.reset();
+  return result;
+}
+
+std::optional<std::int32_t> OperationRunner::RunProbe(std::function<std::int32_t()> call) {
+  if (!window.probesOnWorker || !window.probesOnWorker()) {
+    return call();
+  }
+  const std::optional<std::int32_t> result = RunOnWorker(std::move(call));
+  if (!result) {
+    ShowSystemError(window.owner, "", EAGAIN);
+  }
+  return result;
 }
 
 bool OperationRunner::CheckId() {
@@ -93,11 +110,13 @@ bool OperationRunner::CheckId() {
     return false;
   }
   std::int32_t answer = -1;
-  const std::int32_t result = adapter::Adapter().CheckDeviceID(&state_.ctx, &answer);
+  TargetContext* ctx = &state_.ctx;
+  const std::optional<std::int32_t> result =
+      RunProbe([ctx, &answer] { return adapter::Adapter().CheckDeviceID(ctx, &answer); });
   if (result == 0) {
     ShowUserMessage(window.owner, CheckIdMessage(answer, PartName()));
-  } else {
-    ReportResult(window.owner, result, PartName(), window.appName);
+  } else if (result) {
+    ReportResult(window.owner, *result, PartName(), window.appName);
   }
   ReleaseBusy();
   return true;
@@ -108,11 +127,13 @@ bool OperationRunner::ReadChipChecksum() {
     return false;
   }
   std::int32_t value = 0;
-  const std::int32_t result = adapter::Adapter().ReadChecksum(&state_.ctx, &value);
+  TargetContext* ctx = &state_.ctx;
+  const std::optional<std::int32_t> result =
+      RunProbe([ctx, &value] { return adapter::Adapter().ReadChecksum(ctx, &value); });
   if (result == 0) {
     ShowUserMessage(window.owner, ChipChecksumMessage(value));
-  } else {
-    ReportResult(window.owner, result, PartName(), window.appName);
+  } else if (result) {
+    ReportResult(window.owner, *result, PartName(), window.appName);
   }
   ReleaseBusy();
   return true;

@@ -1,6 +1,7 @@
 // The adapter commands: Update Target and Off-Line Mode on a worker thread,
-// Check ID and Read Chip Checksum on the UI thread, each reporting its result
-// through the message service.
+// Check ID and Read Chip Checksum on the UI thread unless the window asks for
+// them on the worker too (a GDB server may take seconds to answer), each
+// reporting its result through the message service.
 //
 // Guarantees:
 //  - only one adapter command runs at a time: a command that finds Busy set
@@ -48,6 +49,9 @@ class OperationRunner {
     // Returns once the worker has finished, dispatching the window's messages
     // meanwhile. Without it the runner blocks until the worker ends.
     std::function<void(const adapter::AdapterWorker&)> waitForWorker;
+    // Asked as Check ID or Read Chip Checksum starts: true runs it on the
+    // worker like Update Target. Empty: on the calling thread.
+    std::function<bool()> probesOnWorker;
   };
 
   explicit OperationRunner(adapter::TargetState& state) : state_(state) {}
@@ -68,6 +72,12 @@ class OperationRunner {
 
  private:
   void RunWorker(Operation operation);
+  // Runs `call` on the worker thread and waits for it as the window asks;
+  // nullopt when no thread could be started.
+  std::optional<std::int32_t> RunOnWorker(std::function<std::int32_t()> call);
+  // Check ID's and Read Chip Checksum's library call, where the window wants
+  // it; nullopt (already reported) when it could not run.
+  std::optional<std::int32_t> RunProbe(std::function<std::int32_t()> call);
   std::string PartName() const;
 
   adapter::TargetState& state_;

@@ -60,13 +60,30 @@ void DeviceSelection::ChoosePart(int index) {
   SelectPart();
 }
 
+void DeviceSelection::RetitleSeries() {
+  const auto typeId = types_.SelectedData();
+  if (!typeId) {
+    return;
+  }
+  // The same rows in the same order, so the pick and the state carry over.
+  ChoiceList renamed;
+  for (const SeriesRow* row = seriesTable_; row->shown != -1; ++row) {
+    if (SeriesShown(*row, *typeId)) {
+      renamed.Add(SeriesName(*row), row->seriesId);
+    }
+  }
+  renamed.Select(series_.Selected());
+  renamed.SetEnabled(series_.Enabled());
+  series_ = std::move(renamed);
+}
+
 void DeviceSelection::FillSeriesList() {
   series_.Clear();
   const auto typeId = types_.SelectedData();
   if (typeId) {
     for (const SeriesRow* row = seriesTable_; row->shown != -1; ++row) {
       if (SeriesShown(*row, *typeId)) {
-        series_.Add(row->name, row->seriesId);
+        series_.Add(SeriesName(*row), row->seriesId);
       }
     }
   }
@@ -168,7 +185,7 @@ std::vector<ListedPart> DeviceSelection::ListedParts() const {
       }
       for (const PartRecord* record = catalogue_; record->listed != -1; ++record) {
         if (PartListed(*record, series->seriesId)) {
-          listed.push_back({record, PartDisplayName(*record), type->name, series->name});
+          listed.push_back({record, PartDisplayName(*record), type->name, SeriesName(*series)});
         }
       }
     }

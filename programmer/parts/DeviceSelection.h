@@ -60,6 +60,10 @@ class DeviceSelection {
   void ChooseSeries(int index);
   void ChoosePart(int index);
 
+  // Renames the series list's items for the current language, keeping the
+  // pick and the part.
+  void RetitleSeries();
+
   // The cascade steps, also used by project loading.
   void FillSeriesList();
   void FillPartList();

@@ -17,10 +17,14 @@ struct SeriesRow {
   std::int32_t shown;
   std::int32_t seriesId;
   std::int32_t typeId;
-  const char* name;  // UTF-8
+  const char* name;                   // UTF-8
+  const char* chineseName = nullptr;  // UTF-8; nullptr: `name` in both languages
 };
 
 extern const McuTypeRow McuTypeTable[];
 extern const SeriesRow SeriesTable[];
+
+// The series' name in the current language.
+const char* SeriesName(const SeriesRow& row);
 
 }  // namespace fq::parts

@@ -1,9 +1,12 @@
 #include "CFlashQuillDlg.h"
 
 #include "Adapter.h"
+#include "AdapterChoice.h"
+#include "AdapterTexts.h"
 #include "ApplyTextTable.h"
 #include "Banner.h"
 #include "CAboutDlg.h"
+#include "CAdapterDlg.h"
 #include "CHexEditBase.h"
 #include "CMainFlashDlg.h"
 #include "COptionPanelView.h"
@@ -39,7 +42,11 @@ constexpr int kStatusBarHeight = 26;
 // Pane 1 (library version) keeps this many pixels at the right.
 constexpr int kLibraryPaneWidth = 155;
 
+// The adapter pane keeps this many pixels at the right end.
+constexpr int kAdapterPaneWidth = 170;
+
 constexpr int kCommandAbout = 16;
+constexpr int kCommandAdapter = 48;
 constexpr int kCommandMask = ~0xF;
 
 QString FromUtf8(const std::string& text) {
@@ -201,9 +208,18 @@ void CFlashQuillDlg::CreateStatusBar() {
     pane->setFrameShadow(QFrame::Sunken);
     pane->setTextFormat(Qt::PlainText);
   }
-  statusPanes_[0]->setFixedWidth(width() - kLibraryPaneWidth);
+  statusPanes_[0]->setFixedWidth(width() - kLibraryPaneWidth - kAdapterPaneWidth);
   statusBar_->addWidget(statusPanes_[0]);
   statusBar_->addWidget(statusPanes_[1], 1);
+  // A permanent widget of its own: the library's status texts and Qt's
+  // temporary messages never cover it.
+  adapterPane_ = new QLabel(statusBar_);
+  adapterPane_->setFrameShape(QFrame::Panel);
+  adapterPane_->setFrameShadow(QFrame::Sunken);
+  adapterPane_->setTextFormat(Qt::PlainText);
+  adapterPane_->setFixedWidth(kAdapterPaneWidth);
+  statusBar_->addPermanentWidget(adapterPane_);
+  RefreshAdapterStatus();
 
   if (!environment_.libraryFile.empty()) {
     libraryFile_ = environment_.libraryFile;
@@ -260,6 +276,8 @@ void CFlashQuillDlg::BuildSystemMenu() {
     item->setData(command);
     item->setCheckable(true);
   }
+  adapterItem_ = systemMenu_->addAction(QString());
+  adapterItem_->setData(kCommandAdapter);
   systemMenu_->addSeparator();
   aboutItem_ = systemMenu_->addAction(QString());
   aboutItem_->setData(kCommandAbout);
@@ -277,6 +295,7 @@ void CFlashQuillDlg::RetitleSystemMenu() {
   for (QAction* item : languageMenu_->actions()) {
     item->setChecked(item->data().toInt() == (19 + texts::LanguageIndex()) * 16);
   }
+  adapterItem_->setText(Text(texts::AdapterMenuItem, 0));
   aboutItem_->setText(Text(texts::SystemMenuTexts, texts::kSystemMenuAbout) + QLatin1Char(' ') +
                       FromUtf8(environment_.appName));
 }
@@ -289,6 +308,8 @@ void CFlashQuillDlg::OnSysCommand(int command) {
   const int masked = command & kCommandMask;
   if (masked == kCommandAbout) {
     ShowAbout();
+  } else if (masked == kCommandAdapter) {
+    ShowAdapterDialog();
   } else if (masked == texts::kCommandEnglish || masked == texts::kCommandChinese) {
     const int language = (masked - texts::kCommandEnglish) / 16;
     if (language != texts::LanguageIndex()) {
@@ -322,6 +343,26 @@ void CFlashQuillDlg::ShowAbout() {
   facts.adapterBusy = job_.Busy();
   CAboutDlg about(facts, this);
   about.exec();
+}
+
+void CFlashQuillDlg::ShowAdapterDialog() {
+  // The running operation read its settings when it began; a new choice
+  // would only confuse what the status bar says about it.
+  if (job_.Busy()) {
+    return;
+  }
+  CAdapterDlg dialog(adapter::ActiveAdapter(),
+                     adapter::UserSettingsPath(adapter::LinkedLibraryFolder()), this);
+  dialog.exec();
+  RefreshAdapterStatus();
+}
+
+void CFlashQuillDlg::RefreshAdapterStatus() {
+  adapterPane_->setText(FromUtf8(adapter::AdapterStatusText(adapter::ActiveAdapter())));
+}
+
+QString CFlashQuillDlg::AdapterStatusText() const {
+  return adapterPane_->text();
 }
 
 void CFlashQuillDlg::PartSelected(const PartRecord& part) {
@@ -400,6 +441,10 @@ QString CFlashQuillDlg::StatusText(int pane) const {
 
 void CFlashQuillDlg::BusyChanged(bool busy) {
   gate_.SetBusy(busy);
+  adapterItem_->setEnabled(!busy);
+  if (!busy) {
+    RefreshAdapterStatus();
+  }
   RefreshControls();
 }
 
@@ -464,6 +509,8 @@ bool CFlashQuillDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationStateChange &&
       static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
           Qt::ApplicationActive) {
+    // The settings file may have been edited meanwhile.
+    RefreshAdapterStatus();
     job_.WindowActivated();
   }
   return QDialog::eventFilter(watched, event);

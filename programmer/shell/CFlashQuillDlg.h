@@ -67,7 +67,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   CFlashQuillDlg& operator=(const CFlashQuillDlg&) = delete;
 
   // The window's own menu, standing in for the system menu: Language
-  // (commands 304, 320) and About (command 16).
+  // (commands 304, 320), Adapter (command 48) and About (command 16).
   void OnSysCommand(int command);
   QMenu* SystemMenu() const { return systemMenu_; }
   void ShowSystemMenu();
@@ -82,6 +82,8 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QWidget* FlashPageArea() const;
   buffer::CMainFlashDlg* FlashPage() const { return page_; }
   QString StatusText(int pane) const;
+  // The status bar's own place for the adapter the library uses.
+  QString AdapterStatusText() const;
   QProgressBar* ProgressBar() const { return progress_; }
   std::uint32_t WindowHandle() const { return windowHandle_; }
 
@@ -116,6 +118,9 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   // Re-applies the enable rules to every control from the job's states.
   void RefreshControls();
   void ShowAbout();
+  void ShowAdapterDialog();
+  // Shows the adapter the library's next call will use.
+  void RefreshAdapterStatus();
   void FinishHeldClose();
   static std::intptr_t WindowProc(void* self, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam);
@@ -180,6 +185,8 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QMenu* systemMenu_ = nullptr;
   QMenu* languageMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
+  QAction* adapterItem_ = nullptr;
+  QLabel* adapterPane_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   QLabel* statusPanes_[2] = {nullptr, nullptr};
   QProgressBar* progress_ = nullptr;

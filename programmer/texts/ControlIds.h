@@ -113,4 +113,11 @@ inline constexpr int kStartAddress = 1011;
 inline constexpr int kEndAddressLabel = 1008;
 inline constexpr int kEndAddress = 1012;
 
+// Adapter (a dialog of the window menu).
+inline constexpr int kAdapterSimulated = 1191;
+inline constexpr int kAdapterGdb = 1192;
+inline constexpr int kAdapterAddressLabel = 1193;
+inline constexpr int kAdapterAddress = 1194;
+inline constexpr int kAdapterAddressHint = 1195;
+
 }  // namespace fq::id

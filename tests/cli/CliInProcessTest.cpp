@@ -74,6 +74,40 @@ TEST_F(CliArgsTest, ErrorsFollowLanguageAndFormWhereverTheyAreGiven) {
   EXPECT_TRUE(parsed.args.json);
 }
 
+TEST_F(CliArgsTest, AdapterChoiceForOneRun) {
+  using Kind = fq::adapter::AdapterChoice::Kind;
+  const auto gdb = ParseArgs({"check-id", "--part", "P", "--adapter", "gdb:unix:/tmp/q.sock"});
+  ASSERT_FALSE(gdb.error) << gdb.error->message;
+  EXPECT_EQ(gdb.args.adapter, (fq::adapter::AdapterChoice{Kind::Gdb, "unix:/tmp/q.sock"}));
+  const auto simulated = ParseArgs({"--adapter=simulated", "program", "--part", "P", "a.bin"});
+  ASSERT_FALSE(simulated.error) << simulated.error->message;
+  EXPECT_EQ(simulated.args.adapter, fq::adapter::AdapterChoice{});
+  EXPECT_FALSE(ParseArgs({"parts"}).args.adapter);
+  for (Command command : {Command::None, Command::Program, Command::CheckId}) {
+    EXPECT_NE(fq::cli::CommandHelp(command).find("--adapter simulated|gdb:ADDRESS"),
+              std::string::npos);
+  }
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"parts", "--adapter"}, "--adapter needs a value"},
+      {{"parts", "--adapter", "gdb"}, "Invalid value \"gdb\" for --adapter; use simulated or"},
+      {{"parts", "--adapter", "gdb:127.0.0.1"}, "\"gdb:127.0.0.1\" for --adapter"},
+      {{"parts", "--adapter", "gdb:host:70000"}, "\"gdb:host:70000\" for --adapter"},
+      {{"parts", "--adapter=jtag"}, "\"jtag\" for --adapter"},
+      {{"parts", "--adapter", "gdb:", "--lang", "zh"}, "值 \"gdb:\" 对 --adapter 无效"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseArgs(c.arguments);
+    ASSERT_TRUE(parsed.error) << c.says;
+    EXPECT_NE(parsed.error->message.find(c.says), std::string::npos) << parsed.error->message;
+    fq::texts::SetLanguageIndex(fq::texts::kEnglish);
+  }
+}
+
 TEST_F(CliArgsTest, HelpNeedsNothingElse) {
   const auto parsed = ParseArgs({"program", "--help"});
   EXPECT_FALSE(parsed.error);

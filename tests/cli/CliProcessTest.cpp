@@ -494,6 +494,41 @@ TEST_F(CliProcessTest, PartsListsWhatTheWindowOffers) {
   EXPECT_EQ(Run({"image", "--part", "KDR2064X", "x.bin"}).exitCode, 2);
 }
 
+// Parts of other makers: listed in their own series without options, kept
+// by projects, refused where they have nothing to offer.
+TEST_F(CliProcessTest, OtherMakersPartsListProgramAndTravelInProjects) {
+  const CliResult parts = Run({"parts", "--json"});
+  ASSERT_EQ(parts.exitCode, 0) << parts.err;
+  EXPECT_NE(parts.out.find("{\"name\":\"nRF51822-256K\",\"type\":\"Cortex-M0\",\"series\":"
+                           "\"Cortex-M0 (other makers)\",\"flashSize\":262144,\"defaultFill\":"
+                           "\"FF\",\"customerString\":false,\"chipChecksum\":true,\"options\":[]}"),
+            std::string::npos)
+      << parts.out;
+  EXPECT_NE(parts.out.find("\"name\":\"STM32F030x6\""), std::string::npos);
+  EXPECT_NE(Run({"parts", "--lang", "zh"}).out.find("series: Cortex-M0 (其他厂商)"),
+            std::string::npos);
+
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(300, 0x40)));
+  const CliResult saved =
+      Run({"save-project", "--part", "nRF51822-256K", PathOf("app.bin"), "-o", PathOf("nrf.vqp")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+  const CliResult shown = Run({"show-project", PathOf("nrf.vqp")});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+  EXPECT_NE(shown.out.find("part: nRF51822-256K\nsize: 300\n"), std::string::npos) << shown.out;
+
+  const CliResult programmed = Run({"program", "--project", PathOf("nrf.vqp")});
+  ASSERT_EQ(programmed.exitCode, 0) << programmed.out << programmed.err;
+  const std::vector<std::uint8_t> flash = fqtest::ReadBytes(dir / "state" / "flash.bin");
+  ASSERT_EQ(flash.size(), 262144u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 300),
+            fqtest::Counting(300, 0x40));
+  EXPECT_EQ(flash.back(), 0xFF);
+
+  const CliResult isp = Run({"image", "--part", "STM32F030x6", "--isp", "default"});
+  EXPECT_EQ(isp.exitCode, 2);
+  EXPECT_EQ(isp.LastLine(), "FAILED: Part STM32F030x6 has no ISP memory");
+}
+
 TEST_F(CliProcessTest, OffLineStoresTheSerialSettings) {
   WriteFile(dir / "app.bin", AsText(fqtest::Counting(64)));
   CliResult result =

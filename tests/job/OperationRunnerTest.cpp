@@ -156,4 +156,66 @@ TEST_F(RunnerFixture, ReadChipChecksumShowsTheValueOrTheError) {
   EXPECT_EQ(messages.shown[1].text, "The device is not responding !");
 }
 
+// A GDB server may take seconds: the window can have Check ID and Read Chip
+// Checksum run on the worker, waited for like Update Target, with the same
+// messages as on the calling thread.
+TEST_F(RunnerFixture, ProbesRunWhereTheWindowWantsThem) {
+  struct Probe {
+    const char* name;
+    bool (OperationRunner::*command)();
+    const char* text;
+  };
+  const Probe probes[] = {
+      {"Check ID", &OperationRunner::CheckId, "PASS !"},
+      {"Read Chip Checksum", &OperationRunner::ReadChipChecksum, "Chip Checksum : 0x1234"},
+  };
+  adapter.checkAnswer = 0;
+  adapter.checksumValue = 0x1234;
+  fq::adapter::AdapterApi api = adapter.api();
+  static std::atomic<std::thread::id> caller;
+  static const fq::adapter::AdapterApi* fake = nullptr;
+  fake = &adapter.api();
+  api.CheckDeviceID = [](TargetContext* ctx, std::int32_t* answer) {
+    caller = std::this_thread::get_id();
+    return fake->CheckDeviceID(ctx, answer);
+  };
+  api.ReadChecksum = [](TargetContext* ctx, std::int32_t* value) {
+    caller = std::this_thread::get_id();
+    return fake->ReadChecksum(ctx, value);
+  };
+  fq::adapter::ScopedAdapterApi scope(api);
+  for (const bool onWorker : {false, true}) {
+    for (const Probe& probe : probes) {
+      SCOPED_TRACE(std::string(probe.name) + (onWorker ? " on the worker" : " here"));
+      messages.shown.clear();
+      busyChanges.clear();
+      int asked = 0;
+      int started = 0;
+      int waited = 0;
+      runner.window.probesOnWorker = [&] {
+        ++asked;
+        return onWorker;
+      };
+      runner.window.workerStarted = [&] { ++started; };
+      runner.window.waitForWorker = [&](const fq::adapter::AdapterWorker& worker) {
+        EXPECT_TRUE(state.Busy);
+        ++waited;
+        while (!worker.Finished())
+          std::this_thread::yield();
+      };
+      caller = std::thread::id();
+      ASSERT_TRUE((runner.*probe.command)());
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(caller.load() != std::this_thread::get_id(), onWorker);
+      EXPECT_EQ(started, onWorker ? 1 : 0);
+      EXPECT_EQ(waited, onWorker ? 1 : 0);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, probe.text);
+      EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+      EXPECT_EQ(state.WorkerThread, nullptr);
+      EXPECT_FALSE(state.Busy);
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CatalogueFixture.h"
 #include "DeviceSelection.h"
 #include "PartContext.h"
+#include "TextTable.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ Catalogue KdrCatalogue() {
   return catalogue;
 }
 
-TEST(DeviceSelection, ShippedTablesOfferOneDisabledTypeAndOneSeries) {
+TEST(DeviceSelection, ShippedTablesOfferOneDisabledTypeAndTwoSeries) {
   Catalogue catalogue = KdrCatalogue();
   Cascade c;
   c.selection.SetCatalogue(catalogue.Data());
@@ -50,7 +51,8 @@ TEST(DeviceSelection, ShippedTablesOfferOneDisabledTypeAndOneSeries) {
   EXPECT_EQ(Texts(c.selection.Types()), std::vector<std::string>{"Cortex-M0"});
   EXPECT_FALSE(c.selection.Types().Enabled());
   EXPECT_EQ(c.selection.Types().SelectedData(), 2);
-  EXPECT_EQ(Texts(c.selection.Series()), std::vector<std::string>{"KDR Series"});
+  EXPECT_EQ(Texts(c.selection.Series()),
+            (std::vector<std::string>{"KDR Series", "Cortex-M0 (other makers)"}));
   EXPECT_EQ(c.selection.Series().Selected(), 0);
   // Parts of other series are not offered.
   EXPECT_EQ(Texts(c.selection.Parts()),
@@ -61,6 +63,41 @@ TEST(DeviceSelection, ShippedTablesOfferOneDisabledTypeAndOneSeries) {
   EXPECT_EQ(c.selection.RememberedPart(), "KDR1001");
   EXPECT_EQ(c.selected, std::vector<std::string>{"KDR1001"});
   EXPECT_EQ(c.ctx.partId, 10);
+}
+
+// Parts of other makers (series 15, ids from 1000) are reached through
+// their own series, named in the current language; a language switch
+// renames the list without selecting anything again.
+TEST(DeviceSelection, OtherMakersSeriesInBothLanguages) {
+  Catalogue catalogue = KdrCatalogue();
+  catalogue.Add(MakePart("nRF51822-256K", 1000, 15)).Add(MakePart("STM32F030x6", 1001, 15));
+  Cascade c;
+  c.selection.SetCatalogue(catalogue.Data());
+  c.selection.Start();
+  c.selection.ChooseSeries(1);
+  EXPECT_EQ(Texts(c.selection.Parts()), (std::vector<std::string>{"nRF51822-256K", "STM32F030x6"}));
+  c.selection.ChoosePart(1);
+  ASSERT_EQ(c.selection.CurrentPart()->partId, 1001);
+  const std::size_t selections = c.selected.size();
+
+  fq::texts::SetLanguageIndex(fq::texts::kChinese);
+  c.selection.RetitleSeries();
+  EXPECT_EQ(Texts(c.selection.Series()),
+            (std::vector<std::string>{"KDR Series", "Cortex-M0 (其他厂商)"}));
+  EXPECT_EQ(c.selection.Series().Selected(), 1);
+  EXPECT_EQ(c.selection.Parts().Selected(), 1);
+  EXPECT_EQ(c.selection.CurrentPart()->partId, 1001);
+  EXPECT_EQ(c.selected.size(), selections);
+  const auto listed = c.selection.ListedParts();
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[3].name, "nRF51822-256K");
+  EXPECT_EQ(listed[3].series, "Cortex-M0 (其他厂商)");
+  EXPECT_EQ(listed[0].series, "KDR Series");
+
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
+  c.selection.RetitleSeries();
+  EXPECT_EQ(Texts(c.selection.Series())[1], "Cortex-M0 (other makers)");
+  EXPECT_EQ(c.selection.ListedParts()[3].series, "Cortex-M0 (other makers)");
 }
 
 TEST(DeviceSelection, RememberedPartMatchesOnlyWithExactLetterCase) {
@@ -120,7 +157,8 @@ TEST(DeviceSelection, EmptyOrMissingCatalogueSelectsNothing) {
     c.selection.SetCatalogue(missing ? nullptr : catalogue.Data());
     c.selection.SetRememberedPart("KDR1001");
     c.selection.Start();
-    EXPECT_EQ(Texts(c.selection.Series()), std::vector<std::string>{"KDR Series"});
+    EXPECT_EQ(Texts(c.selection.Series()),
+              (std::vector<std::string>{"KDR Series", "Cortex-M0 (other makers)"}));
     EXPECT_TRUE(c.selection.Parts().Empty());
     EXPECT_EQ(c.selection.CurrentPart(), nullptr);
     EXPECT_TRUE(c.selected.empty());

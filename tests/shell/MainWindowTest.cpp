@@ -382,7 +382,8 @@ TEST_F(WindowFixture, CascadeWithTheShippedTables) {
   QComboBox* types = Combo(window.get(), id::kTypeList);
   EXPECT_EQ(Items(types), QStringList{"Cortex-M0"});
   EXPECT_FALSE(types->isEnabled());
-  EXPECT_EQ(Items(Combo(window.get(), id::kSeriesList)), QStringList{"KDR Series"});
+  EXPECT_EQ(Items(Combo(window.get(), id::kSeriesList)),
+            (QStringList{"KDR Series", "Cortex-M0 (other makers)"}));
   QComboBox* partList = Combo(window.get(), id::kPartList);
   EXPECT_EQ(Items(partList),
             (QStringList{"KDR1016A", "KDR0859", "KDR0860", "KDR0865", "KDR0871", "KDR0872"}));

@@ -20,11 +20,11 @@
 
 namespace {
 
+using fqtest::QemuTarget;
 using vantictest::ByteSum;
 using vantictest::CodeCopy;
 using vantictest::ExpectProgressProtocol;
 using vantictest::Message;
-using vantictest::QemuTarget;
 using vantictest::ReadBytes;
 using vantictest::RecordingWindow;
 using vantictest::VanticTest;
@@ -38,7 +38,7 @@ class QemuTargetTest : public VanticTest {
     VanticTest::SetUp();
     if (QemuTarget::Program().empty())
       GTEST_SKIP() << "qemu-system-arm was not found when the tests were configured";
-    if (std::string(VANTIC_TEST_FIRMWARE).empty())
+    if (std::string(FQ_TEST_FIRMWARE).empty())
       GTEST_SKIP() << "arm-none-eabi-gcc was not found, so the test firmware was not built";
     setenv("VANTIC_BACKEND", "gdb", 1);
     setenv("VANTIC_GDB_RESET", "system_reset", 1);
@@ -59,7 +59,7 @@ class QemuTargetTest : public VanticTest {
 
   // The firmware with its eight-character tag replaced.
   static std::vector<std::uint8_t> Firmware(const std::string& tag) {
-    std::vector<std::uint8_t> image = ReadBytes(VANTIC_TEST_FIRMWARE);
+    std::vector<std::uint8_t> image = ReadBytes(FQ_TEST_FIRMWARE);
     const std::string marker = "vantic firmware ";
     auto at = std::search(image.begin(), image.end(), marker.begin(), marker.end());
     EXPECT_NE(at, image.end()) << "no banner in the firmware";

@@ -1,8 +1,10 @@
-// An emulated nRF51 target for the adapter library's tests: QEMU's micro:bit
-// machine, halted at start (a blank flash would lock the CPU up at once),
-// with its GDB server on a Unix socket and UART0 written to a file, all in
-// the test's scratch folder. The process is killed when the object goes,
-// so a failing test never leaves it behind.
+// An emulated nRF51 target for the tests of the adapter library and its front
+// ends: QEMU's micro:bit machine, halted at start (a blank flash would lock
+// the CPU up at once), with its GDB server on a Unix socket and UART0 written
+// to a file, all in the test's scratch folder. The process is killed when the
+// object goes, so a failing test never leaves it behind. Targets that use it
+// call fq_emulated_target() (tests/support/CMakeLists.txt), which also gives
+// them the test firmware.
 #pragma once
 
 #include <fcntl.h>
@@ -22,12 +24,12 @@
 
 extern char** environ;
 
-namespace vantictest {
+namespace fqtest {
 
 class QemuTarget {
  public:
   // The emulator found when the tests were built; empty when there was none.
-  static std::string Program() { return VANTIC_TEST_QEMU; }
+  static std::string Program() { return FQ_TEST_QEMU; }
 
   explicit QemuTarget(const std::filesystem::path& folder, const std::string& name = "qemu")
       : socket_(folder / (name + ".sock")),
@@ -119,4 +121,4 @@ class QemuTarget {
   std::filesystem::path log_;
 };
 
-}  // namespace vantictest
+}  // namespace fqtest
