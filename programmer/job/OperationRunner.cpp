@@ -81,7 +81,9 @@ void OperationRunner::RunWorker(Operation operation) {
           window.waitForWorker(*state_.WorkerThread);
         }
         state_.WorkerThread->Wait();
-        ReportResult(window.owner, state_.WorkerThread->ExitCode(), PartName(), window.appName);
+        ReportResult(window.owner, state_.WorkerThread->ExitCode(), PartName(), window.appName,
+                     operation == Operation::OffLineMode ? texts::kMsgOffLineModeOk
+                                                         : texts::kMsgUpdateTargetOk);
         state_.WorkerThread.reset();
       }
     }

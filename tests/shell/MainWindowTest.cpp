@@ -489,6 +489,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   Gate gate;
   adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
   auto window = Open();
+  // Erasing the chip with the empty buffer is confirmed once.
+  messages.answers = {platform::MessageAnswer::Yes};
   bool checked = false;
   QTimer::singleShot(0, [&] {
     checked = true;
@@ -512,8 +514,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 0);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::ReadChecksum), 0);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.WorkerThread, nullptr);
   // The held close took effect once the operation ended.
@@ -532,7 +534,9 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   }
   EXPECT_TRUE(before[id::kLoadFile]);
   EXPECT_FALSE(before[id::kSaveVqp]);
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (int control : controls) {
     EXPECT_EQ(Control(window.get(), control)->isEnabled(), before[control]) << control;
   }
@@ -546,11 +550,13 @@ TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
   messages.shown.clear();
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1016A\" !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::None);
-  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+  EXPECT_EQ(messages.shown[1].text, "Target is not \"KDR1016A\" !");
+  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::None);
+  EXPECT_EQ(messages.shown[1].caption, "flashquill");
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
     if (call.function == fq::adapter::AdapterFunction::UpdateTarget) {
@@ -616,6 +622,7 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
   };
   auto window = Open();
   target = window.get();
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
   EXPECT_TRUE(duringProgramming.shown);
   EXPECT_EQ(duringProgramming.position, 40);
@@ -674,12 +681,13 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   });
   statusPoll.start(1);
 
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(&window, id::kUpdateTarget);
   statusPoll.stop();
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Information);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::Information);
   EXPECT_GE(shows, 1);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 100);
