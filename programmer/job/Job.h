@@ -143,6 +143,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   void AssignBuffer(buffer::ByteView bytes) override { host_.AssignBuffer(bytes); }
   void ShowFacts(const buffer::PageFacts& facts) override { host_.ShowFacts(facts); }
   void CodeLoaded() override { SetOffLineModeEnabled(true); }
+  void BufferSaved() override { host_.BufferSaved(); }
   std::string BufferChecksumText() const override { return host_.BufferChecksumText(); }
   bool SelectProjectPart(const PartRecord& part) override { return SelectListedPart(part); }
   void ShowLoadedOptions() override;
