@@ -268,6 +268,10 @@ void CToolHarborDlg::buildWindowMenu() {
   about->setData(kCommandAbout);
   QAction* help = windowMenu_->addAction(QStringLiteral("Help(&H)"));
   help->setData(kCommandHelp);
+  // No help file is shipped everywhere; an item that opens nothing is hidden.
+  help->setVisible(helpFileExists());
+  connect(windowMenu_, &QMenu::aboutToShow, this,
+          [this, help] { help->setVisible(helpFileExists()); });
   connect(windowMenu_, &QMenu::triggered, this,
           [this](QAction* action) { systemCommand(action->data().toInt()); });
 
@@ -314,11 +318,17 @@ void CToolHarborDlg::systemCommand(int command) {
       break;
     }
     case kCommandHelp:
-      options_.openDocument(options_.shippedFolder / kHelpFileName);
+      if (helpFileExists())
+        options_.openDocument(options_.shippedFolder / kHelpFileName);
       break;
     default:
       break;
   }
+}
+
+bool CToolHarborDlg::helpFileExists() const {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(options_.shippedFolder / kHelpFileName, ec);
 }
 
 bool CToolHarborDlg::catalogFileExists() const {
@@ -594,8 +604,17 @@ void CToolHarborDlg::onDownload() {
   runBusy([&](LauncherHost& host) {
     result = installToolVersion(host, options_.dataFolder, record, entry, settings);
   });
-  if (result.outcome == InstallOutcome::kInstalled)
-    onVersionChanged();
+  if (result.outcome == InstallOutcome::kInstalled) {
+    // The list now names the version as installed, without "(New)", and
+    // keeps it selected.
+    showTool(false);
+    std::vector<std::string> entries;
+    for (int k = 0; k < versionList_->count(); ++k)
+      entries.push_back(versionList_->itemText(k).toStdString());
+    const int installed = entryOfFolder(entries, versionFolderOf(entry));
+    if (installed >= 0)
+      versionList_->setCurrentIndex(installed);
+  }
 }
 
 void CToolHarborDlg::onExecute() {
@@ -604,14 +623,16 @@ void CToolHarborDlg::onExecute() {
   const ToolRecord* tool = selectedTool();
   if (tool == nullptr || versionList_->currentIndex() < 0)
     return;
-  const LaunchResult result = launchTool(
-      options_.dataFolder, *tool, versionList_->currentText().toStdString(), options_.trustedKeys);
+  const std::string entry = versionList_->currentText().toStdString();
+  const LaunchResult result = launchTool(options_.dataFolder, *tool, entry, options_.trustedKeys);
   // A program whose publisher signature fails is not started; the user is
   // told why on the status line.
   if (result.outcome == LaunchOutcome::kRefused) {
     showStatus(std::string("Execute refused: ") + SignatureCheckText(result.check));
-  } else if (result.outcome == LaunchOutcome::kStarted && result.withoutSignature) {
-    showStatus("Started without a valid publisher signature");
+  } else if (result.outcome == LaunchOutcome::kStarted) {
+    const std::string started = "Started " + tool->name + " " + versionFolderOf(entry);
+    showStatus(result.withoutSignature ? started + " without a valid publisher signature"
+                                       : started);
   }
 }
 

@@ -79,8 +79,9 @@ class CToolHarborDlg : public QDialog {
   // The start-up sequence; run once. The window may already be shown: it
   // then refreshes itself once the catalogue is read.
   StartupResult start();
-  // A command of the window menu: 16 the About box, 32 the help file; any
-  // other command is ignored.
+  // A command of the window menu: 16 the About box, 32 the help file (when
+  // there is one; the menu hides the item otherwise); any other command is
+  // ignored.
   void systemCommand(int command);
   // The refresh that showing or activating the window runs.
   void refresh();
@@ -119,6 +120,7 @@ class CToolHarborDlg : public QDialog {
   void queueRefresh();
   void reportProgress(quint64 soFar, quint64 total, const QString& text);
   bool catalogFileExists() const;
+  bool helpFileExists() const;
 
   void onLineChanged();
   void onToolChanged();

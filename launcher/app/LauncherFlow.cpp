@@ -2,6 +2,8 @@
 
 #include "Staging.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 namespace toolharbor::app {
@@ -30,15 +32,25 @@ StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFo
     host.ShowWarning("Download tools ini fail!\r\nPlease check the network!");
     return StartupResult::kNoCatalog;
   }
-  // A failed download with an earlier file goes on with that file and keeps
-  // the last progress text on the status line.
   if (loadCatalog(file, catalog) == 0) {
     host.SetProgress(0);
     host.SetStatus("Analyze ini fail !");
     host.ShowWarning("Analyze ini fail!");
     return StartupResult::kUnreadable;
   }
+  // The list may be out of date; the user is told how old it is.
+  struct stat info {};
+  if (!downloaded && ::stat(file.c_str(), &info) == 0)
+    host.SetStatus(catalogFallbackText(info.st_mtime));
   return StartupResult::kLoaded;
+}
+
+std::string catalogFallbackText(std::time_t modified) {
+  std::tm local{};
+  char date[32] = "";
+  if (localtime_r(&modified, &local) != nullptr)
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  return std::string("Catalogue could not be downloaded; showing the copy from ") + date;
 }
 
 std::string catalogCaption(const ToolCatalog& catalog) {
@@ -73,6 +85,14 @@ ButtonStates versionButtonStates(const std::filesystem::path& dataFolder, const 
   if (programExists(dataFolder, tool, folder))
     return {false, true};
   return {folder == versionLabel(tool), false};
+}
+
+int entryOfFolder(const std::vector<std::string>& entries, std::string_view folder) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (versionFolderOf(entries[k]) == folder)
+      return static_cast<int>(k);
+  }
+  return -1;
 }
 
 int keepSelection(const std::vector<std::string>& entries, const std::string& previousText,

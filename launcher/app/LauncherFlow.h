@@ -8,6 +8,7 @@
 #include "Catalog.h"
 #include "Install.h"
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,9 +35,15 @@ enum class StartupResult {
 // Cleans what earlier runs left half done (Staging.h), downloads the
 // catalogue into `dataFolder` (at most kCatalogMaxBytes), falling back to
 // the file of an earlier run, and reads it into `catalog`. A download the
-// user cancelled with no earlier file shows no message.
+// user cancelled with no earlier file shows no message; a fallback that
+// reads ends with catalogFallbackText() on the status line.
 StartupResult runStartup(LauncherHost& host, const std::filesystem::path& dataFolder,
                          const std::string& catalogUrl, ToolCatalog& catalog);
+
+// "Catalogue could not be downloaded; showing the copy from 2024-05-01
+// 13:05": the status after a fallback, with the file's modification time in
+// local time, ISO 8601 order to the minute.
+std::string catalogFallbackText(std::time_t modified);
 
 // "ToolHarbor v<version> Vaveradad", the caption once a catalogue is read.
 std::string catalogCaption(const ToolCatalog& catalog);
@@ -64,6 +71,10 @@ struct ButtonStates {
 // catalogue's own version only. Both off for a tool that is not usable.
 ButtonStates versionButtonStates(const std::filesystem::path& dataFolder, const ToolRecord& tool,
                                  std::string_view versionEntry);
+
+// The first entry that names version folder `folder` (Catalog.h's
+// versionFolderOf()); -1 when none does.
+int entryOfFolder(const std::vector<std::string>& entries, std::string_view folder);
 
 // The entry to select after a list was rebuilt: the previous index when it
 // still shows the previous text, else the first entry with that text, else

@@ -95,6 +95,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, 
   dialog.setFileMode(save || !request.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // The labels already show their patterns; Qt's copy of them is hidden.
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  // A desktop's own dialog speaks the system's language; Qt's follows the
+  // translation the program installed for its chosen language.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.confirmOverwrite));
   const QStringList filters = QtNameFilters(request.filters);
   if (!filters.isEmpty()) {

@@ -44,7 +44,8 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 // name with or without its patterns); 0 when there are no filters.
 int SelectedFilterIndex(const QFileDialog& dialog, const std::vector<FileFilter>& filters);
 
-// Sets up `dialog` for `request` (save: a save dialog, else an open dialog).
+// Sets up `dialog` for `request` (save: a save dialog, else an open dialog),
+// always as Qt's own dialog, never the desktop's.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);
 // The result of an accepted `dialog` set up by ConfigureFileDialog().
 FileDialogResult AcceptedFileDialogResult(const QFileDialog& dialog,

@@ -118,6 +118,7 @@ void CMainFlashDlg::ConnectHandlers() {
 void CMainFlashDlg::OnBufferEdited() {
   if (hexEdit_->dataLength() == 0)
     return;
+  SetModified(true);
   const Checksums sums =
       ComputeChecksums(BufferBytes(), ctx_.fillByte, part_ != nullptr ? part_->flashSize : 0);
   platform::SetControlText(control(fq::id::kBufferChecksum),
@@ -126,8 +127,25 @@ void CMainFlashDlg::OnBufferEdited() {
                            QString::fromStdString(FormatChecksum(sums.chip16())));
 }
 
+void CMainFlashDlg::SetModified(bool modified) {
+  if (modified == modified_)
+    return;
+  modified_ = modified;
+  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
+  emit modifiedChanged(modified);
+}
+
+QString CMainFlashDlg::ShownFilePath() const {
+  if (!modified_)
+    return filePath;
+  const fq::texts::TextTable* mark =
+      fq::texts::FindByKey(fq::texts::StatusMessages, fq::texts::kMsgModifiedMark);
+  // The mark goes first, where a long path cannot push it out of sight.
+  return QString::fromUtf8(fq::texts::TextFor(*mark)) + QLatin1Char(' ') + filePath;
+}
+
 void CMainFlashDlg::UpdateControls() {
-  platform::SetControlText(control(fq::id::kFilePath), filePath);
+  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
   platform::SetControlText(control(fq::id::kFileSize), fileSize);
   platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum);
   platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum);
@@ -136,6 +154,7 @@ void CMainFlashDlg::UpdateControls() {
 
 void CMainFlashDlg::ApplyLanguage() {
   fq::texts::ApplyTextTable(this, nullptr, fq::texts::FlashPageTexts);
+  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
 }
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {
@@ -145,6 +164,7 @@ void CMainFlashDlg::PartSelected(const PartRecord* part) {
   bufferChecksum.clear();
   chipChecksum.clear();
   modifiedTime.clear();
+  SetModified(false);
   UpdateControls();
   qobject_cast<QCheckBox*>(control(fq::id::kAutoReload))->setChecked(false);
   hexEdit_->AssignData(nullptr, 0);
@@ -174,6 +194,8 @@ void CMainFlashDlg::ShowFacts(const PageFacts& facts) {
   fileSize = QString::fromStdString(FormatFileSize(facts.size));
   bufferChecksum = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
   chipChecksum = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
+  if (!facts.keepsEarlierBytes)
+    SetModified(false);
   UpdateControls();
 }
 

@@ -42,6 +42,13 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   // A project load decides Save Chip Checksum itself.
   void ShowSaveChipChecksum(bool shown, bool checked);
 
+  // Whether the buffer holds hex edits no file has received yet. An edit
+  // sets it; a part selection, a load that replaces the whole buffer and
+  // MarkSaved() clear it. File Path shows it as "(modified)".
+  bool Modified() const { return modified_; }
+  // Save Buffer or Save VQP wrote the buffer as it stands.
+  void MarkSaved() { SetModified(false); }
+
   CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;
 
@@ -53,17 +60,22 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
  signals:
   // The user switched Auto Reload; the job's auto reload follows it.
   void autoReloadToggled(bool enabled);
+  void modifiedChanged(bool modified);
 
  private:
   void CreateControls();
   void SetUpHexEditor();
   void ConnectHandlers();
   void OnBufferEdited();
+  void SetModified(bool modified);
+  // File Path's text: the path, after the mark while modified.
+  QString ShownFilePath() const;
 
   TargetContext& ctx_;
   const PartRecord* part_ = nullptr;
   CHexEditBase* hexEdit_ = nullptr;
   QCheckBox* saveChipChecksum_ = nullptr;
+  bool modified_ = false;
 };
 
 }  // namespace fq::buffer

@@ -30,6 +30,7 @@ const HexEditCore::KeyBinding HexEditCore::kKeyTable[] = {
 
 void HexEditCore::AssignData(const uint8_t* source, uint32_t length) {
   selection_.ClearAll();
+  wheelRemainder_ = 0;
   data_.reset();
   length_ = 0;
   if (source != nullptr) {
@@ -499,7 +500,12 @@ void HexEditCore::DoubleClick(Point point) {
 
 void HexEditCore::Wheel(int32_t delta) {
   EnsureLayout();
-  const int64_t rows = -(delta / 120);
+  if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) {
+    wheelRemainder_ = 0;
+  }
+  const int64_t total = int64_t{wheelRemainder_} + delta;
+  const int64_t rows = -(total / 120);
+  wheelRemainder_ = static_cast<int32_t>(total % 120);
   const uint32_t row = ClampToU32(int64_t{topRow_} + rows, layout_.maxTopRow);
   if (host_ != nullptr) {
     host_->SetVerticalBarPosition(row);

@@ -144,6 +144,8 @@ class HexEditCore {
   void MouseRelease();
   void DoubleClick(Point point);
   void AutoScrollTick();
+  // One row per 120 of the deltas added up; the remainder waits for the
+  // next event in the same direction.
   void Wheel(int32_t delta);
   // Caret and selection before the context menu opens at `point`.
   void PrepareContextMenu(Point point, bool fromKeyboard);
@@ -192,6 +194,9 @@ class HexEditCore {
   bool focused_ = false;
 
   uint32_t topRow_ = 0;
+  // Wheel steps not yet worth a row: fine-resolution wheels send less than
+  // 120 per event. Reset when the direction turns.
+  int32_t wheelRemainder_ = 0;
   uint32_t horizontalOffset_ = 0;
   uint32_t caretOffset_ = 0;
   bool caretHigh_ = true;

@@ -177,6 +177,7 @@ IspInsertOutcome IspInsertion::InsertIspCode() {
   buffer::PageFacts facts;
   facts.size = composed.size();
   facts.sums = sums;
+  facts.keepsEarlierBytes = true;
   host_.ShowFacts(facts);
 
   ctx_.codeSize = static_cast<std::uint32_t>(composed.size());

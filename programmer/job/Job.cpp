@@ -191,6 +191,15 @@ isp::IspInsertOutcome Job::InsertIsp() {
 }
 
 bool Job::UpdateTarget() {
+  if (state_.Busy)
+    return false;
+  // An empty buffer leaves the chip erased; a stray click must not do that.
+  if (host_.BufferBytes().empty() &&
+      platform::Messages().ShowMessage(owner_, EraseEmptyBufferQuestion(state_.ctx.fillByte),
+                                       runner_.window.appName, platform::MessageIcon::Warning,
+                                       platform::MessageButtons::YesNo) !=
+          platform::MessageAnswer::Yes)
+    return true;
   return runner_.RunWorkerOperation(OperationRunner::Operation::UpdateTarget);
 }
 

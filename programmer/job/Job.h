@@ -104,7 +104,8 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   void LoadProject(const std::string& path) { commands_.LoadProject(path); }
   OffLineRun OffLineMode() { return commands_.OffLineCommand(); }
 
-  // The adapter commands; false when another one runs.
+  // The adapter commands; false when another one runs. Update Target with
+  // an empty buffer first asks whether to erase the chip; No ends it there.
   bool UpdateTarget();
   bool CheckId() { return runner_.CheckId(); }
   bool ReadChipChecksum() { return runner_.ReadChipChecksum(); }
@@ -142,6 +143,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   void AssignBuffer(buffer::ByteView bytes) override { host_.AssignBuffer(bytes); }
   void ShowFacts(const buffer::PageFacts& facts) override { host_.ShowFacts(facts); }
   void CodeLoaded() override { SetOffLineModeEnabled(true); }
+  void BufferSaved() override { host_.BufferSaved(); }
   std::string BufferChecksumText() const override { return host_.BufferChecksumText(); }
   bool SelectProjectPart(const PartRecord& part) override { return SelectListedPart(part); }
   void ShowLoadedOptions() override;

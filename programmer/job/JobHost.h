@@ -38,6 +38,8 @@ class JobHost : public ProjectPrompts {
   virtual std::string BufferChecksumText() const = 0;
   // The page's Save Chip Checksum box, as a project load decides it.
   virtual void ShowSaveChipChecksum(bool shown, bool checked) = 0;
+  // Save Buffer or Save VQP wrote the buffer as it stands to a file.
+  virtual void BufferSaved() {}
 
   // The window that receives the library's progress messages (0: none).
   virtual std::uint32_t ProgressWindow() const { return 0; }

@@ -71,7 +71,9 @@ void OperationRunner::RunWorker(Operation operation) {
         return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
       });
       if (result) {
-        ReportResult(window.owner, *result, PartName(), window.appName);
+        ReportResult(window.owner, *result, PartName(), window.appName,
+                     operation == Operation::OffLineMode ? texts::kMsgOffLineModeOk
+                                                         : texts::kMsgUpdateTargetOk);
       }
     }
   }

@@ -37,9 +37,9 @@ std::string ReplaceFirst(std::string text, std::string_view pattern, std::string
 }  // namespace
 
 std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view partName,
-                                         std::string_view appName) {
+                                         std::string_view appName, std::int32_t successKey) {
   if (code == 0) {
-    return UserMessage{Text(texts::StatusMessages, texts::kMsgUpdateTargetOk), std::string(appName),
+    return UserMessage{Text(texts::StatusMessages, successKey), std::string(appName),
                        MessageIcon::Information};
   }
   if (!adapter::IsLibraryError(code)) {
@@ -108,13 +108,19 @@ UserMessage ChipChecksumMessage(std::int32_t value) {
                      MessageIcon::Information};
 }
 
+std::string EraseEmptyBufferQuestion(std::uint8_t fillByte) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(fillByte));
+  return ReplaceFirst(Text(texts::StatusMessages, texts::kMsgEraseEmptyBuffer), "%1", digits);
+}
+
 void ShowUserMessage(const void* owner, const UserMessage& message) {
   platform::Messages().ShowMessage(owner, message.text, message.caption, message.icon);
 }
 
 void ReportResult(const void* owner, std::int32_t code, std::string_view partName,
-                  std::string_view appName) {
-  if (const auto message = ResultMessage(code, partName, appName)) {
+                  std::string_view appName, std::int32_t successKey) {
+  if (const auto message = ResultMessage(code, partName, appName, successKey)) {
     ShowUserMessage(owner, *message);
   }
 }

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -116,7 +117,9 @@ void COffLineModeDlg::CreateControls() {
 
   connect(enabled_, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
   connect(start_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnStartEdited);
-  connect(counter_, &QLineEdit::textEdited, this, &COffLineModeDlg::OnMaxCounterEdited);
+  // The box is checked as the focus leaves it, not on each keystroke, so
+  // emptying it to type a new number shows nothing.
+  counter_->installEventFilter(this);
   // The number part is shown in upper case, as it is stored.
   connect(number_, &QLineEdit::textEdited, this, [this](const QString& text) {
     const QString upper = text.toUpper();
@@ -167,8 +170,24 @@ bool COffLineModeDlg::ValidateMaxCounter() {
   return false;
 }
 
-void COffLineModeDlg::OnMaxCounterEdited(const QString&) {
-  ValidateMaxCounter();
+bool COffLineModeDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == counter_ && event->type() == QEvent::FocusOut) {
+    // A message box or another window taking the focus is no leaving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      OnMaxCounterLeft();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void COffLineModeDlg::OnMaxCounterLeft() {
+  const fq::MaxCounterLeave answer =
+      fq::MaxCounterOnLeave(counter_->text().toStdString(), maxCounter_);
+  maxCounter_ = answer.value;
+  if (answer.replacement)
+    counter_->setText(FromUtf8(*answer.replacement));
+  if (answer.beep)
+    platform::Messages().Beep();
 }
 
 void COffLineModeDlg::accept() {

@@ -1,7 +1,9 @@
 // The off-line mode dialog (130): the max counter and the serial number
 // settings of the target context. The rules live in OffLineSettings; the
-// dialog mirrors them into its controls. OK stores the settings in the
-// context; the dialog stays open while the max counter is not valid, and,
+// dialog mirrors them into its controls. The max counter is checked
+// silently as the focus leaves it and with its messages on OK. OK stores
+// the settings in the context; the dialog stays open while the max counter
+// is not valid, and,
 // with the serial number on, while the start address is not one the adapter
 // takes (OK then writes the nearest usable address back and beeps).
 #pragma once
@@ -32,11 +34,15 @@ class COffLineModeDlg : public QDialog {
 
   void accept() override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateControls();
   void ApplyEnableRule();
   void OnStartEdited(const QString& text);
-  void OnMaxCounterEdited(const QString& text);
+  // The focus left the max counter box (MaxCounterOnLeave).
+  void OnMaxCounterLeft();
   // Checks the max counter box, showing the message when it is not valid.
   bool ValidateMaxCounter();
 

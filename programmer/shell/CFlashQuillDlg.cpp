@@ -12,12 +12,14 @@
 #include "COptionPanelView.h"
 #include "Dialog.h"
 #include "Fonts.h"
+#include "MessageService.h"
 #include "ProgramTree.h"
 #include "Texts.h"
 #include "VersionTexts.h"
 #include "vq_process.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +106,7 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
   setWindowIcon(ProgramIcon());
   CreateControls();
   CreateFlashPage();
-  setWindowTitle(FromUtf8(WindowTitle(environment_.appName, appVersion_.numbers)));
+  ShowTitle();
   CreateStatusBar();
   ConnectRoutes();
   SetUpJob();
@@ -149,6 +151,14 @@ void CFlashQuillDlg::WaitForWorker(const adapter::AdapterWorker& worker) {
     }
   }
   workerLoop_ = nullptr;
+  // The result comes next; a phase left beside it would contradict it.
+  ShowPhase(QString());
+}
+
+void CFlashQuillDlg::ShowPhase(const QString& phase) {
+  statusPanes_[0]->setText(phase);
+  progress_->setFormat(phase + QStringLiteral("  %p%"));
+  progress_->setTextVisible(!phase.isEmpty());
 }
 
 void CFlashQuillDlg::WorkerEnded() {
@@ -195,6 +205,12 @@ void CFlashQuillDlg::CreateFlashPage() {
   page_->show();
   connect(page_, &buffer::CMainFlashDlg::autoReloadToggled, this,
           [this](bool enabled) { job_.SetAutoReload(enabled); });
+  connect(page_, &buffer::CMainFlashDlg::modifiedChanged, this, &CFlashQuillDlg::ShowTitle);
+}
+
+void CFlashQuillDlg::ShowTitle() {
+  const QString title = FromUtf8(WindowTitle(environment_.appName, appVersion_.numbers));
+  setWindowTitle(page_->Modified() ? QLatin1Char('*') + title : title);
 }
 
 void CFlashQuillDlg::CreateStatusBar() {
@@ -271,10 +287,13 @@ void CFlashQuillDlg::ConnectRoutes() {
 void CFlashQuillDlg::BuildSystemMenu() {
   systemMenu_ = new QMenu(this);
   languageMenu_ = systemMenu_->addMenu(QString());
+  // Exclusive: choosing the active language again keeps its check mark.
+  auto* languages = new QActionGroup(languageMenu_);
   for (std::int32_t command : {texts::kCommandEnglish, texts::kCommandChinese}) {
     QAction* item = languageMenu_->addAction(Text(texts::LanguageMenuItems, command));
     item->setData(command);
     item->setCheckable(true);
+    languages->addAction(item);
   }
   adapterItem_ = systemMenu_->addAction(QString());
   adapterItem_->setData(kCommandAdapter);
@@ -321,6 +340,7 @@ void CFlashQuillDlg::OnSysCommand(int command) {
 
 void CFlashQuillDlg::ApplyLanguage() {
   settings_.WriteLanguage(texts::LanguageIndex());
+  qtTexts_.Use(texts::LanguageIndex() == texts::kChinese ? QStringLiteral("zh_CN") : QString());
   RetitleSystemMenu();
   texts::ApplyTextTable(this, nullptr, texts::MainWindowTexts);
   page_->ApplyLanguage();
@@ -454,12 +474,25 @@ void CFlashQuillDlg::done(int result) {
     heldClose_ = result;
     return;
   }
+  if (!closed_ && !MayDiscardEdits()) {
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     settings_.values.partNo = job_.RememberedPart();
     settings_.SaveSettings();
   }
   QDialog::done(result);
+}
+
+bool CFlashQuillDlg::MayDiscardEdits() {
+  if (!page_->Modified()) {
+    return true;
+  }
+  return platform::Messages().ShowMessage(
+             this, Text(texts::StatusMessages, texts::kMsgDiscardEdits).toStdString(),
+             environment_.appName, platform::MessageIcon::Warning,
+             platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes;
 }
 
 void CFlashQuillDlg::FinishHeldClose() {
@@ -528,7 +561,7 @@ std::intptr_t CFlashQuillDlg::WindowProc(void* self, std::uint32_t message, std:
       break;
     case VANTIC_MSG_STATUS:
       if (const auto text = job::StatusPaneText(lparam)) {
-        window->statusPanes_[0]->setText(FromUtf8(*text));
+        window->ShowPhase(FromUtf8(*text));
       }
       break;
     default:
@@ -656,6 +689,10 @@ std::string CFlashQuillDlg::BufferChecksumText() const {
 
 void CFlashQuillDlg::ShowSaveChipChecksum(bool shown, bool checked) {
   page_->ShowSaveChipChecksum(shown, checked);
+}
+
+void CFlashQuillDlg::BufferSaved() {
+  page_->MarkSaved();
 }
 
 }  // namespace fq

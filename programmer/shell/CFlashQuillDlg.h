@@ -11,7 +11,12 @@
 //    Esc and the close box are held and take effect once the operation ends;
 //  - the settings are saved exactly once, when the window closes;
 //  - a language switch writes "LanguageID" at once and renews every caption
-//    and tooltip of the window, the flash page and the option panel.
+//    and tooltip of the window, the flash page and the option panel, and
+//    Qt's own texts (standard buttons, file dialogs) follow it;
+//  - while the buffer holds unsaved hex edits the title starts with "*",
+//    and closing, by any way, first asks whether to discard them;
+//  - the phase of a worker run shows on the progress bar while it runs and
+//    is gone before its result is shown.
 #pragma once
 
 #include "CInsertISPDlg.h"
@@ -20,6 +25,7 @@
 #include "DialogProjectPrompts.h"
 #include "Job.h"
 #include "MainWindowLayout.h"
+#include "QtTranslation.h"
 #include "Settings.h"
 #include "ShellEnvironment.h"
 #include "TargetState.h"
@@ -122,6 +128,12 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   // Shows the adapter the library's next call will use.
   void RefreshAdapterStatus();
   void FinishHeldClose();
+  void ShowTitle();
+  // The library's operation phase, on pane 0 and on the progress bar that
+  // covers it; empty clears both.
+  void ShowPhase(const QString& phase);
+  // True when closing may go on: no unsaved edits, or the user discards them.
+  bool MayDiscardEdits();
   static std::intptr_t WindowProc(void* self, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam);
 
@@ -155,6 +167,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   void ShowFacts(const buffer::PageFacts& facts) override;
   std::string BufferChecksumText() const override;
   void ShowSaveChipChecksum(bool shown, bool checked) override;
+  void BufferSaved() override;
   std::uint32_t ProgressWindow() const override { return windowHandle_; }
   void WorkerStarted() override;
   void WaitForWorker(const adapter::AdapterWorker& worker) override;
@@ -182,6 +195,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QEventLoop* workerLoop_ = nullptr;
   bool closed_ = false;
 
+  platform::QtTranslation qtTexts_;
   QMenu* systemMenu_ = nullptr;
   QMenu* languageMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;

@@ -177,6 +177,12 @@ const TextTable StatusMessages[] = {
     {kMsgOpenCustomIspFailed, "Open custom ISP-code fail !", "打开自定义 ISP 代码失败！"},
     {kMsgCustomIspTooLarge, "Custom ISP-code size is too large !", "自定义 ISP 代码太大！"},
     {kMsgHexFileError, "Intel HEX file error at line %d !", "Intel HEX 文件错误 (第 %d 行) !"},
+    {kMsgOffLineModeOk, "Off-Line Mode ok !", "脱机模式设置成功 !"},
+    {kMsgEraseEmptyBuffer, "The code buffer is empty. Erase the chip to %1?",
+     "代码缓冲区是空的。将芯片擦除为 %1？"},
+    {kMsgDiscardEdits, "The code buffer has unsaved edits. Discard them and exit?",
+     "代码缓冲区有未保存的修改。放弃修改并退出吗？"},
+    {kMsgModifiedMark, "(modified)", "(已修改)"},
     kEnd,
 };
 

@@ -68,6 +68,12 @@ inline constexpr std::int32_t kMsgOpenCustomIspFailed = 13;
 inline constexpr std::int32_t kMsgCustomIspTooLarge = 14;
 // A format whose "%d" takes the line number.
 inline constexpr std::int32_t kMsgHexFileError = 15;
+inline constexpr std::int32_t kMsgOffLineModeOk = 16;
+// A question whose "%1" takes the fill byte in two hexadecimal digits.
+inline constexpr std::int32_t kMsgEraseEmptyBuffer = 17;
+inline constexpr std::int32_t kMsgDiscardEdits = 18;
+// The mark beside File Path while the buffer holds unsaved hex edits.
+inline constexpr std::int32_t kMsgModifiedMark = 19;
 
 // Adapter library errors. Row kLibraryErrorWrongTarget is a format whose
 // "%s" takes the selected part's name.

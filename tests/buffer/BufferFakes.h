@@ -18,11 +18,13 @@ class FakeBufferHost : public fq::buffer::CodeBufferHost {
   }
   void ShowFacts(const fq::buffer::PageFacts& shown) override { facts.push_back(shown); }
   void CodeLoaded() override { ++codeLoaded; }
+  void BufferSaved() override { ++saved; }
 
   fq::buffer::ByteBlock buffer;
   std::vector<fq::buffer::PageFacts> facts;
   int assigns = 0;
   int codeLoaded = 0;
+  int saved = 0;
 };
 
 class ScriptedChooser : public fq::buffer::InsertAreaChooser {

@@ -359,6 +359,8 @@ TEST_F(ImageFilesTest, MergeKeepsTheBufferAndDataAreaPlacesAtTheAddress) {
   EXPECT_EQ(host_.buffer.size(), 16u);
   EXPECT_EQ(host_.buffer[8], 1);
   EXPECT_EQ(host_.buffer[12], 0x11);
+  // Bytes of the buffer before stay, and with them any edits made there.
+  EXPECT_TRUE(host_.facts.back().keepsEarlierBytes);
   ASSERT_TRUE(files_.history().preLoadBuffer.has_value());
   EXPECT_EQ(*files_.history().preLoadBuffer, ByteBlock(16, 0x11));
 
@@ -372,6 +374,7 @@ TEST_F(ImageFilesTest, MergeKeepsTheBufferAndDataAreaPlacesAtTheAddress) {
   chooser_.answer = InsertAreaChoice{true, 0, 0xFF, false};  // fresh again
   ASSERT_EQ(files_.LoadImageFile(Path("data.bin"), false), 0);
   EXPECT_EQ(host_.buffer, (ByteBlock{1, 2, 3, 4}));
+  EXPECT_FALSE(host_.facts.back().keepsEarlierBytes);
   EXPECT_FALSE(files_.history().preLoadBuffer.has_value());
 }
 
@@ -463,6 +466,7 @@ TEST_F(ImageFilesTest, AutoReloadRepeatsTheLastLoadAndMayGrowPastTheFlash) {
   EXPECT_EQ(ctx_.chipChecksum, sums.chip16());
   EXPECT_FALSE(host_.facts.back().filePath.has_value());
   EXPECT_EQ(host_.facts.back().size, 0x9000u);
+  EXPECT_TRUE(host_.facts.back().keepsEarlierBytes);  // merged into the pre-load buffer
 
   // An unchanged file reloads as well.
   const int before = host_.assigns;
@@ -535,6 +539,7 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
   EXPECT_EQ(first.filters[1].label, "All Format(*.*)");
   EXPECT_EQ(savePath_, "");
 
+  EXPECT_EQ(host_.saved, 0);
   savePath_ = "/some/folder/old.bin";
   files_.SaveBuffer(now);  // cancelled, but the path took the new name
   EXPECT_EQ(messages_.saveRequests.back().initialPath, "/some/folder/20240501_13_05_09");
@@ -549,6 +554,7 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
   EXPECT_EQ(ReadBytes(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
   EXPECT_EQ(savePath_, Path("out.bin"));
   EXPECT_TRUE(systemErrors_.empty());
+  EXPECT_EQ(host_.saved, 1);
 }
 
 // A write that fails is reported with the system's error code and leaves the
@@ -581,6 +587,7 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
                           std::filesystem::directory_iterator()),
             1);
   EXPECT_EQ(savePath_, Path("old.bin"));
+  EXPECT_EQ(host_.saved, 0);
 }
 
 }  // namespace

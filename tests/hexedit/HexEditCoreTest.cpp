@@ -552,6 +552,33 @@ TEST_F(HexEditCoreTest, WheelScrollsWholeNotchesOnly) {
   }
 }
 
+// Fine-resolution wheels send parts of a notch; they add up to rows.
+TEST_F(HexEditCoreTest, WheelAddsUpPartialNotches) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> deltas;
+    uint32_t top;  // from row 10
+  };
+  const Case cases[] = {
+      {"one half notch", {60}, 10},
+      {"two half notches up", {60, 60}, 9},
+      {"four quarter notches down", {-30, -30, -30, -30}, 11},
+      {"a turn forgets the part before it", {-60, 60}, 10},
+      {"a turn then a whole notch", {-90, 120}, 9},
+      {"the remainder carries on", {-100, -100, -100, -100, -80}, 14},
+      {"one and a half, then a half", {180, 60}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(1600);
+    ScrollTo(10);
+    for (const int32_t delta : c.deltas) {
+      core_.Wheel(delta);
+    }
+    EXPECT_EQ(core_.topRow(), c.top);
+  }
+}
+
 TEST_F(HexEditCoreTest, RightClickKeepsOrReplacesTheSelection) {
   Load(64);
   core_.MousePress(Cell(0, 2), 4, 4);

@@ -143,6 +143,8 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     EXPECT_FALSE(host.facts[0].filePath.has_value());
     EXPECT_EQ(host.facts[0].modifiedTime, "");
     EXPECT_EQ(host.facts[0].size, host.buffer.size());
+    // The code goes into the buffer as it stands, edits and all.
+    EXPECT_TRUE(host.facts[0].keepsEarlierBytes);
     EXPECT_EQ(host.codeLoaded, 1);
   }
   EXPECT_TRUE(messages.shown.empty());

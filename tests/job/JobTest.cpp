@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "PartContext.h"
 #include "TempDir.h"
+#include "Texts.h"
 #include "vq_process.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,52 @@ TEST_F(JobFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
 
   EXPECT_EQ(duringOperation, "CODE");
   EXPECT_EQ(std::string(host.buffer.begin(), host.buffer.end()), "NEW CODE");
+}
+
+// An empty buffer would leave the chip erased: Update Target asks first,
+// naming the fill byte, and only Yes reaches the adapter.
+TEST_F(JobFixture, UpdateTargetWithAnEmptyBufferAsksBeforeErasing) {
+  struct Case {
+    const char* name;
+    int language;
+    std::uint8_t fill;
+    platform::MessageAnswer answer;
+    const char* question;
+    int runs;
+  };
+  const Case cases[] = {
+      {"yes, FF", fq::texts::kEnglish, 0xFF, platform::MessageAnswer::Yes,
+       "The code buffer is empty. Erase the chip to FF?", 1},
+      {"no, 00", fq::texts::kEnglish, 0x00, platform::MessageAnswer::No,
+       "The code buffer is empty. Erase the chip to 00?", 0},
+      {"no, Chinese", fq::texts::kChinese, 0xFF, platform::MessageAnswer::No,
+       "代码缓冲区是空的。将芯片擦除为 FF？", 0},
+  };
+  job.Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fq::texts::SetLanguageIndex(c.language);
+    messages.shown.clear();
+    const int before = adapter.CallCount(AdapterFunction::UpdateTarget);
+    state.ctx.fillByte = c.fill;
+    messages.answers = {c.answer};
+    EXPECT_TRUE(job.UpdateTarget());
+    ASSERT_GE(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.question);
+    EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget) - before, c.runs);
+    // Yes goes on to the run and its result; No shows nothing more.
+    EXPECT_EQ(messages.shown.size(), 1u + static_cast<unsigned>(c.runs));
+    EXPECT_FALSE(state.Busy);
+  }
+  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
+
+  // With code in the buffer nothing is asked.
+  messages.shown.clear();
+  ASSERT_EQ(job.LoadImageFile(WriteFile("app.bin", "CODE"), false), 0);
+  EXPECT_TRUE(job.UpdateTarget());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
 }
 
 }  // namespace

@@ -85,10 +85,13 @@ TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
   EXPECT_FALSE(state.Busy);
 }
 
-TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {
+TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCallAndReportsItsOwnSuccess) {
   ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::OffLineMode));
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 0);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Off-Line Mode ok !");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
 }
 
 TEST_F(RunnerFixture, TheWindowWaitsWhileTheWorkerRunsAndIsBusy) {

@@ -48,6 +48,31 @@ TEST(ResultMessages, WorkerResultsInBothLanguages) {
   }
 }
 
+// A success names the operation that succeeded; a failure reads the same
+// whichever operation failed.
+TEST(ResultMessages, SuccessTextFollowsTheOperation) {
+  struct Case {
+    std::int32_t code;
+    std::int32_t successKey;
+    int language;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, fq::texts::kMsgOffLineModeOk, fq::texts::kEnglish, "Off-Line Mode ok !"},
+      {0, fq::texts::kMsgOffLineModeOk, fq::texts::kChinese, "脱机模式设置成功 !"},
+      {0, fq::texts::kMsgUpdateTargetOk, fq::texts::kChinese, "更新目标成功 !"},
+      {0x20000006, fq::texts::kMsgOffLineModeOk, fq::texts::kEnglish,
+       "Program off-line info failed !"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    InLanguage language(test.language);
+    const auto message = fq::job::ResultMessage(test.code, "KDR1", "flashquill", test.successKey);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->text, test.text);
+  }
+}
+
 TEST(ResultMessages, PlatformErrorsShowTheCodeAndTheSystemText) {
   const auto denied = fq::job::ResultMessage(EACCES, "KDR1", "flashquill");
   ASSERT_TRUE(denied.has_value());

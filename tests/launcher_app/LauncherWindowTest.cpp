@@ -7,8 +7,10 @@
 #include "LauncherLayout.h"
 #include "LauncherTestFixture.h"
 #include "Paths.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -89,7 +92,7 @@ TEST(LauncherStartupTest, StatusTextsMessagesAndCaption) {
        StartupResult::kLoaded,
        "ToolHarbor v3.1 Vaveradad",
        {"Drives", "Sensors"},
-       "",
+       "Catalogue could not be downloaded; showing the copy from 2023-11-14 22:13",
        nullptr},
       {"downloaded but unreadable",
        true,
@@ -110,13 +113,19 @@ TEST(LauncherStartupTest, StatusTextsMessagesAndCaption) {
        "Analyze ini fail !",
        "Analyze ini fail!"},
   };
+  // The earlier file's age is shown in local time.
+  const fqtest::ScopedTimeZone utc("UTC");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LauncherFixture f;
     if (c.served)
       f.server.Serve(thapptest::kCatalogUrl, c.servedText);
-    if (c.earlierFile)
-      thapptest::WriteFile(f.folder() / "tools_version.ini", c.earlierFile);
+    if (c.earlierFile) {
+      const std::filesystem::path file = f.folder() / "tools_version.ini";
+      thapptest::WriteFile(file, c.earlierFile);
+      const struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+      ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    }
     EXPECT_EQ(f.Start(), c.result);
     EXPECT_EQ(f.server.Requests(thapptest::kCatalogUrl), 1);
     EXPECT_EQ(f.window().windowTitle(), QString::fromUtf8(c.caption));
@@ -598,14 +607,15 @@ TEST(LauncherWindowTest, AnUnsignedProgramIsInstalledOnlyAfterAYesAndStartsOnlyU
   EXPECT_TRUE(std::filesystem::is_regular_file(program));
   EXPECT_FALSE(DownloadEnabled(f));
   EXPECT_TRUE(ExecuteEnabled(f));
-  // The list is rebuilt by the next refresh, not by the installation.
-  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (New)"}));
+  // The installation names the version as installed at once.
+  EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (unsigned)"}));
+  EXPECT_EQ(f.Control<QComboBox>(kIdVersionList)->currentIndex(), 0);
   f.window().refresh();
   EXPECT_EQ(f.VersionEntries(), QStringList({"v2.0 (unsigned)"}));
   EXPECT_TRUE(ExecuteEnabled(f));
 
   f.Control<QPushButton>(kIdExecute)->click();
-  EXPECT_EQ(f.statusTexts.last(), "Started without a valid publisher signature");
+  EXPECT_EQ(f.statusTexts.last(), "Started Writer v2.0 without a valid publisher signature");
   thapptest::WriteFile(program, "#!/bin/sh\nexit 1\n");
   f.Control<QPushButton>(kIdExecute)->click();
   EXPECT_EQ(f.statusTexts.last(), "Execute refused: no publisher signature");
@@ -698,6 +708,15 @@ TEST(LauncherWindowTest, WindowMenuOpensAboutBoxAndHelp) {
   EXPECT_TRUE(menu->isVisible());
   menu->hide();
   EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("關於 ToolHarbor(&A)..."));
+
+  // Without a help file, Help is hidden and opens nothing.
+  EXPECT_FALSE(menu->actions()[1]->isVisible());
+  f.window().systemCommand(kCommandHelp);
+  EXPECT_TRUE(f.opened.empty());
+  thapptest::WriteFile(f.folder() / "Help.chm", "help");
+  emit strip->customContextMenuRequested(QPoint(5, 40));
+  EXPECT_TRUE(menu->actions()[1]->isVisible());
+  menu->hide();
 
   menu->actions()[1]->trigger();
   ASSERT_EQ(f.opened.size(), 1u);

@@ -66,6 +66,7 @@ TEST(QtMessageService, OpenDialogIsSetUpFromTheRequest) {
   ConfigureFileDialog(dialog, request, false);
   EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog.nameFilters().size(), 3);
   EXPECT_EQ(SelectedFilterIndex(dialog, request.filters), 2);
   EXPECT_EQ(QDir(dialog.directory()).canonicalPath(),
@@ -89,6 +90,7 @@ TEST(QtMessageService, SaveDialogIsSetUpFromTheRequest) {
   ConfigureFileDialog(dialog, request, true);
   EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("bin"));
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
   request.confirmOverwrite = false;
   ConfigureFileDialog(dialog, request, true);

@@ -5,7 +5,9 @@
 #include "MessageService.h"
 #include "ProjectFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -133,22 +136,79 @@ TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   EXPECT_EQ(EditOf(&again, fq::id::kMaxCounter)->text(), "12");
 }
 
-TEST_F(OffLineDialogTest, MaxCounterMessagesAndOkStaysOpenOnAnEmptyBox) {
-  COffLineModeDlg dialog(ctx, 0xFFF0);
-  QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
-  counter->clear();
-  QTest::keyClicks(counter, "70000");
-  ASSERT_FALSE(messages.shown.empty());
-  EXPECT_EQ(messages.shown.back().text, "Enter an integer between 0 and 65534.");
-  EXPECT_EQ(counter->text(), "65534");
-  EXPECT_GE(messages.beeps, 1);
+// The focus leaving the box with `reason`, as the window system reports it.
+void Leave(QLineEdit* edit, Qt::FocusReason reason = Qt::TabFocusReason) {
+  QFocusEvent out(QEvent::FocusOut, reason);
+  QApplication::sendEvent(edit, &out);
+}
 
-  counter->clear();
-  messages.shown.clear();
-  dialog.accept();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Enter a positive integer.");
-  EXPECT_NE(dialog.result(), QDialog::Accepted);
+// Typing is never interrupted; leaving the box puts it right silently.
+TEST_F(OffLineDialogTest, MaxCounterIsPutRightSilentlyWhenTheFocusLeaves) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> typed;  // each typed into an emptied box, then left
+    const char* shown;
+    int beeps;
+    std::uint16_t stored;  // after OK
+  };
+  const Case cases[] = {
+      {"a number stays", {"120"}, "120", 0, 120},
+      {"an empty box takes back the opening value", {""}, "37", 0, 37},
+      {"an empty box takes back the last number left", {"120", ""}, "120", 0, 120},
+      {"above the limit", {"70000"}, "65534", 1, 65534},
+      {"above the limit, then emptied", {"70000", ""}, "65534", 1, 65534},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    messages.beeps = 0;
+    ctx.maxCounter = 37;
+    COffLineModeDlg dialog(ctx, 0xFFF0);
+    QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
+    for (const char* text : c.typed) {
+      counter->clear();
+      QTest::keyClicks(counter, text);
+      EXPECT_TRUE(messages.shown.empty());
+      Leave(counter);
+    }
+    EXPECT_EQ(counter->text(), c.shown);
+    EXPECT_EQ(messages.beeps, c.beeps);
+    EXPECT_TRUE(messages.shown.empty());
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.maxCounter, c.stored);
+  }
+}
+
+TEST_F(OffLineDialogTest, OkShowsTheMaxCounterMessagesAndStaysOpen) {
+  struct Case {
+    const char* typed;
+    const char* message;
+    const char* shown;  // afterwards
+    int beeps;
+  };
+  const Case cases[] = {
+      {"", "Enter a positive integer.", "", 0},
+      {"70000", "Enter an integer between 0 and 65534.", "65534", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.shown.clear();
+    messages.beeps = 0;
+    COffLineModeDlg dialog(ctx, 0xFFF0);
+    QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
+    counter->clear();
+    QTest::keyClicks(counter, c.typed);
+    // A message box taking the focus is no leaving: the box stays as typed.
+    Leave(counter, Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(counter->text(), c.typed);
+    dialog.accept();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.message);
+    EXPECT_EQ(counter->text(), c.shown);
+    EXPECT_EQ(messages.beeps, c.beeps);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+  }
 }
 
 }  // namespace

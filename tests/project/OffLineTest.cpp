@@ -135,6 +135,27 @@ TEST(OffLineSettings, MaxCounterValidation) {
   }
 }
 
+TEST(OffLineSettings, MaxCounterOnLeavingTheBox) {
+  struct Case {
+    const char* text;
+    std::uint16_t value;
+    std::optional<std::string> replacement;
+    bool beep;
+  };
+  const Case cases[] = {
+      {"0", 0, std::nullopt, false},   {" 65534 ", 65534, std::nullopt, false},
+      {"", 37, "37", false},           {"  ", 37, "37", false},
+      {"65535", 65534, "65534", true}, {"99999999999999999999999", 65534, "65534", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const fq::MaxCounterLeave leave = fq::MaxCounterOnLeave(c.text, 37);
+    EXPECT_EQ(leave.value, c.value);
+    EXPECT_EQ(leave.replacement, c.replacement);
+    EXPECT_EQ(leave.beep, c.beep);
+  }
+}
+
 TEST(OffLineSettings, SerialStringIsFFPaddedAndShownAgain) {
   TargetContext ctx{};
   fq::OffLineValues values = fq::OffLineValuesFrom(ctx);

@@ -101,6 +101,7 @@ class FakeWindow : public fq::ProjectWindow {
   std::optional<bool> offLineEnabled;
   std::vector<int> systemErrors;
   std::function<void()> onRunOffLine;
+  int buffersSaved = 0;
 
   fq::buffer::ByteView BufferBytes() const override { return buffer; }
   std::string BufferChecksumText() const override { return checksumText; }
@@ -134,6 +135,7 @@ class FakeWindow : public fq::ProjectWindow {
     calls.push_back("SetOffLineModeEnabled");
     offLineEnabled = enabled;
   }
+  void BufferSaved() override { ++buffersSaved; }
   void ShowSystemError(int code) override {
     calls.push_back("ShowSystemError");
     systemErrors.push_back(code);

@@ -197,6 +197,8 @@ TEST_F(SaveVqpTest, RequestFormQuestionAfterSuccessOnly) {
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
+  // The project holds the buffer as it stands, edits and all.
+  EXPECT_EQ(window.buffersSaved, 1);
   EXPECT_EQ(prompts.formAsked, 1);
   EXPECT_EQ(prompts.formsShown, 0);
   EXPECT_EQ(state.ctx.formTo[0], 0);
@@ -237,6 +239,7 @@ TEST_F(SaveVqpTest, FailedSavesReportAndStillRememberThePath) {
     }
     EXPECT_EQ(texts, c.texts) << c.result;
     EXPECT_EQ(window.systemErrors, c.systemErrors) << c.result;
+    EXPECT_EQ(window.buffersSaved, 0) << c.result;
     EXPECT_EQ(saveVqpPath, "/tmp/failed.vqp") << c.result;
     EXPECT_EQ(prompts.formAsked, 0) << c.result;
   }

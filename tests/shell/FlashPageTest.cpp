@@ -25,12 +25,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -86,10 +88,12 @@ void ComeBackFromAnotherProgram() {
 // on the dialog's defaults would.
 struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
   std::vector<fq::buffer::InsertAreaRequest> requests;
+  bool clearBuffer = false;  // Clear Buffer ticked
   std::optional<fq::buffer::InsertAreaChoice> Choose(
       const fq::buffer::InsertAreaRequest& request) override {
     requests.push_back(request);
     fq::buffer::InsertAreaChoice choice;
+    choice.clearBuffer = clearBuffer;
     choice.fillByte = request.fillByte;
     choice.fillUnused = request.fillUnused;
     return choice;
@@ -264,6 +268,135 @@ TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(saved), "previous");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// A hex edit marks the title and File Path until the buffer is written to a
+// file or replaced whole; closing with it asks first.
+struct EditedPage : FlashPageFixture {
+  void Edit(PageWindow& page) {
+    Click(&page.Page(), fq::id::kEnableModify);
+    CHexEditBase* editor = page.Page().hexEditor();
+    editor->setFocus();
+    QTest::keyClicks(editor, "a");
+    ASSERT_TRUE(page.Page().Modified());
+  }
+  static bool Marked(const PageWindow& page) {
+    return page.window->windowTitle().startsWith('*') &&
+           page.Field(fq::id::kFilePath).startsWith("(modified) ");
+  }
+};
+
+TEST_F(EditedPage, AnEditMarksTitleAndFilePathInEitherLanguage) {
+  PageWindow page(dir.path(), state, chooser);
+  LoadHex(page);
+  const QString path = QString::fromStdString(hexFile.string());
+  const QString title = page.window->windowTitle();
+  EXPECT_FALSE(title.startsWith('*'));
+  Edit(page);
+  EXPECT_EQ(page.window->windowTitle(), '*' + title);
+  EXPECT_EQ(page.Field(fq::id::kFilePath), "(modified) " + path);
+  page.window->OnSysCommand(fq::texts::kCommandChinese);
+  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromUtf8("(已修改) ") + path);
+  page.window->OnSysCommand(fq::texts::kCommandEnglish);
+  EXPECT_EQ(page.Field(fq::id::kFilePath), "(modified) " + path);
+}
+
+TEST_F(EditedPage, TheMarkGoesWhenTheBufferIsSavedOrReplacedWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(FlashPageFixture&, PageWindow&)> act;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"save buffer",
+       [](FlashPageFixture& f, PageWindow& page) {
+         f.messages.saveResults.push_back({true, (f.dir / "saved.bin").string(), 1});
+         Click(page.window.get(), id::kSaveBuffer);
+       },
+       false},
+      {"save buffer cancelled",
+       [](FlashPageFixture&, PageWindow& page) { Click(page.window.get(), id::kSaveBuffer); },
+       true},
+      {"save buffer failed",
+       [](FlashPageFixture& f, PageWindow& page) {
+         f.messages.saveResults.push_back({true, (f.dir / "no" / "x.bin").string(), 1});
+         Click(page.window.get(), id::kSaveBuffer);
+       },
+       true},
+      {"a load into the cleared buffer",
+       [](FlashPageFixture& f, PageWindow& page) {
+         f.chooser.clearBuffer = true;
+         f.LoadHex(page);
+       },
+       false},
+      // The edited bytes outside the image are still unsaved.
+      {"a load merged into the buffer",
+       [](FlashPageFixture& f, PageWindow& page) { f.LoadHex(page); }, true},
+      {"another part",
+       [](FlashPageFixture&, PageWindow& page) {
+         qobject_cast<QComboBox*>(platform::FindControl(page.window.get(), id::kPartList))
+             ->setCurrentIndex(1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chooser.clearBuffer = false;
+    PageWindow page(dir.path(), state, chooser);
+    LoadHex(page);
+    Edit(page);
+    c.act(*this, page);
+    EXPECT_EQ(page.Page().Modified(), c.marked);
+    EXPECT_EQ(Marked(page), c.marked);
+  }
+}
+
+TEST_F(EditedPage, ClosingWithUnsavedEditsAsksFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(CFlashQuillDlg&)> close;
+  };
+  const Case cases[] = {
+      {"escape", [](CFlashQuillDlg& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"exit", [](CFlashQuillDlg& window) { Click(&window, id::kExit); }},
+      {"close box", [](CFlashQuillDlg& window) { window.close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageWindow page(dir.path(), state, chooser);
+    LoadHex(page);
+    Edit(page);
+    messages.shown.clear();
+    messages.answers = {platform::MessageAnswer::No};
+    c.close(*page.window);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The code buffer has unsaved edits. Discard them and exit?");
+    EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_TRUE(page.window->isVisible());
+    EXPECT_TRUE(page.Page().Modified());
+
+    messages.answers = {platform::MessageAnswer::Yes};
+    c.close(*page.window);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_FALSE(page.window->isVisible());
+  }
+
+  // In Chinese, and without edits nothing is asked.
+  PageWindow page(dir.path(), state, chooser);
+  LoadHex(page);
+  Edit(page);
+  page.window->OnSysCommand(fq::texts::kCommandChinese);
+  messages.shown.clear();
+  messages.answers = {platform::MessageAnswer::No};
+  page.window->close();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "代码缓冲区有未保存的修改。放弃修改并退出吗？");
+  PageWindow clean(dir.path(), state, chooser);
+  LoadHex(clean);
+  messages.shown.clear();
+  clean.window->close();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_FALSE(clean.window->isVisible());
 }
 
 TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {

@@ -21,10 +21,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -303,6 +305,38 @@ TEST_F(WindowFixture, LanguageSwitchRenewsEveryCaptionAndTooltipAtOnce) {
   EXPECT_EQ(window->SystemMenu()->actions().back()->text(), "About flashquill");
 }
 
+// What a standard button of Qt's says now, as in a message box.
+QString CancelButtonText() {
+  QDialogButtonBox box(QDialogButtonBox::Cancel);
+  return box.button(QDialogButtonBox::Cancel)->text();
+}
+
+TEST_F(WindowFixture, LanguageItemsKeepTheirMarkAndQtTextsFollow) {
+  struct Case {
+    int item;  // 0 English, 1 Chinese
+    const char* cancel;
+  };
+  const Case cases[] = {{1, "取消"}, {1, "取消"}, {0, "Cancel"}, {0, "Cancel"}, {1, "取消"}};
+  auto window = Open();
+  QMenu* languages = window->SystemMenu()->actions().front()->menu();
+  ASSERT_NE(languages, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    // Chosen twice in a row, the active item is chosen again.
+    languages->actions()[c.item]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(languages->actions()[c.item]->isChecked());
+    EXPECT_FALSE(languages->actions()[1 - c.item]->isChecked());
+    EXPECT_EQ(CancelButtonText(), Utf8(c.cancel));
+  }
+  window.reset();
+  EXPECT_EQ(CancelButtonText(), "Cancel");
+
+  // A start in Chinese has Qt's texts in Chinese from the first window on.
+  window = Open("zh_CN.UTF-8");
+  EXPECT_EQ(CancelButtonText(), Utf8("取消"));
+}
+
 TEST_F(WindowFixture, MenuIsReachableFromBannerMenuKeyAndShiftF10) {
   auto window = Open();
   QWidget* banner = Control(window.get(), id::kBanner);
@@ -490,6 +524,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   Gate gate;
   adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
   auto window = Open();
+  // Erasing the chip with the empty buffer is confirmed once.
+  messages.answers = {platform::MessageAnswer::Yes};
   bool checked = false;
   QTimer::singleShot(0, [&] {
     checked = true;
@@ -513,8 +549,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 0);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::ReadChecksum), 0);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.WorkerThread, nullptr);
   // The held close took effect once the operation ended.
@@ -533,7 +569,9 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   }
   EXPECT_TRUE(before[id::kLoadFile]);
   EXPECT_FALSE(before[id::kSaveVqp]);
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
+  EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (int control : controls) {
     EXPECT_EQ(Control(window.get(), control)->isEnabled(), before[control]) << control;
   }
@@ -547,11 +585,13 @@ TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
   messages.shown.clear();
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1016A\" !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::None);
-  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+  EXPECT_EQ(messages.shown[1].text, "Target is not \"KDR1016A\" !");
+  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::None);
+  EXPECT_EQ(messages.shown[1].caption, "flashquill");
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
     if (call.function == fq::adapter::AdapterFunction::UpdateTarget) {
@@ -587,44 +627,78 @@ TEST_F(WindowFixture, CheckIdAnswers) {
   }
 }
 
+// Records what pane 0 and the progress bar said when each message came up.
+struct PhaseAtMessage : platform::RecordingMessageService {
+  CFlashQuillDlg* window = nullptr;
+  QStringList panes;
+  std::vector<bool> barTexts;
+  platform::MessageAnswer ShowMessage(const void* owner, const std::string& text,
+                                      const std::string& caption, platform::MessageIcon icon,
+                                      platform::MessageButtons buttons) override {
+    panes << window->StatusText(0);
+    barTexts.push_back(window->ProgressBar()->isTextVisible());
+    RecordingMessageService::ShowMessage(owner, text, caption, icon, buttons);
+    // Yes to erasing the chip with the empty buffer.
+    return platform::MessageAnswer::Yes;
+  }
+};
+
 TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
   struct Seen {
     bool shown = false;
     int position = -1;
     QString status;
+    QString barText;
   };
-  Seen duringProgramming;
-  CFlashQuillDlg* target = nullptr;
-  adapter.onUpdateTarget = [&](TargetContext* ctx) {
-    const auto send = [ctx](std::uint32_t message, std::intptr_t value) {
-      vqSendMessage(ctx->notifyWindow, message, 0, value, nullptr);
+  struct Case {
+    std::int32_t result;
+    const char* message;
+  };
+  const Case cases[] = {{0, "Update Target ok !"}, {0x20000004, "Program code failed !"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Seen duringProgramming;
+    CFlashQuillDlg* target = nullptr;
+    adapter.onUpdateTarget = [&](TargetContext* ctx) {
+      const auto send = [ctx](std::uint32_t message, std::intptr_t value) {
+        vqSendMessage(ctx->notifyWindow, message, 0, value, nullptr);
+      };
+      send(VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_SHOW);
+      send(VANTIC_MSG_STATUS, VANTIC_STATUS_PROGRAMMING);
+      send(VANTIC_MSG_PROGRESS_POS, 40);
+      // Each send returns only after the window has handled it.
+      QMetaObject::invokeMethod(
+          target,
+          [&] {
+            QProgressBar* bar = target->ProgressBar();
+            duringProgramming = {bar->isVisible(), bar->value(), target->StatusText(0),
+                                 bar->isTextVisible() ? bar->text() : QString()};
+          },
+          Qt::BlockingQueuedConnection);
+      send(VANTIC_MSG_STATUS, 9);  // unknown: the pane keeps its text
+      send(VANTIC_MSG_STATUS, VANTIC_STATUS_VERIFYING);
+      send(VANTIC_MSG_PROGRESS_POS, 100);
+      return c.result;
     };
-    send(VANTIC_MSG_PROGRESS_SHOW, VANTIC_SHOW_SHOW);
-    send(VANTIC_MSG_STATUS, VANTIC_STATUS_PROGRAMMING);
-    send(VANTIC_MSG_PROGRESS_POS, 40);
-    // Each send returns only after the window has handled it.
-    QMetaObject::invokeMethod(
-        target,
-        [&] {
-          duringProgramming = {target->ProgressBar()->isVisible(), target->ProgressBar()->value(),
-                               target->StatusText(0)};
-        },
-        Qt::BlockingQueuedConnection);
-    send(VANTIC_MSG_STATUS, 9);  // unknown: the pane keeps its text
-    send(VANTIC_MSG_STATUS, VANTIC_STATUS_VERIFYING);
-    send(VANTIC_MSG_PROGRESS_POS, 100);
-    return 0;
-  };
-  auto window = Open();
-  target = window.get();
-  Click(window.get(), id::kUpdateTarget);
-  EXPECT_TRUE(duringProgramming.shown);
-  EXPECT_EQ(duringProgramming.position, 40);
-  EXPECT_EQ(duringProgramming.status, "Programming Code");
-  // The bar and pane stay as the library's last messages left them.
-  EXPECT_EQ(window->StatusText(0), "Verifying Code");
-  EXPECT_EQ(window->ProgressBar()->value(), 100);
-  EXPECT_TRUE(window->ProgressBar()->isVisible());
+    auto window = Open();
+    target = window.get();
+    PhaseAtMessage phases;
+    phases.window = target;
+    platform::ScopedMessageService scope(&phases);
+    Click(window.get(), id::kUpdateTarget);
+    EXPECT_TRUE(duringProgramming.shown);
+    EXPECT_EQ(duringProgramming.position, 40);
+    EXPECT_EQ(duringProgramming.status, "Programming Code");
+    // The bar covers the pane, so it shows the phase itself.
+    EXPECT_EQ(duringProgramming.barText, "Programming Code  40%");
+    // The question came before the run; the result once the phase was gone.
+    ASSERT_EQ(phases.shown.size(), 2u);
+    EXPECT_EQ(phases.shown[1].text, c.message);
+    EXPECT_EQ(phases.panes[1], "");
+    EXPECT_FALSE(phases.barTexts[1]);
+    EXPECT_EQ(window->StatusText(0), "");
+    EXPECT_EQ(window->ProgressBar()->value(), 100);
+  }
 }
 
 // The whole road on the simulated adapter: select a part, Update Target,
@@ -675,18 +749,19 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   });
   statusPoll.start(1);
 
+  messages.answers = {platform::MessageAnswer::Yes};
   Click(&window, id::kUpdateTarget);
   statusPoll.stop();
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Information);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::Information);
   EXPECT_GE(shows, 1);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 100);
   EXPECT_GT(positions.size(), 4u);
   EXPECT_TRUE(statuses.contains("Programming Code"));
-  EXPECT_EQ(window.StatusText(0), "Verifying Code");
+  EXPECT_EQ(window.StatusText(0), "");
   EXPECT_FALSE(state.Busy);
 }
 

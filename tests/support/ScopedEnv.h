@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,20 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// Sets TZ for a test, so local times read the same on every machine, and
+// puts the old zone back afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : env_("TZ", zone) { tzset(); }
+
+ private:
+  // Destroyed after env_ has put TZ back.
+  struct Reread {
+    ~Reread() { tzset(); }
+  } reread_;
+  ScopedEnv env_;
 };
 
 }  // namespace fqtest

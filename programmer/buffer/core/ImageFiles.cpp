@@ -303,14 +303,14 @@ int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {
 
   history_.reloadPath = path;
   history_.lastLoad = {choice->address, static_cast<std::uint32_t>(image.size()), isHex};
-  Commit(std::move(composed), path, FileModifiedText(path));
+  Commit(std::move(composed), path, FileModifiedText(path), !fresh);
   platform::CopyToField(platform::FileNamePart(path), ctx_.codeFileName, sizeof ctx_.codeFileName);
   host_.CodeLoaded();
   return 0;
 }
 
-void ImageFiles::Commit(ByteBlock buffer, std::optional<std::string> path,
-                        const std::string& time) {
+void ImageFiles::Commit(ByteBlock buffer, std::optional<std::string> path, const std::string& time,
+                        bool keepsEarlierBytes) {
   const Checksums sums = ComputeChecksums(buffer, ctx_.fillByte, part_->flashSize);
   host_.AssignBuffer(buffer);
   PageFacts facts;
@@ -318,6 +318,7 @@ void ImageFiles::Commit(ByteBlock buffer, std::optional<std::string> path,
   facts.modifiedTime = time;
   facts.size = buffer.size();
   facts.sums = sums;
+  facts.keepsEarlierBytes = keepsEarlierBytes;
   host_.ShowFacts(facts);
   ctx_.codeSize = static_cast<std::uint32_t>(buffer.size());
   ctx_.codeChecksum = sums.buffer16();
@@ -358,7 +359,9 @@ void ImageFiles::SaveBuffer(const std::tm& localNow) {
 
   saved = chosen.path;
   const int error = platform::ReplaceFile(chosen.path, copy);
-  if (error != 0 && reportSystemError_)
+  if (error == 0)
+    host_.BufferSaved();
+  else if (reportSystemError_)
     reportSystemError_(owner_, "", error);
 }
 
@@ -393,7 +396,7 @@ void ImageFiles::AutoReload(bool adapterBusy) {
   ByteBlock composed = ComposeBuffer(kept, image, address, mode, rules);
 
   host_.AssignBuffer({});
-  Commit(std::move(composed), std::nullopt, FileModifiedText(path));
+  Commit(std::move(composed), std::nullopt, FileModifiedText(path), before != nullptr);
 }
 
 }  // namespace fq::buffer

@@ -69,6 +69,9 @@ struct PageFacts {
   std::string modifiedTime;             // "2024/05/01 13:05:09"; empty when unknown
   std::uint64_t size = 0;
   Checksums sums;
+  // The new buffer keeps bytes of the one before (a merged load, an ISP
+  // insertion), so edits made there are still unsaved.
+  bool keepsEarlierBytes = false;
 };
 
 // Holds the code buffer (the flash page's hex editor) and shows its facts.
@@ -81,6 +84,8 @@ class CodeBufferHost {
   virtual void ShowFacts(const PageFacts& facts) = 0;
   // New code is in the buffer: the Off-Line Mode button becomes usable.
   virtual void CodeLoaded() {}
+  // The buffer as it stands was written to a file.
+  virtual void BufferSaved() {}
 };
 
 // The inputs and results of the Select Insert Area choice.
@@ -170,7 +175,8 @@ class ImageFiles {
   void ShowStatusMessage(int key) const;
   void WriteOutput(const std::string& line) const;
   void ReportUnreadable(int error) const;
-  void Commit(ByteBlock buffer, std::optional<std::string> path, const std::string& time);
+  void Commit(ByteBlock buffer, std::optional<std::string> path, const std::string& time,
+              bool keepsEarlierBytes);
 
   TargetContext& ctx_;
   CodeBufferHost& host_;

@@ -75,6 +75,15 @@ MaxCounterCheck CheckMaxCounter(std::string_view text) {
   return check;
 }
 
+MaxCounterLeave MaxCounterOnLeave(std::string_view text, std::uint16_t lastValid) {
+  const MaxCounterCheck check = CheckMaxCounter(text);
+  if (check.valid)
+    return {check.value, std::nullopt, false};
+  if (check.replacement)
+    return {static_cast<std::uint16_t>(kMaxCounterLimit), check.replacement, check.beep};
+  return {lastValid, std::to_string(lastValid), false};
+}
+
 void StoreOffLineValues(TargetContext& ctx, const OffLineValues& values, std::uint16_t maxCounter) {
   ctx.serialEnabled = values.serialEnabled ? 1 : 0;
   ctx.serialAutoIncrement = values.autoIncrement ? 1 : 0;

@@ -52,6 +52,16 @@ struct MaxCounterCheck {
 };
 MaxCounterCheck CheckMaxCounter(std::string_view text);
 
+// The max counter box as the focus leaves it, where no message is shown: a
+// valid number stays, a number above the limit becomes the limit with a
+// beep, and anything else (an empty box) takes back `lastValid`.
+struct MaxCounterLeave {
+  std::uint16_t value = 0;
+  std::optional<std::string> replacement;  // new box text, when it changes
+  bool beep = false;
+};
+MaxCounterLeave MaxCounterOnLeave(std::string_view text, std::uint16_t lastValid);
+
 // Stores the dialog's values on OK: the switches, the start address and
 // number, `maxCounter` (the last valid counter) and the serial string,
 // 0xFF-padded and cut at a character boundary to its 12 bytes.

@@ -105,6 +105,7 @@ void ProjectCommands::SaveVqpCommand() {
   saveVqpPath_ = path;
   if (result != VANTIC_OK)
     return;
+  window_.BufferSaved();
 
   const std::optional<RequestFormFields> fields = prompts_.AskRequestFormFields();
   if (!fields)

@@ -46,6 +46,8 @@ class ProjectWindow {
   virtual void ShowProjectFacts(const buffer::PageFacts& facts) = 0;
   // The flash page's Save Chip Checksum box (1181).
   virtual void ShowSaveChipChecksum(bool shown, bool checked) = 0;
+  // Save VQP stored the buffer as it stands.
+  virtual void BufferSaved() {}
   // The Off-Line Mode button (1103).
   virtual void SetOffLineModeEnabled(bool enabled) = 0;
 
