@@ -27,7 +27,7 @@ const platform::ControlDef kControls[] = {
      {0, 0, 416, 96},
      nullptr,
      true,
-     &platform::Make<CHexEditBase>},
+     &platform::Make<hexedit::CHexEditBase>},
     {fq::id::kFilePathLabel, ControlKind::Label, {2, 103, 33, 8}, "File Path"},
     {fq::id::kFilePath, ControlKind::Edit, {38, 100, 377, 14}},
     {fq::id::kFileSizeLabel, ControlKind::Label, {2, 121, 33, 8}, "File Size"},
@@ -70,7 +70,7 @@ QWidget* CMainFlashDlg::control(int id) const {
 void CMainFlashDlg::CreateControls() {
   platform::SizeDialog(this, kPageWidth, kPageHeight);
   platform::CreateControls(this, kControls);
-  hexEdit_ = qobject_cast<CHexEditBase*>(control(fq::id::kHexEditor));
+  hexEdit_ = qobject_cast<hexedit::CHexEditBase*>(control(fq::id::kHexEditor));
   hexEdit_->SetControlId(fq::id::kHexEditor);
   for (const platform::ControlDef& def : kControls) {
     if (def.id == fq::id::kHexEditor)
@@ -105,7 +105,7 @@ void CMainFlashDlg::ConnectHandlers() {
   auto* enableModify = qobject_cast<QCheckBox*>(control(fq::id::kEnableModify));
   connect(enableModify, &QCheckBox::clicked, this,
           [this](bool checked) { hexEdit_->SetEditLock(!checked, true); });
-  connect(hexEdit_, &CHexEditBase::editChanged, this, [this](int id) {
+  connect(hexEdit_, &hexedit::CHexEditBase::editChanged, this, [this](int id) {
     if (id == fq::id::kHexEditor)
       OnBufferEdited();
   });

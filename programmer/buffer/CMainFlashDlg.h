@@ -12,8 +12,11 @@
 #include <QString>
 #include <QWidget>
 
-class CHexEditBase;
 class QCheckBox;
+
+namespace fq::hexedit {
+class CHexEditBase;
+}  // namespace fq::hexedit
 
 namespace fq::buffer {
 
@@ -42,7 +45,7 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   // A project load decides Save Chip Checksum itself.
   void ShowSaveChipChecksum(bool shown, bool checked);
 
-  CHexEditBase* hexEditor() const { return hexEdit_; }
+  hexedit::CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;
 
   // CodeBufferHost
@@ -62,7 +65,7 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
 
   TargetContext& ctx_;
   const PartRecord* part_ = nullptr;
-  CHexEditBase* hexEdit_ = nullptr;
+  hexedit::CHexEditBase* hexEdit_ = nullptr;
   QCheckBox* saveChipChecksum_ = nullptr;
 };
 

@@ -334,14 +334,14 @@ Status CliJob::OffLine(const CliArgs& args) {
   offLineRefusal_.clear();
   LastAdapterResults().offLineMode.Reset();
   const std::size_t mark = messages_.shown.size();
-  const OffLineRun run = job_.OffLineMode();
+  const project::OffLineRun run = job_.OffLineMode();
   offLineArgs_ = nullptr;
   if (progress_ != nullptr)
     progress_->Finish();
   if (!offLineRefusal_.empty())
     return {kExitUsage, offLineRefusal_};
   const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
-  if (run != OffLineRun::Ran)
+  if (run != project::OffLineRun::Ran)
     return {kExitAdapter, ResultText(VANTIC_E_OFFLINE_UNSUPPORTED, partName)};
   const std::optional<std::int32_t> result = LastAdapterResults().offLineMode.Get();
   if (!result)
@@ -355,7 +355,7 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
   if (offLineArgs_ == nullptr)
     return false;
   const CliArgs& args = *offLineArgs_;
-  OffLineValues values = OffLineValuesFrom(ctx);
+  project::OffLineValues values = project::OffLineValuesFrom(ctx);
   if (args.serialString || args.serialNumber || args.serialAddress || args.autoIncrement)
     values.serialEnabled = true;
   if (args.autoIncrement)
@@ -373,7 +373,7 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
     }
     values.startAddress = widgets::FormatHexValue(*args.serialAddress);
   }
-  StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
+  project::StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
   return true;
 }
 
@@ -394,7 +394,7 @@ void CliJob::ShowFacts(const buffer::PageFacts& facts) {
   factsShown_ = true;
 }
 
-std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
+std::optional<project::RequestFormFields> CliJob::AskRequestFormFields() {
   // Asked only after the library saved the project; a command line prints
   // no request form.
   projectSaved_ = true;

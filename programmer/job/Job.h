@@ -43,7 +43,9 @@ struct JobPaths {
   std::string& saveVqpPath;
 };
 
-class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::IspMemories {
+class Job : private buffer::CodeBufferHost,
+            private project::ProjectWindow,
+            private isp::IspMemories {
  public:
   // `state` and `host` must outlive the job.
   Job(adapter::TargetState& state, JobHost& host, JobPaths paths);
@@ -102,7 +104,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
 
   void SaveVqp() { commands_.SaveVqpCommand(); }
   void LoadProject(const std::string& path) { commands_.LoadProject(path); }
-  OffLineRun OffLineMode() { return commands_.OffLineCommand(); }
+  project::OffLineRun OffLineMode() { return commands_.OffLineCommand(); }
 
   // The adapter commands; false when another one runs.
   bool UpdateTarget();
@@ -177,7 +179,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   IspQuestion ispQuestion_;
   buffer::ImageFiles files_;
   isp::IspInsertion isp_;
-  ProjectCommands commands_;
+  project::ProjectCommands commands_;
   OperationRunner runner_;
   bool offLineSupported_ = true;
   bool offLineEnabled_ = false;

@@ -21,6 +21,8 @@ class CTCEdit;
 class QCheckBox;
 class QLineEdit;
 
+namespace fq::project {
+
 class COffLineModeDlg : public QDialog {
   Q_OBJECT
 
@@ -51,3 +53,5 @@ class COffLineModeDlg : public QDialog {
   fq::widgets::CEditEx* start_ = nullptr;
   fq::widgets::CEditEx* end_ = nullptr;
 };
+
+}  // namespace fq::project

@@ -32,7 +32,7 @@
 #include <QTabWidget>
 #include <QThread>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 constexpr int kStatusBarHeight = 26;
@@ -170,7 +170,7 @@ void CFlashQuillDlg::CreateControls() {
   bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, id::kBufferTab));
   bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
   progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, id::kProgress));
-  optionView_ = std::make_unique<COptionPanelView>(this, job_.Options());
+  optionView_ = std::make_unique<parts::COptionPanelView>(this, job_.Options());
 }
 
 void CFlashQuillDlg::SetUpBanner() {
@@ -578,7 +578,7 @@ std::optional<std::string> CFlashQuillDlg::AskCustomerString() {
   return (answers_.project ? *answers_.project : projectDialogs_).AskCustomerString();
 }
 
-std::optional<RequestFormFields> CFlashQuillDlg::AskRequestFormFields() {
+std::optional<project::RequestFormFields> CFlashQuillDlg::AskRequestFormFields() {
   return (answers_.project ? *answers_.project : projectDialogs_).AskRequestFormFields();
 }
 
@@ -611,4 +611,4 @@ void CFlashQuillDlg::ShowSaveChipChecksum(bool shown, bool checked) {
   page_->ShowSaveChipChecksum(shown, checked);
 }
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 // A buffer of 260 characters can hold up to four UTF-8 bytes per character;
@@ -178,4 +178,4 @@ std::string Settings::UserIspPath() const {
       platform::GetProfileString(userProfile_, "Settings", "IspPath", "", kReadBytes), kMaxChars);
 }
 
-}  // namespace fq
+}  // namespace fq::shell

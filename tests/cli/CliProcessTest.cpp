@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::cli {
 namespace {
 
 using fqtest::WriteFile;
@@ -376,7 +377,7 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   window.ctx = &state.ctx;
   fqtest::FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands(state, window, prompts, saveVqpPath);
+  fq::project::ProjectCommands commands(state, window, prompts, saveVqpPath);
   commands.LoadProject(project);
 
   ASSERT_NE(window.selectedPart, nullptr);
@@ -559,3 +560,4 @@ TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {
 }
 
 }  // namespace
+}  // namespace fq::cli

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::job {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -22,7 +23,7 @@ using partstest::MakePart;
 
 // A front end made of plain records: the buffer in memory, the code area for
 // every load, and a log of what the job asked it to refresh.
-class RecordingHost : public fq::job::JobHost {
+class RecordingHost : public JobHost {
  public:
   std::optional<fq::buffer::InsertAreaChoice> ChooseInsertArea(
       const fq::buffer::InsertAreaRequest& request) override {
@@ -34,7 +35,9 @@ class RecordingHost : public fq::job::JobHost {
     return std::nullopt;
   }
   std::optional<std::string> AskCustomerString() override { return std::nullopt; }
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override { return std::nullopt; }
+  std::optional<fq::project::RequestFormFields> AskRequestFormFields() override {
+    return std::nullopt;
+  }
   void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
   bool EditOffLineSettings(TargetContext&, std::uint32_t) override {
     return duringOffLineDialog ? duringOffLineDialog() : false;
@@ -98,7 +101,7 @@ class JobFixture : public ::testing::Test {
   RecordingHost host;
   std::string loadPath, savePath, ispPath, vqpPath;
   int filter = 0;
-  fq::job::Job job{state, host, fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+  Job job{state, host, JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
 };
 
 // Intel HEX text of four bytes at address 0.
@@ -313,8 +316,7 @@ TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
     SCOPED_TRACE(supported);
     adapter.offLineSupported = supported;
     fq::adapter::TargetState fresh;
-    fq::job::Job other{fresh, host,
-                       fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+    Job other{fresh, host, JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
     host.ctx = &fresh.ctx;
     other.Start();
     EXPECT_FALSE(other.OffLineModeEnabled());
@@ -344,3 +346,4 @@ TEST_F(JobFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
 }
 
 }  // namespace
+}  // namespace fq::job

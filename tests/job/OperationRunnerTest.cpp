@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+namespace fq::job {
 namespace {
 
 using fq::adapter::AdapterFunction;
-using fq::job::OperationRunner;
 using platform::MessageIcon;
 
 struct RunnerFixture : testing::Test {
@@ -22,7 +22,7 @@ struct RunnerFixture : testing::Test {
   platform::ScopedMessageService scope{&messages};
   fq::adapter::FakeAdapter adapter;
   fq::adapter::TargetState state;
-  fq::job::OperationRunner runner{state};
+  OperationRunner runner{state};
   std::vector<bool> busyChanges;
   std::atomic<int> workerEnds{0};
   std::vector<std::uint8_t> buffer;
@@ -42,7 +42,7 @@ struct RunnerFixture : testing::Test {
 TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
   buffer = {0x11, 0x22, 0x33};
   state.ctx.codeSize = 5;
-  ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::UpdateTarget));
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
 
   const auto calls = adapter.Calls();
   ASSERT_EQ(calls.size(), 1u);
@@ -65,7 +65,7 @@ TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
 }
 
 TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
-  ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::UpdateTarget));
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
   const auto calls = adapter.Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ctx.codeSize, 0u);
@@ -77,7 +77,7 @@ TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
 // hand a failure over with the selected part's name and the window's caption.
 TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
-  ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::UpdateTarget));
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1001\" !");
   EXPECT_EQ(messages.shown[0].caption, "flashquill");
@@ -86,7 +86,7 @@ TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
 }
 
 TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {
-  ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::OffLineMode));
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::OffLineMode));
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::OffLineMode), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 0);
 }
@@ -101,14 +101,14 @@ TEST_F(RunnerFixture, TheWindowWaitsWhileTheWorkerRunsAndIsBusy) {
       std::this_thread::yield();
     }
   };
-  ASSERT_TRUE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::UpdateTarget));
+  ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
   EXPECT_TRUE(sawBusy);
   EXPECT_EQ(started, 1);
 }
 
 TEST_F(RunnerFixture, EveryAdapterCommandRefusesWhileBusy) {
   state.Busy = true;
-  EXPECT_FALSE(runner.RunWorkerOperation(fq::job::OperationRunner::Operation::UpdateTarget));
+  EXPECT_FALSE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
   EXPECT_FALSE(runner.CheckId());
   EXPECT_FALSE(runner.ReadChipChecksum());
   EXPECT_TRUE(adapter.Calls().empty());
@@ -157,3 +157,4 @@ TEST_F(RunnerFixture, ReadChipChecksumShowsTheValueOrTheError) {
 }
 
 }  // namespace
+}  // namespace fq::job

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace toolharbor::app {
 namespace {
-
-using toolharbor::app::keepSelection;
 
 TEST(KeepSelectionTest, PrefersSameEntryThenSameTextThenFirst) {
   const std::vector<std::string> entries = {"v1.0", "v1.1", "v1.0", "v2.0 (New)"};
@@ -32,3 +31,4 @@ TEST(KeepSelectionTest, PrefersSameEntryThenSameTextThenFirst) {
 }
 
 }  // namespace
+}  // namespace toolharbor::app

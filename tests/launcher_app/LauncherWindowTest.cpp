@@ -27,9 +27,9 @@
 #include <string>
 #include <thread>
 
+namespace toolharbor::app {
 namespace {
 
-using namespace toolharbor::app;
 using thapptest::LauncherFixture;
 
 QStringList LineNames(LauncherFixture& f) {
@@ -727,3 +727,4 @@ TEST(LauncherWindowTest, EnterAndEscapeCloseTheWindow) {
 }
 
 }  // namespace
+}  // namespace toolharbor::app

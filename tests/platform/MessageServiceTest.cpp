@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(MessageService, SilentDefaultShowsNothingAndCancels) {
   MessageService& silent = Messages();
@@ -79,3 +78,4 @@ TEST(MessageService, RecordingServiceRecordsAndAnswersInOrder) {
 }
 
 }  // namespace
+}  // namespace platform

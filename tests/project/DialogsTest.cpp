@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 
+namespace fq::project {
 namespace {
 
 QLineEdit* EditOf(QWidget* dialog, int id) {
@@ -152,3 +153,4 @@ TEST_F(OffLineDialogTest, MaxCounterMessagesAndOkStaysOpenOnAnEmptyBox) {
 }
 
 }  // namespace
+}  // namespace fq::project

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+namespace fq::project {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -74,7 +75,7 @@ class LoadProjectTest : public ::testing::Test {
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands;
+  ProjectCommands commands;
   std::array<PartRecord, 4> catalogue{};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
@@ -154,7 +155,7 @@ TEST_F(LoadProjectTest, OffLineModeKeepsTheProjectsSerialAddressWhileItIsOn) {
     std::optional<std::uint32_t> programmed;
     prompts.onOffLine = [&](TargetContext& ctx) { offered = ctx.serialAddress; };
     window.onRunOffLine = [&] { programmed = state.ctx.serialAddress; };
-    EXPECT_EQ(commands.OffLineCommand(), fq::OffLineRun::Ran);
+    EXPECT_EQ(commands.OffLineCommand(), OffLineRun::Ran);
     EXPECT_EQ(prompts.maxStart, 0xFFF0u);
     EXPECT_EQ(offered, test.programmed);
     EXPECT_EQ(programmed, test.programmed);
@@ -290,10 +291,11 @@ TEST(ProjectPageFacts, ChipChecksumCountsFillOnlyBelowFlashSize) {
   const Case cases[] = {{0xF0, 0x0000}, {0x100, 0xFFF0}, {0x200, 0xFFF0}};
   for (const Case& c : cases) {
     ctx.codeSize = c.codeSize;
-    const fq::buffer::PageFacts facts = fq::ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
+    const fq::buffer::PageFacts facts = ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
     EXPECT_EQ(facts.sums.chip16(), c.chip) << c.codeSize;
     EXPECT_EQ(facts.filePath, "/j/p.vqp()");
   }
 }
 
 }  // namespace
+}  // namespace fq::project

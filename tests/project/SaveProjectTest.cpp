@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 
+namespace fq::project {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -38,9 +39,9 @@ platform::FileDialogResult Chosen(const std::string& path) {
 }
 
 TEST(ProjectNames, DefaultNameAndStartingPath) {
-  EXPECT_EQ(fq::DefaultProjectName("P1", March5()), "P1_20250305_09_04_07");
+  EXPECT_EQ(DefaultProjectName("P1", March5()), "P1_20250305_09_04_07");
   // The part's name is cut at 31 bytes, never inside a character.
-  EXPECT_EQ(fq::DefaultProjectName(std::string(30, 'x') + "\xC3\xA9", March5()),
+  EXPECT_EQ(DefaultProjectName(std::string(30, 'x') + "\xC3\xA9", March5()),
             std::string(30, 'x') + "_20250305_09_04_07");
 
   struct Case {
@@ -55,7 +56,7 @@ TEST(ProjectNames, DefaultNameAndStartingPath) {
   };
   for (const Case& c : cases) {
     std::string remembered = c.remembered;
-    EXPECT_EQ(fq::InitialProjectPath(remembered, "/opt/fq/", "P1_x"), c.start) << c.remembered;
+    EXPECT_EQ(InitialProjectPath(remembered, "/opt/fq/", "P1_x"), c.start) << c.remembered;
     EXPECT_EQ(remembered, c.rememberedAfter) << c.remembered;
   }
 }
@@ -81,7 +82,7 @@ class SaveVqpTest : public ::testing::Test {
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands;
+  ProjectCommands commands;
   PartRecord part{};
   std::array<PartRecord, 2> catalogue{};
   platform::RecordingMessageService messages;
@@ -201,7 +202,7 @@ TEST_F(SaveVqpTest, RequestFormQuestionAfterSuccessOnly) {
   EXPECT_EQ(prompts.formsShown, 0);
   EXPECT_EQ(state.ctx.formTo[0], 0);
 
-  prompts.formFields = fq::RequestFormFields{"Ann", "Bob", "PN-7"};
+  prompts.formFields = RequestFormFields{"Ann", "Bob", "PN-7"};
   messages.saveResults = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.formsShown, 1);
@@ -222,7 +223,7 @@ TEST_F(SaveVqpTest, FailedSavesReportAndStillRememberThePath) {
       {VANTIC_ERROR(13), {}, {}},
       {platform::kErrorAccessDenied, {}, {platform::kErrorAccessDenied}},
   };
-  prompts.formFields = fq::RequestFormFields{"a", "b", "c"};
+  prompts.formFields = RequestFormFields{"a", "b", "c"};
   for (const Case& c : cases) {
     messages.shown.clear();
     window.systemErrors.clear();
@@ -260,3 +261,4 @@ TEST_F(SaveVqpTest, PathTooLongForTheRecordIsRefused) {
 }
 
 }  // namespace
+}  // namespace fq::project

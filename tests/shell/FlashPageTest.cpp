@@ -37,11 +37,11 @@
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 
-using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
@@ -73,7 +73,7 @@ bool Enabled(QWidget* window, int controlId) {
 }
 
 Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
-  const CHexEditBase* editor = page.hexEditor();
+  const fq::hexedit::CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
 
@@ -100,12 +100,12 @@ struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
 struct PageWindow {
   PageWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
              fq::buffer::InsertAreaChooser& chooser) {
-    fq::ShellEnvironment environment;
+    ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
+    window = std::make_unique<CFlashQuillDlg>(environment, state, WindowAnswers{&chooser});
     window->show();
   }
   fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
@@ -419,3 +419,4 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
 }
 
 }  // namespace
+}  // namespace fq::shell

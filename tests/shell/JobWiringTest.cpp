@@ -31,9 +31,9 @@
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
-using fq::CFlashQuillDlg;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
@@ -72,7 +72,7 @@ bool Enabled(QWidget* window, int controlId) {
 }
 
 Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
-  const CHexEditBase* editor = page.hexEditor();
+  const fq::hexedit::CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
 
@@ -112,10 +112,10 @@ struct DefaultIspChooser : fq::isp::IspCodeChooser {
 };
 
 // Gives a customer string and cancels the request-form question.
-struct ScriptedPrompts : fq::ProjectPrompts {
+struct ScriptedPrompts : fq::project::ProjectPrompts {
   int formQuestions = 0;
   std::optional<std::string> AskCustomerString() override { return std::string("JOB-7"); }
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override {
+  std::optional<fq::project::RequestFormFields> AskRequestFormFields() override {
     ++formQuestions;
     return std::nullopt;
   }
@@ -129,14 +129,14 @@ struct ScriptedPrompts : fq::ProjectPrompts {
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
             fq::buffer::InsertAreaChooser& areas, fq::isp::IspCodeChooser& isp,
-            fq::ProjectPrompts& prompts) {
-    fq::ShellEnvironment environment;
+            fq::project::ProjectPrompts& prompts) {
+    ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, state,
-                                              fq::WindowAnswers{&areas, &isp, &prompts});
+    window =
+        std::make_unique<CFlashQuillDlg>(environment, state, WindowAnswers{&areas, &isp, &prompts});
     window->show();
   }
   fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
@@ -499,3 +499,4 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -40,11 +40,11 @@
 // The window reads its own version from this program's note.
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 
-using fq::CFlashQuillDlg;
 using fq::adapter::AdapterFunction;
 using partstest::MakePart;
 namespace id = fq::id;
@@ -81,8 +81,8 @@ struct WindowFixture : testing::Test {
   }
   ~WindowFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
-  fq::ShellEnvironment Environment(const char* locale = "en_US.UTF-8") const {
-    fq::ShellEnvironment environment;
+  ShellEnvironment Environment(const char* locale = "en_US.UTF-8") const {
+    ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = locale;
@@ -238,7 +238,7 @@ TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
                              elsewhere / "libvantic.so");
   platform::VersionInfo library;
   ASSERT_EQ(platform::ReadVersionInfo(elsewhere / "libvantic.so", library), 0);
-  fq::ShellEnvironment environment = Environment();
+  ShellEnvironment environment = Environment();
   environment.libraryFile = (elsewhere / "libvantic.so").string();
   CFlashQuillDlg window(environment, state);
   const auto& v = library.numbers;
@@ -330,12 +330,12 @@ TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
   const auto text = [](QWidget* about, int controlId) {
     return platform::ControlText(platform::FindControl(about, controlId));
   };
-  fq::CAboutDlg::Facts facts;
+  CAboutDlg::Facts facts;
   facts.appName = "flashquill";
   facts.appVersionText = "1.0.0.0";
   facts.companyText = "velquor Technology Co., Ltd.";
   {
-    fq::CAboutDlg about(facts, nullptr);
+    CAboutDlg about(facts, nullptr);
     EXPECT_EQ(about.windowTitle(), "About flashquill");
     EXPECT_EQ(text(&about, id::kAboutApplication), "AP : Version 1.0.0.0");
     EXPECT_EQ(text(&about, id::kAboutLibrary), "DLL : ");
@@ -354,7 +354,7 @@ TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
 
   facts.adapterBusy = true;
-  fq::CAboutDlg busy(facts, nullptr);
+  CAboutDlg busy(facts, nullptr);
   EXPECT_EQ(text(&busy, id::kAboutFirmware), "");
   EXPECT_EQ(text(&busy, id::kAboutHardware), "");
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
@@ -636,7 +636,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   platform::QtMessageDispatcher dispatcher;
   fq::texts::SetLanguageIndex(fq::texts::kEnglish);
 
-  fq::ShellEnvironment environment;
+  ShellEnvironment environment;
   environment.programPath = (dir / "flashquill").string();
   environment.appName = "flashquill";
   environment.localeName = "en_US";
@@ -690,3 +690,4 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -11,12 +11,11 @@
 #include <sstream>
 #include <string>
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 using fqtest::WriteFile;
-
-using fq::Settings;
 
 std::string Stored(const std::filesystem::path& file, const char* key) {
   return platform::GetProfileString(file, "SETTING", key, "<absent>", 2048);
@@ -85,7 +84,7 @@ TEST(Settings, LocaleNamesThatMeanSimplifiedChineseOfChina) {
       {"zhx_CN", 0},
   };
   for (const auto& [name, language] : cases) {
-    EXPECT_EQ(fq::DefaultLanguageForLocale(name), language) << name;
+    EXPECT_EQ(DefaultLanguageForLocale(name), language) << name;
   }
 }
 
@@ -230,7 +229,7 @@ TEST(Settings, SettingsFolderIsBesideAPortableProgramElseInTheUserConfiguration)
     user.home = test.home;
     user.xdgConfigHome = test.xdgConfigHome;
     user.xdgDataHome = "/data";
-    EXPECT_EQ(fq::SettingsFolderFor("/opt/fq/bin/", test.portable, user), test.folder);
+    EXPECT_EQ(SettingsFolderFor("/opt/fq/bin/", test.portable, user), test.folder);
   }
 }
 
@@ -309,9 +308,10 @@ TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
 }
 
 TEST(Settings, CaseInsensitiveComparisonFoldsOnlyLatinLetters) {
-  EXPECT_TRUE(fq::EqualIgnoringCase("/A/b.HEX", "/a/B.hex"));
-  EXPECT_FALSE(fq::EqualIgnoringCase("/a/b", "/a/b "));
-  EXPECT_FALSE(fq::EqualIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä ä: distinct files here
+  EXPECT_TRUE(EqualIgnoringCase("/A/b.HEX", "/a/B.hex"));
+  EXPECT_FALSE(EqualIgnoringCase("/a/b", "/a/b "));
+  EXPECT_FALSE(EqualIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä ä: distinct files here
 }
 
 }  // namespace
+}  // namespace fq::shell
