@@ -127,11 +127,11 @@ void CMainFlashDlg::OnBufferEdited() {
 }
 
 void CMainFlashDlg::UpdateControls() {
-  platform::SetControlText(control(fq::id::kFilePath), filePath);
-  platform::SetControlText(control(fq::id::kFileSize), fileSize);
-  platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum);
-  platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum);
-  platform::SetControlText(control(fq::id::kModifiedTime), modifiedTime);
+  platform::SetControlText(control(fq::id::kFilePath), filePath_);
+  platform::SetControlText(control(fq::id::kFileSize), fileSize_);
+  platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum_);
+  platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum_);
+  platform::SetControlText(control(fq::id::kModifiedTime), modifiedTime_);
 }
 
 void CMainFlashDlg::ApplyLanguage() {
@@ -140,11 +140,11 @@ void CMainFlashDlg::ApplyLanguage() {
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {
   part_ = part;
-  filePath.clear();
-  fileSize.clear();
-  bufferChecksum.clear();
-  chipChecksum.clear();
-  modifiedTime.clear();
+  filePath_.clear();
+  fileSize_.clear();
+  bufferChecksum_.clear();
+  chipChecksum_.clear();
+  modifiedTime_.clear();
   UpdateControls();
   qobject_cast<QCheckBox*>(control(fq::id::kAutoReload))->setChecked(false);
   hexEdit_->AssignData(nullptr, 0);
@@ -169,11 +169,11 @@ void CMainFlashDlg::AssignBuffer(ByteView bytes) {
 
 void CMainFlashDlg::ShowFacts(const PageFacts& facts) {
   if (facts.filePath)
-    filePath = QString::fromStdString(*facts.filePath);
-  modifiedTime = QString::fromStdString(facts.modifiedTime);
-  fileSize = QString::fromStdString(FormatFileSize(facts.size));
-  bufferChecksum = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
-  chipChecksum = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
+    filePath_ = QString::fromStdString(*facts.filePath);
+  modifiedTime_ = QString::fromStdString(facts.modifiedTime);
+  fileSize_ = QString::fromStdString(FormatFileSize(facts.size));
+  bufferChecksum_ = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
+  chipChecksum_ = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
   UpdateControls();
 }
 

@@ -29,11 +29,11 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   explicit CMainFlashDlg(TargetContext& ctx, QWidget* parent = nullptr);
 
   // The texts of the five fact fields. Set them, then UpdateControls().
-  QString filePath;
-  QString fileSize;
-  QString bufferChecksum;
-  QString chipChecksum;
-  QString modifiedTime;
+  QString filePath_;
+  QString fileSize_;
+  QString bufferChecksum_;
+  QString chipChecksum_;
+  QString modifiedTime_;
   void UpdateControls();
 
   // Captions in the current language; run with the main window's texts.

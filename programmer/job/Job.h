@@ -121,19 +121,19 @@ class Job : private buffer::CodeBufferHost,
  private:
   // Forwards the two questions of the file and ISP flows to the host.
   struct AreaQuestion : buffer::InsertAreaChooser {
-    explicit AreaQuestion(JobHost& host) : host(host) {}
+    explicit AreaQuestion(JobHost& host) : host_(host) {}
     std::optional<buffer::InsertAreaChoice> Choose(
         const buffer::InsertAreaRequest& request) override {
-      return host.ChooseInsertArea(request);
+      return host_.ChooseInsertArea(request);
     }
-    JobHost& host;
+    JobHost& host_;
   };
   struct IspQuestion : isp::IspCodeChooser {
-    explicit IspQuestion(JobHost& host) : host(host) {}
+    explicit IspQuestion(JobHost& host) : host_(host) {}
     std::optional<isp::IspCodeChoice> Choose(const isp::IspCodeRequest& request) override {
-      return host.ChooseIspCode(request);
+      return host_.ChooseIspCode(request);
     }
-    JobHost& host;
+    JobHost& host_;
   };
 
   void OnPartSelected(const PartRecord& part);

@@ -27,16 +27,16 @@ bool OperationRunner::TakeBusy() {
     return false;
   }
   state_.Busy = true;
-  if (window.busyChanged) {
-    window.busyChanged(true);
+  if (window_.busyChanged) {
+    window_.busyChanged(true);
   }
   return true;
 }
 
 void OperationRunner::ReleaseBusy() {
   state_.Busy = false;
-  if (window.busyChanged) {
-    window.busyChanged(false);
+  if (window_.busyChanged) {
+    window_.busyChanged(false);
   }
 }
 
@@ -58,13 +58,13 @@ void OperationRunner::RunWorker(Operation operation) {
   {
     TargetContext& ctx = state_.ctx;
     const std::span<const std::uint8_t> code =
-        window.codeBuffer ? window.codeBuffer() : std::span<const std::uint8_t>();
+        window_.codeBuffer ? window_.codeBuffer() : std::span<const std::uint8_t>();
     adapter::CodeCopy copy(ctx, code);
     if (!copy.ok()) {
       // The library must never see a job whose code is missing.
-      ShowSystemError(window.owner, "", ENOMEM);
+      ShowSystemError(window_.owner, "", ENOMEM);
     } else {
-      ctx.notifyWindow = window.notifyWindow;
+      ctx.notifyWindow = window_.notifyWindow;
       TargetContext* job = &ctx;
       state_.WorkerThread = adapter::AdapterWorker::Start(
           [job, operation] {
@@ -72,16 +72,16 @@ void OperationRunner::RunWorker(Operation operation) {
             return operation == Operation::UpdateTarget ? api.UpdateTarget(job)
                                                         : api.OffLineMode(job);
           },
-          window.workerEnded);
+          window_.workerEnded);
       if (state_.WorkerThread) {
-        if (window.workerStarted) {
-          window.workerStarted();
+        if (window_.workerStarted) {
+          window_.workerStarted();
         }
-        if (window.waitForWorker) {
-          window.waitForWorker(*state_.WorkerThread);
+        if (window_.waitForWorker) {
+          window_.waitForWorker(*state_.WorkerThread);
         }
         state_.WorkerThread->Wait();
-        ReportResult(window.owner, state_.WorkerThread->ExitCode(), PartName(), window.appName);
+        ReportResult(window_.owner, state_.WorkerThread->ExitCode(), PartName(), window_.appName);
         state_.WorkerThread.reset();
       }
     }
@@ -95,9 +95,9 @@ bool OperationRunner::CheckId() {
   std::int32_t answer = -1;
   const std::int32_t result = adapter::Adapter().CheckDeviceID(&state_.ctx, &answer);
   if (result == 0) {
-    ShowUserMessage(window.owner, CheckIdMessage(answer));
+    ShowUserMessage(window_.owner, CheckIdMessage(answer));
   } else {
-    ReportResult(window.owner, result, PartName(), window.appName);
+    ReportResult(window_.owner, result, PartName(), window_.appName);
   }
   ReleaseBusy();
   return true;
@@ -110,9 +110,9 @@ bool OperationRunner::ReadChipChecksum() {
   std::int32_t value = 0;
   const std::int32_t result = adapter::Adapter().ReadChecksum(&state_.ctx, &value);
   if (result == 0) {
-    ShowUserMessage(window.owner, ChipChecksumMessage(value));
+    ShowUserMessage(window_.owner, ChipChecksumMessage(value));
   } else {
-    ReportResult(window.owner, result, PartName(), window.appName);
+    ReportResult(window_.owner, result, PartName(), window_.appName);
   }
   ReleaseBusy();
   return true;

@@ -84,9 +84,9 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
       state_(state),
       answers_(answers),
       job_(state, *this,
-           job::JobPaths{settings_.values.loadFilePath, settings_.values.saveBufferPath,
-                         settings_.values.lastFilterIndex, settings_.values.insertIspPath,
-                         settings_.values.saveVqpPath}) {
+           job::JobPaths{settings_.values_.loadFilePath, settings_.values_.saveBufferPath,
+                         settings_.values_.lastFilterIndex, settings_.values_.insertIspPath,
+                         settings_.values_.saveVqpPath}) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -114,7 +114,7 @@ void CFlashQuillDlg::ReadStartUpSettings() {
   settings_.LocateSettings(environment_.programPath, environment_.localeName);
   texts::SetLanguageIndex(settings_.LanguageIndex());
   settings_.LoadSettings();
-  job_.SetRememberedPart(settings_.values.partNo);
+  job_.SetRememberedPart(settings_.values_.partNo);
 }
 
 void CFlashQuillDlg::SetUpJob() {
@@ -411,7 +411,7 @@ void CFlashQuillDlg::done(int result) {
   }
   if (!closed_) {
     closed_ = true;
-    settings_.values.partNo = job_.RememberedPart();
+    settings_.values_.partNo = job_.RememberedPart();
     settings_.SaveSettings();
   }
   QDialog::done(result);

@@ -79,7 +79,7 @@ class Settings {
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& SettingsPath() const { return settingsPath_; }
 
-  SettingValues values;
+  SettingValues values_;
 
  private:
   bool FileExists() const;

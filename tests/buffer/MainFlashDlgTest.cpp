@@ -145,7 +145,7 @@ TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
   EXPECT_EQ(Text(fq::id::kChipChecksum), "7C65");
   EXPECT_EQ(Text(fq::id::kFileSize), "4");
   EXPECT_EQ(ctx_.codeChecksum, storedChecksum);
-  EXPECT_EQ(page_.bufferChecksum.toStdString(), "0060");
+  EXPECT_EQ(page_.bufferChecksum_.toStdString(), "0060");
 
   Box(fq::id::kEnableModify)->click();
   EXPECT_TRUE(editor->editLock());

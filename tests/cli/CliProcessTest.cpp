@@ -141,7 +141,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     // Load File as the window runs it: the open dialog picks the file and
     // its extension chooses the reader.
     platform::RecordingMessageService dialogs;
-    dialogs.openResults = {{true, PathOf(c.file), 1}};
+    dialogs.openResults_ = {{true, PathOf(c.file), 1}};
     {
       platform::ScopedMessageService installed(&dialogs);
       files.LoadFile();

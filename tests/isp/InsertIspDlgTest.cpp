@@ -114,15 +114,15 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
   dialog.button(fq::id::kUserCode)->click();
   EXPECT_TRUE(dialog.button(fq::id::kIspBrowse)->isEnabled());
   dialog.button(fq::id::kOk)->click();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Please load the ISP code file !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Warning);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Please load the ISP code file !");
+  EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Warning);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 
-  messages.openResults.push_back({true, "/data/isp/BOOT.HEX", 1});
+  messages.openResults_.push_back({true, "/data/isp/BOOT.HEX", 1});
   dialog.button(fq::id::kIspBrowse)->click();
-  ASSERT_EQ(messages.openRequests.size(), 1u);
-  const platform::FileDialogRequest& request = messages.openRequests[0];
+  ASSERT_EQ(messages.openRequests_.size(), 1u);
+  const platform::FileDialogRequest& request = messages.openRequests_[0];
   EXPECT_EQ(request.owner, &dialog);
   EXPECT_EQ(request.initialPath, "/data/isp/boot.bin");
   EXPECT_TRUE(request.mustExist);
@@ -136,7 +136,7 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 
   dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown_.size(), 1u);
   EXPECT_TRUE(dialog.choice().userDefined);
   EXPECT_EQ(dialog.choice().path, "/data/isp/BOOT.HEX");
 }
@@ -144,14 +144,14 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kUserCode)->click();
-  messages.openResults.push_back({true, "/data/isp/a.bin", 1});
+  messages.openResults_.push_back({true, "/data/isp/a.bin", 1});
   dialog.button(fq::id::kIspBrowse)->click();
   dialog.button(fq::id::kIspBrowse)->click();  // no answer queued: cancelled
-  EXPECT_EQ(messages.openRequests.size(), 2u);
+  EXPECT_EQ(messages.openRequests_.size(), 2u);
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/a.bin");
   dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(dialog.choice().path, "/data/isp/a.bin");
 }
 

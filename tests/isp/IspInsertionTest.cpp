@@ -74,7 +74,7 @@ class IspInsert : public ::testing::Test {
   }
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> texts;
-    for (const auto& shown : messages.shown)
+    for (const auto& shown : messages.shown_)
       texts.push_back(shown.text);
     return texts;
   }
@@ -145,7 +145,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     EXPECT_EQ(host.facts[0].size, host.buffer.size());
     EXPECT_EQ(host.codeLoaded, 1);
   }
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
@@ -180,16 +180,16 @@ TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
        {std::pair<std::string, std::string>{"big.bin", std::string(2049, 'Z')},
         std::pair<std::string, std::string>{"BIG.HEX", spanning}}) {
     SCOPED_TRACE(name);
-    messages.shown.clear();
+    messages.shown_.clear();
     std::strcpy(ctx.ispFileName, "old.bin");
     ctx.ispState = 1;
     ctx.options[0].value = 0;
     ChooseFile(WriteFile(name, bytes));
 
     EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Custom ISP-code size is too large !");
-    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, "Custom ISP-code size is too large !");
+    EXPECT_EQ(messages.shown_[0].icon, MessageIcon::Error);
     EXPECT_STREQ(ctx.ispFileName, "");
     EXPECT_EQ(ctx.ispState, 0xFF);
     EXPECT_EQ(ctx.options[0].value, 0);
@@ -222,7 +222,7 @@ TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
 }
 
 TEST_F(IspInsert, DefaultCodeFromTheLibraryGoesToTheTop) {
-  adapter.ispCode = fq::buffer::ByteBlock(600, 0x3C);
+  adapter.ispCode_ = fq::buffer::ByteBlock(600, 0x3C);
   ChooseDefault(0xFF, true);
 
   ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
@@ -255,16 +255,16 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
   host.buffer = fq::buffer::ByteBlock(16, 0x42);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    messages.shown.clear();
+    messages.shown_.clear();
     systemErrors.clear();
     adapter.SetResult(fq::adapter::AdapterFunction::GetISPCodeFromDll, c.result);
-    adapter.ispCode = fq::buffer::ByteBlock(8, 1);  // handed out anyway; must still be freed
+    adapter.ispCode_ = fq::buffer::ByteBlock(8, 1);  // handed out anyway; must still be freed
     ChooseDefault();
     ctx.ispState = 0xFF;
 
     EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
     EXPECT_EQ(ShownTexts(), c.messages);
-    for (const auto& shown : messages.shown)
+    for (const auto& shown : messages.shown_)
       EXPECT_EQ(shown.icon, MessageIcon::Error);
     std::vector<int> codes;
     for (const ReportedSystemError& error : systemErrors)
@@ -277,7 +277,7 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
 }
 
 TEST_F(IspInsert, DefaultCodeLargerThanEveryIspMemoryIsRefused) {
-  adapter.ispCode = fq::buffer::ByteBlock(0x804, 0x3C);
+  adapter.ispCode_ = fq::buffer::ByteBlock(0x804, 0x3C);
   ChooseDefault();
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Custom ISP-code size is too large !"});
@@ -293,7 +293,7 @@ TEST_F(IspInsert, FileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(load.result, kIspLoadFailed);
   EXPECT_TRUE(load.code.empty());
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Open custom ISP-code fail !"});
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::Error);
   EXPECT_STREQ(ctx.ispFileName, "");
   EXPECT_EQ(ctx.ispState, 0xFF);
 
@@ -331,7 +331,7 @@ TEST_F(IspInsert, CancelChangesNothing) {
   chooser.answer.reset();
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Cancelled);
   EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
 }
 
@@ -340,7 +340,7 @@ TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
   plain.Check("CBS", 1, 20);
   fq::parts::ResetContextForPart(ctx, plain.Build());
   options.SetUpForPart(plain.Build());
-  adapter.ispCode = fq::buffer::ByteBlock(16, 1);
+  adapter.ispCode_ = fq::buffer::ByteBlock(16, 1);
   ChooseDefault();
 
   EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);

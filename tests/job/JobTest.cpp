@@ -81,8 +81,8 @@ class JobFixture : public ::testing::Test {
         .Add(MakePart("KDR0859", 59))
         .Add(MakePart("HIDDEN1", 90, 14, 0))
         .Add(MakePart("ELSEWHERE", 91, 77));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
     host.ctx = &state.ctx;
   }
 
@@ -139,7 +139,7 @@ class AutoReloadFixture : public JobFixture {
   }
 
   void ChooseInLoadFile(const std::string& path) {
-    messages.openResults.push_back(platform::FileDialogResult{true, path, 1});
+    messages.openResults_.push_back(platform::FileDialogResult{true, path, 1});
   }
 
   std::string image;
@@ -171,14 +171,14 @@ TEST_F(AutoReloadFixture, ARefusedOrCancelledLoadKeepsWhatTheReloadReads) {
     const std::string reloaded = "NEW" + std::to_string(round++);
     WriteFile("app.hex", HexOfFour(reloaded));
     refused.arrange();
-    messages.shown.clear();
+    messages.shown_.clear();
     ChooseInLoadFile(WriteFile(refused.file, refused.bytes));
     job.LoadFile();
     if (refused.message != nullptr) {
-      ASSERT_EQ(messages.shown.size(), 1u);
-      EXPECT_EQ(messages.shown[0].text, refused.message);
+      ASSERT_EQ(messages.shown_.size(), 1u);
+      EXPECT_EQ(messages.shown_[0].text, refused.message);
     } else {
-      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_TRUE(messages.shown_.empty());
     }
 
     job.WindowActivated();
@@ -193,7 +193,7 @@ TEST_F(AutoReloadFixture, AfterAProjectLoadNothingReloadsUntilTheNextImageLoad) 
   const std::int32_t partId = job.Part()->partId;
   std::uint8_t projectCode[] = {'V', 'Q', 'P', '!'};
   const std::uint32_t code = vqBlockHandle(projectCode);
-  adapter.onLoadVqp = [&](TargetContext* ctx, std::int32_t stage) {
+  adapter.onLoadVqp_ = [&](TargetContext* ctx, std::int32_t stage) {
     ctx->partId = partId;
     if (stage == 1) {
       ctx->codeImage = code;
@@ -314,7 +314,7 @@ TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
   const std::string image = WriteFile("app.bin", "CODE");
   for (const std::int32_t supported : {1, 0}) {
     SCOPED_TRACE(supported);
-    adapter.offLineSupported = supported;
+    adapter.offLineSupported_ = supported;
     fq::adapter::TargetState fresh;
     Job other{fresh, host, JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
     host.ctx = &fresh.ctx;

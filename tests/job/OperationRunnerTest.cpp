@@ -31,11 +31,11 @@ struct RunnerFixture : testing::Test {
   RunnerFixture() {
     std::strcpy(part.name, "KDR1001");
     state.CurrentPart = &part;
-    runner.window.appName = "flashquill";
-    runner.window.notifyWindow = 77;
-    runner.window.codeBuffer = [this] { return std::span<const std::uint8_t>(buffer); };
-    runner.window.busyChanged = [this](bool busy) { busyChanges.push_back(busy); };
-    runner.window.workerEnded = [this] { ++workerEnds; };
+    runner.window_.appName = "flashquill";
+    runner.window_.notifyWindow = 77;
+    runner.window_.codeBuffer = [this] { return std::span<const std::uint8_t>(buffer); };
+    runner.window_.busyChanged = [this](bool busy) { busyChanges.push_back(busy); };
+    runner.window_.workerEnded = [this] { ++workerEnds; };
   }
 };
 
@@ -53,10 +53,10 @@ TEST_F(RunnerFixture, UpdateTargetHandsTheLibraryACopyAndReportsSuccess) {
   EXPECT_TRUE(calls[0].codeResolved);
   EXPECT_EQ(calls[0].code, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0, 0}));
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  EXPECT_EQ(messages.shown[0].caption, "flashquill");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown_[0].caption, "flashquill");
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::Information);
   EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
   EXPECT_EQ(workerEnds.load(), 1);
   EXPECT_FALSE(state.Busy);
@@ -78,10 +78,10 @@ TEST_F(RunnerFixture, EmptyBufferPassesAZeroLengthCopy) {
 TEST_F(RunnerFixture, AFailureIsReportedWithThePartsName) {
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
   ASSERT_TRUE(runner.RunWorkerOperation(OperationRunner::Operation::UpdateTarget));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1001\" !");
-  EXPECT_EQ(messages.shown[0].caption, "flashquill");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Target is not \"KDR1001\" !");
+  EXPECT_EQ(messages.shown_[0].caption, "flashquill");
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::None);
   EXPECT_FALSE(state.Busy);
 }
 
@@ -94,8 +94,8 @@ TEST_F(RunnerFixture, OffLineModeRunsTheOtherLibraryCall) {
 TEST_F(RunnerFixture, TheWindowWaitsWhileTheWorkerRunsAndIsBusy) {
   bool sawBusy = false;
   int started = 0;
-  runner.window.workerStarted = [&] { ++started; };
-  runner.window.waitForWorker = [&](const fq::adapter::AdapterWorker& worker) {
+  runner.window_.workerStarted = [&] { ++started; };
+  runner.window_.waitForWorker = [&](const fq::adapter::AdapterWorker& worker) {
     sawBusy = state.Busy;
     while (!worker.Finished()) {
       std::this_thread::yield();
@@ -112,7 +112,7 @@ TEST_F(RunnerFixture, EveryAdapterCommandRefusesWhileBusy) {
   EXPECT_FALSE(runner.CheckId());
   EXPECT_FALSE(runner.ReadChipChecksum());
   EXPECT_TRUE(adapter.Calls().empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_TRUE(busyChanges.empty());
   EXPECT_TRUE(state.Busy);
 }
@@ -133,27 +133,27 @@ TEST_F(RunnerFixture, CheckIdAnswersAndFailures) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.text);
-    messages.shown.clear();
+    messages.shown_.clear();
     adapter.SetResult(fq::adapter::AdapterFunction::CheckDeviceID, test.result);
-    adapter.checkAnswer = test.answer;
+    adapter.checkAnswer_ = test.answer;
     ASSERT_TRUE(runner.CheckId());
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, test.text);
-    EXPECT_EQ(messages.shown[0].caption, test.caption);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, test.text);
+    EXPECT_EQ(messages.shown_[0].caption, test.caption);
     EXPECT_FALSE(state.Busy);
   }
 }
 
 TEST_F(RunnerFixture, ReadChipChecksumShowsTheValueOrTheError) {
-  adapter.checksumValue = 0x5A5AA;
+  adapter.checksumValue_ = 0x5A5AA;
   ASSERT_TRUE(runner.ReadChipChecksum());
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Chip Checksum : 0xA5AA");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Chip Checksum : 0xA5AA");
 
   adapter.SetResult(fq::adapter::AdapterFunction::ReadChecksum, VANTIC_E_NOT_RESPONDING);
   ASSERT_TRUE(runner.ReadChipChecksum());
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].text, "The device is not responding !");
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].text, "The device is not responding !");
 }
 
 }  // namespace

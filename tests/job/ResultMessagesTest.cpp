@@ -103,15 +103,15 @@ TEST(ResultMessages, ReportResultShowsOrStaysSilent) {
   platform::ScopedMessageService scope(&messages);
   int owner = 0;
   ReportResult(&owner, 0x2000000D, "KDR1", "flashquill");
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   ReportResult(&owner, 0x2000000B, "KDR1", "flashquill");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1\" !");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Target is not \"KDR1\" !");
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::None);
   ShowSystemError(&owner, "Save", EACCES);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].caption, "Save");
-  EXPECT_EQ(messages.shown[1].text.rfind("Error code = 0x000D\n", 0), 0u);
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].caption, "Save");
+  EXPECT_EQ(messages.shown_[1].text.rfind("Error code = 0x000D\n", 0), 0u);
 }
 
 }  // namespace

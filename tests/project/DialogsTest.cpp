@@ -58,10 +58,10 @@ TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
 
   start->clear();
   QTest::keyClicks(start, "0000100");
-  EXPECT_EQ(messages.beeps, 0);
+  EXPECT_EQ(messages.beeps_, 0);
   QTest::keyClicks(start, "2");
   EXPECT_EQ(start->text(), "00001000");
-  EXPECT_EQ(messages.beeps, 1);
+  EXPECT_EQ(messages.beeps_, 1);
   EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
 }
 
@@ -81,12 +81,12 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
     SCOPED_TRACE(test.serialEnabled);
     ctx.serialEnabled = 1;
     ctx.serialAddress = 0xFFF0;
-    messages.beeps = 0;
+    messages.beeps_ = 0;
     COffLineModeDlg dialog(ctx, 0xFFF0);
     QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
     start->clear();
     QTest::keyClicks(start, "1002");
-    ASSERT_EQ(messages.beeps, 0);
+    ASSERT_EQ(messages.beeps_, 0);
     if (!test.serialEnabled)
       qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled))->click();
 
@@ -95,12 +95,12 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
     EXPECT_EQ(start->text(), test.shown);
     if (!test.closesAtOnce) {
       EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
-      EXPECT_EQ(messages.beeps, 1);
+      EXPECT_EQ(messages.beeps_, 1);
       EXPECT_EQ(ctx.serialAddress, 0xFFF0u);  // nothing stored yet
       dialog.accept();
       EXPECT_EQ(dialog.result(), QDialog::Accepted);
     } else {
-      EXPECT_EQ(messages.beeps, 0);
+      EXPECT_EQ(messages.beeps_, 0);
     }
     EXPECT_EQ(ctx.serialAddress, test.stored);
   }
@@ -139,16 +139,16 @@ TEST_F(OffLineDialogTest, MaxCounterMessagesAndOkStaysOpenOnAnEmptyBox) {
   QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
   counter->clear();
   QTest::keyClicks(counter, "70000");
-  ASSERT_FALSE(messages.shown.empty());
-  EXPECT_EQ(messages.shown.back().text, "Enter an integer between 0 and 65534.");
+  ASSERT_FALSE(messages.shown_.empty());
+  EXPECT_EQ(messages.shown_.back().text, "Enter an integer between 0 and 65534.");
   EXPECT_EQ(counter->text(), "65534");
-  EXPECT_GE(messages.beeps, 1);
+  EXPECT_GE(messages.beeps_, 1);
 
   counter->clear();
-  messages.shown.clear();
+  messages.shown_.clear();
   dialog.accept();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Enter a positive integer.");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Enter a positive integer.");
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 

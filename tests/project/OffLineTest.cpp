@@ -21,7 +21,7 @@ class OffLineCommandTest : public ::testing::Test {
     part = fqtest::MakePart("P64", 7, 14, 0x10000);
     state.CurrentPart = &part;
     fqtest::SelectInContext(state.ctx, part);
-    adapter.offLineSupported = 1;
+    adapter.offLineSupported_ = 1;
     window.state = &state;
   }
 
@@ -35,7 +35,7 @@ class OffLineCommandTest : public ::testing::Test {
 };
 
 TEST_F(OffLineCommandTest, UnsupportedDisablesTheButtonSilently) {
-  adapter.offLineSupported = 0;
+  adapter.offLineSupported_ = 0;
   commands.OffLineCommand();
   EXPECT_EQ(window.offLineEnabled, false);
   EXPECT_EQ(prompts.offLineShown, 0);

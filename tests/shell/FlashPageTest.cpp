@@ -131,8 +131,8 @@ struct FlashPageFixture : testing::Test {
     PartRecord first = MakePart("KDR1016A", 52);
     first.chipChecksumSupport = 1;
     catalogue.Add(first).Add(MakePart("KDR0859", 59));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
     WriteHex(code);
   }
   ~FlashPageFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
@@ -141,7 +141,7 @@ struct FlashPageFixture : testing::Test {
     std::ofstream(hexFile, std::ios::binary) << IntelHex(bytes);
   }
   void LoadHex(PageWindow& page) {
-    messages.openResults.push_back({true, hexFile.string(), 3});
+    messages.openResults_.push_back({true, hexFile.string(), 3});
     Click(page.window.get(), id::kLoadFile);
   }
 };
@@ -162,15 +162,15 @@ TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
   EXPECT_FALSE(page.Field(fq::id::kModifiedTime).isEmpty());
   EXPECT_EQ(state.ctx.codeSize, 16u);
   EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
-  EXPECT_EQ(page.window->AppSettings().values.loadFilePath, hexFile.string());
-  EXPECT_EQ(page.window->AppSettings().values.lastFilterIndex, 3);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(page.window->AppSettings().values_.loadFilePath, hexFile.string());
+  EXPECT_EQ(page.window->AppSettings().values_.lastFilterIndex, 3);
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(FlashPageFixture, OffLineModeFollowsTheLibrarysSupportAfterALoad) {
   for (const std::int32_t supported : {1, 0}) {
     SCOPED_TRACE(supported);
-    adapter.offLineSupported = supported;
+    adapter.offLineSupported_ = supported;
     PageWindow page(dir.path(), state, chooser);
     LoadHex(page);
     EXPECT_EQ(page.Page().hexEditor()->dataLength(), 16u);
@@ -217,13 +217,13 @@ TEST_F(FlashPageFixture, SaveBufferWritesTheBytes) {
   WriteHex(code);
   LoadHex(page);
   const std::filesystem::path saved = dir / "saved.bin";
-  messages.saveResults.push_back({true, saved.string(), 1});
+  messages.saveResults_.push_back({true, saved.string(), 1});
 
   Click(page.window.get(), id::kSaveBuffer);
 
-  ASSERT_EQ(messages.saveRequests.size(), 1u);
+  ASSERT_EQ(messages.saveRequests_.size(), 1u);
   EXPECT_EQ(ReadFile(saved), std::string(code.begin(), code.end()));
-  EXPECT_EQ(page.window->AppSettings().values.saveBufferPath, saved.string());
+  EXPECT_EQ(page.window->AppSettings().values_.saveBufferPath, saved.string());
 }
 
 // The window reports a failed Save Buffer as it reports every system error,
@@ -247,19 +247,19 @@ TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    messages.shown.clear();
-    messages.saveResults.push_back({true, c.path.string(), 1});
+    messages.shown_.clear();
+    messages.saveResults_.push_back({true, c.path.string(), 1});
     std::optional<fqtest::FileSizeLimit> limit;
     if (c.sizeLimit != RLIM_INFINITY) {
       ASSERT_TRUE(limit.emplace(c.sizeLimit).active());
     }
     Click(page.window.get(), id::kSaveBuffer);
     limit.reset();
-    ASSERT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(messages.shown_.size(), 1u);
     char head[32];
     std::snprintf(head, sizeof head, "Error code = 0x%04X\n", static_cast<unsigned>(c.error));
-    EXPECT_EQ(messages.shown[0].text, head + platform::SystemErrorText(c.error));
-    EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(messages.shown_[0].text, head + platform::SystemErrorText(c.error));
+    EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Error);
   }
   EXPECT_EQ(ReadFile(saved), "previous");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -362,7 +362,7 @@ struct HeldOperation {
 
 TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
   HeldOperation held;
-  adapter.onUpdateTarget = [&](TargetContext*) { return held.WaitThenReturn(0); };
+  adapter.onUpdateTarget_ = [&](TargetContext*) { return held.WaitThenReturn(0); };
   PageWindow page(dir.path(), state, chooser);
   LoadHex(page);
   Click(&page.Page(), fq::id::kAutoReload);
@@ -402,15 +402,15 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
   const Bytes code = Counting(100, 0x41);  // a multiple of 4: no padding
   const std::filesystem::path hexFile = dir / "firmware.hex";
   std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
-  messages.openResults.push_back({true, hexFile.string(), 1});
+  messages.openResults_.push_back({true, hexFile.string(), 1});
   Click(page.window.get(), id::kLoadFile);
   ASSERT_EQ(EditorBytes(page.Page()), code);
   const std::uint8_t fill = state.ctx.fillByte;
 
   Click(page.window.get(), id::kUpdateTarget);
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
   std::string expected(code.begin(), code.end());
   expected.append(flashSize - code.size(), static_cast<char>(fill));
   const std::string flash = ReadFile(target.stateDir() / "flash.bin");

@@ -76,8 +76,8 @@ struct WindowFixture : testing::Test {
         .Add(MakePart("KDR0871", 71))
         .Add(MakePart("KDR0872", 72))
         .Add(MakePart("HIDDEN1", 90, 14, 0));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
   }
   ~WindowFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
@@ -431,7 +431,7 @@ TEST_F(WindowFixture, SaveVqpFollowsThePartId) {
 
 TEST_F(WindowFixture, EmptyCatalogueLeavesPartCommandsDisabled) {
   partstest::Catalogue empty;
-  adapter.partList = const_cast<PartRecord*>(empty.Data());
+  adapter.partList_ = const_cast<PartRecord*>(empty.Data());
   auto window = Open();
   EXPECT_EQ(Combo(window.get(), id::kPartList)->count(), 0);
   EXPECT_EQ(state.CurrentPart, nullptr);
@@ -448,9 +448,9 @@ TEST_F(WindowFixture, SettingsAreReadAtStartAndWrittenWhenChanged) {
       "LastFilterIndex=7\n";
   WriteSettings(original);
   auto window = Open();
-  EXPECT_EQ(window->AppSettings().values.lastFilterIndex, 1);
-  EXPECT_EQ(window->AppSettings().values.loadFilePath, "/Data/Image.BIN");
-  window->AppSettings().values.loadFilePath = "/data/image.bin";
+  EXPECT_EQ(window->AppSettings().values_.lastFilterIndex, 1);
+  EXPECT_EQ(window->AppSettings().values_.loadFilePath, "/Data/Image.BIN");
+  window->AppSettings().values_.loadFilePath = "/data/image.bin";
   window->accept();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Stored("LoadFilePath"), "/Data/Image.BIN");
@@ -487,7 +487,7 @@ TEST_F(WindowFixture, EnterOnAFocusedButtonRunsThatButtonOnly) {
 TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) {
   WriteSettings("[SETTING]\nLanguageID=0\n");
   Gate gate;
-  adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
+  adapter.onUpdateTarget_ = [&](TargetContext*) { return gate.WaitThenReturn(0); };
   auto window = Open();
   bool checked = false;
   QTimer::singleShot(0, [&] {
@@ -512,8 +512,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 0);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::ReadChecksum), 0);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.WorkerThread, nullptr);
   // The held close took effect once the operation ended.
@@ -544,13 +544,13 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
 // selected part's name.
 TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
-  messages.shown.clear();
+  messages.shown_.clear();
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
   Click(window.get(), id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1016A\" !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::None);
-  EXPECT_EQ(messages.shown[0].caption, "flashquill");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Target is not \"KDR1016A\" !");
+  EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::None);
+  EXPECT_EQ(messages.shown_[0].caption, "flashquill");
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
     if (call.function == fq::adapter::AdapterFunction::UpdateTarget) {
@@ -576,13 +576,13 @@ TEST_F(WindowFixture, CheckIdAnswers) {
   auto window = Open();
   for (const Case& test : cases) {
     SCOPED_TRACE(test.answer);
-    messages.shown.clear();
-    adapter.checkAnswer = test.answer;
+    messages.shown_.clear();
+    adapter.checkAnswer_ = test.answer;
     Click(window.get(), id::kCheckId);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, test.text);
-    EXPECT_EQ(messages.shown[0].caption, "Check ID");
-    EXPECT_EQ(messages.shown[0].icon, test.icon);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, test.text);
+    EXPECT_EQ(messages.shown_[0].caption, "Check ID");
+    EXPECT_EQ(messages.shown_[0].icon, test.icon);
   }
 }
 
@@ -594,7 +594,7 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
   };
   Seen duringProgramming;
   CFlashQuillDlg* target = nullptr;
-  adapter.onUpdateTarget = [&](TargetContext* ctx) {
+  adapter.onUpdateTarget_ = [&](TargetContext* ctx) {
     const auto send = [ctx](std::uint32_t message, std::intptr_t value) {
       vqSendMessage(ctx->notifyWindow, message, 0, value, nullptr);
     };
@@ -677,9 +677,9 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   Click(&window, id::kUpdateTarget);
   statusPoll.stop();
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Information);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Information);
   EXPECT_GE(shows, 1);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 100);

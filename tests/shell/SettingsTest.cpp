@@ -38,9 +38,9 @@ TEST(Settings, FirstStartWithChineseLocaleWritesLanguageAtOnce) {
   EXPECT_NE(ReadFile(f.ini).find("[SETTING]"), std::string::npos);
 
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.loadFilePath, "");
-  EXPECT_EQ(settings.values.partNo, "");
-  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+  EXPECT_EQ(settings.values_.loadFilePath, "");
+  EXPECT_EQ(settings.values_.partNo, "");
+  EXPECT_EQ(settings.values_.lastFilterIndex, 0);
 }
 
 TEST(Settings, LanguageComesFromTheLocaleOnlyWhenNoneIsStored) {
@@ -103,7 +103,7 @@ TEST(Settings, LastFilterIndexIsReadAsOneToFive) {
     Settings settings;
     settings.LocateSettings(f.program, "");
     settings.LoadSettings();
-    EXPECT_EQ(settings.values.lastFilterIndex, test.index);
+    EXPECT_EQ(settings.values_.lastFilterIndex, test.index);
   }
 }
 
@@ -116,16 +116,16 @@ TEST(Settings, SaveWritesOnlyValuesThatChangedBeyondLetterCase) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  ASSERT_EQ(settings.values.loadFilePath, "/Data/Image.BIN");
+  ASSERT_EQ(settings.values_.loadFilePath, "/Data/Image.BIN");
 
   // Only the letter case differs: not written back.
-  settings.values.loadFilePath = "/data/image.bin";
+  settings.values_.loadFilePath = "/data/image.bin";
   settings.SaveSettings();
   EXPECT_EQ(ReadFile(f.ini), original);
 
-  settings.values.partNo = "KDR2002";
-  settings.values.saveVqpPath = "/projects/job.vqp";
-  settings.values.lastFilterIndex = 4;
+  settings.values_.partNo = "KDR2002";
+  settings.values_.saveVqpPath = "/projects/job.vqp";
+  settings.values_.lastFilterIndex = 4;
   settings.SaveSettings();
   EXPECT_EQ(Stored(f.ini, "LoadFilePath"), "/Data/Image.BIN");
   EXPECT_EQ(Stored(f.ini, "SaveBufferPath"), "/keep/me.bin");
@@ -143,14 +143,14 @@ TEST(Settings, UnsetFilterIndexIsWrittenAsZeroAndReadBackAsOne) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+  EXPECT_EQ(settings.values_.lastFilterIndex, 0);
   settings.SaveSettings();
   EXPECT_EQ(Stored(f.ini, "LastFilterIndex"), "0");
 
   Settings next;
   next.LocateSettings(f.program, "");
   next.LoadSettings();
-  EXPECT_EQ(next.values.lastFilterIndex, 1);
+  EXPECT_EQ(next.values_.lastFilterIndex, 1);
 }
 
 TEST(Settings, SaveDoesNotCreateAMissingFile) {
@@ -158,7 +158,7 @@ TEST(Settings, SaveDoesNotCreateAMissingFile) {
   Settings settings;
   settings.LocateSettings(f.program, "en_US");
   std::filesystem::remove(f.ini);
-  settings.values.partNo = "KDR1001";
+  settings.values_.partNo = "KDR1001";
   settings.SaveSettings();
   EXPECT_FALSE(std::filesystem::exists(f.ini));
 }
@@ -257,14 +257,14 @@ TEST(Settings, InstalledProgramKeepsItsSettingsInTheUserConfiguration) {
     EXPECT_EQ(first.SettingsPath(), ini.string());
     EXPECT_EQ(first.LanguageIndex(), 1);
     EXPECT_EQ(Stored(ini, "LanguageID"), "1");
-    first.values.partNo = "KDR1016A";
+    first.values_.partNo = "KDR1016A";
     first.SaveSettings();
 
     Settings next;
     next.LocateSettings(program, "en_US");
     next.LoadSettings();
     EXPECT_EQ(next.LanguageIndex(), 1);
-    EXPECT_EQ(next.values.partNo, "KDR1016A");
+    EXPECT_EQ(next.values_.partNo, "KDR1016A");
     EXPECT_TRUE(std::filesystem::is_empty(tree / "bin"));
   }
 }
@@ -282,8 +282,8 @@ TEST(Settings, ValuesAreCutTo259Characters) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.loadFilePath, longPath.substr(0, 259));
-  EXPECT_EQ(settings.values.saveVqpPath, han.substr(0, 259 * 3));
+  EXPECT_EQ(settings.values_.loadFilePath, longPath.substr(0, 259));
+  EXPECT_EQ(settings.values_.saveVqpPath, han.substr(0, 259 * 3));
 }
 
 TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
