@@ -56,10 +56,6 @@ std::string UserLocaleName() {
   return {};
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return platform::EqualsIgnoringAsciiCase(a, b);
-}
-
 std::string SettingsFolderFor(std::string_view programFolder, bool portable,
                               const platform::UserEnvironment& user) {
   if (portable) {
@@ -146,7 +142,7 @@ void Settings::SaveSettings() const {
       {"LastFilterIndex", IntText(values_.lastFilterIndex)},
   };
   for (const auto& [key, value] : current) {
-    if (!EqualIgnoringCase(ReadValue(stored, key), value)) {
+    if (!platform::EqualsIgnoringAsciiCase(ReadValue(stored, key), value)) {
       platform::WriteProfileString(settingsPath_, kSection, key, value);
     }
   }

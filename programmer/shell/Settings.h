@@ -90,7 +90,4 @@ class Settings {
   std::filesystem::path userProfile_;
 };
 
-// Letter case ignored for A-Z only, as the classic profile comparison does.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace fq::shell

@@ -307,10 +307,26 @@ TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
   EXPECT_EQ(settings.UserIspPath(), "/isp/boot.bin");
 }
 
-TEST(Settings, CaseInsensitiveComparisonFoldsOnlyLatinLetters) {
-  EXPECT_TRUE(EqualIgnoringCase("/A/b.HEX", "/a/B.hex"));
-  EXPECT_FALSE(EqualIgnoringCase("/a/b", "/a/b "));
-  EXPECT_FALSE(EqualIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä ä: distinct files here
+TEST(Settings, SaveFoldsOnlyLatinLettersWhenComparing) {
+  const struct {
+    const char* stored;
+    const char* current;
+    bool rewritten;
+  } cases[] = {
+      {"/A/b.HEX", "/a/B.hex", false},
+      {"/\xC3\x84.bin", "/\xC3\xA4.bin", true},  // Ä ä: distinct files here
+      {"/a@", "/a`", true},                      // differ by 0x20, yet not letters
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    WriteFile(f.ini, std::string("[SETTING]\nLanguageID=0\nLoadFilePath=") + c.stored + "\n");
+    Settings settings;
+    settings.LocateSettings(f.program, "");
+    settings.LoadSettings();
+    settings.values_.loadFilePath = c.current;
+    settings.SaveSettings();
+    EXPECT_EQ(Stored(f.ini, "LoadFilePath"), c.rewritten ? c.current : c.stored) << c.current;
+  }
 }
 
 }  // namespace
