@@ -47,7 +47,7 @@ std::vector<uint8_t> MakeBuffer(size_t size) {
 // One run: `paints` full paints, each after a page step; every 16 pages the
 // view jumps elsewhere so that the whole buffer is visited. Returns
 // microseconds per paint.
-Times TimePaints(CHexEditBase& edit, int paints) {
+Times TimePaints(fq::hexedit::CHexEditBase& edit, int paints) {
   QImage image(edit.viewport()->size(), QImage::Format_RGB32);
   QScrollBar* bar = edit.verticalScrollBar();
   const int maxTop = bar->maximum();
@@ -71,7 +71,7 @@ Times TimePaints(CHexEditBase& edit, int paints) {
 
 double Measure(size_t size, int paints) {
   const std::vector<uint8_t> buffer = MakeBuffer(size);
-  CHexEditBase edit;
+  fq::hexedit::CHexEditBase edit;
   edit.SetRowLength(16);
   edit.SetAddressDigits(8);
   edit.ShowAddressColumn(true);

@@ -52,22 +52,22 @@ MessageService* SetMessageService(MessageService* service) {
 MessageAnswer RecordingMessageService::ShowMessage(const void*, const std::string& text,
                                                    const std::string& caption, MessageIcon icon,
                                                    MessageButtons buttons) {
-  shown.push_back({text, caption, icon, buttons});
-  return TakeFront(answers, MessageAnswer::Ok);
+  shown_.push_back({text, caption, icon, buttons});
+  return TakeFront(answers_, MessageAnswer::Ok);
 }
 
 FileDialogResult RecordingMessageService::OpenFile(const FileDialogRequest& request) {
-  openRequests.push_back(request);
-  return TakeFront(openResults, FileDialogResult{});
+  openRequests_.push_back(request);
+  return TakeFront(openResults_, FileDialogResult{});
 }
 
 FileDialogResult RecordingMessageService::SaveFile(const FileDialogRequest& request) {
-  saveRequests.push_back(request);
-  return TakeFront(saveResults, FileDialogResult{});
+  saveRequests_.push_back(request);
+  return TakeFront(saveResults_, FileDialogResult{});
 }
 
 void RecordingMessageService::Beep() {
-  ++beeps;
+  ++beeps_;
 }
 
 }  // namespace platform

@@ -62,14 +62,14 @@ class RecordingMessageService : public MessageService {
     MessageIcon icon;
     MessageButtons buttons;
   };
-  std::vector<Shown> shown;
-  std::vector<FileDialogRequest> openRequests;
-  std::vector<FileDialogRequest> saveRequests;
-  int beeps = 0;
+  std::vector<Shown> shown_;
+  std::vector<FileDialogRequest> openRequests_;
+  std::vector<FileDialogRequest> saveRequests_;
+  int beeps_ = 0;
   // Answers handed out in order; when empty: Ok, and cancelled dialogs.
-  std::vector<MessageAnswer> answers;
-  std::vector<FileDialogResult> openResults;
-  std::vector<FileDialogResult> saveResults;
+  std::vector<MessageAnswer> answers_;
+  std::vector<FileDialogResult> openResults_;
+  std::vector<FileDialogResult> saveResults_;
 
   MessageAnswer ShowMessage(const void* owner, const std::string& text, const std::string& caption,
                             MessageIcon icon, MessageButtons buttons) override;

@@ -27,7 +27,7 @@ const platform::ControlDef kControls[] = {
      {0, 0, 416, 96},
      nullptr,
      true,
-     &platform::Make<CHexEditBase>},
+     &platform::Make<hexedit::CHexEditBase>},
     {fq::id::kFilePathLabel, ControlKind::Label, {2, 103, 33, 8}, "File Path"},
     {fq::id::kFilePath, ControlKind::Edit, {38, 100, 377, 14}},
     {fq::id::kFileSizeLabel, ControlKind::Label, {2, 121, 33, 8}, "File Size"},
@@ -70,7 +70,7 @@ QWidget* CMainFlashDlg::control(int id) const {
 void CMainFlashDlg::CreateControls() {
   platform::SizeDialog(this, kPageWidth, kPageHeight);
   platform::CreateControls(this, kControls);
-  hexEdit_ = qobject_cast<CHexEditBase*>(control(fq::id::kHexEditor));
+  hexEdit_ = qobject_cast<hexedit::CHexEditBase*>(control(fq::id::kHexEditor));
   hexEdit_->SetControlId(fq::id::kHexEditor);
   for (const platform::ControlDef& def : kControls) {
     if (def.id == fq::id::kHexEditor)
@@ -105,7 +105,7 @@ void CMainFlashDlg::ConnectHandlers() {
   auto* enableModify = qobject_cast<QCheckBox*>(control(fq::id::kEnableModify));
   connect(enableModify, &QCheckBox::clicked, this,
           [this](bool checked) { hexEdit_->SetEditLock(!checked, true); });
-  connect(hexEdit_, &CHexEditBase::editChanged, this, [this](int id) {
+  connect(hexEdit_, &hexedit::CHexEditBase::editChanged, this, [this](int id) {
     if (id == fq::id::kHexEditor)
       OnBufferEdited();
   });
@@ -137,19 +137,19 @@ void CMainFlashDlg::SetModified(bool modified) {
 
 QString CMainFlashDlg::ShownFilePath() const {
   if (!modified_)
-    return filePath;
+    return filePath_;
   const fq::texts::TextTable* mark =
       fq::texts::FindByKey(fq::texts::StatusMessages, fq::texts::kMsgModifiedMark);
   // The mark goes first, where a long path cannot push it out of sight.
-  return QString::fromUtf8(fq::texts::TextFor(*mark)) + QLatin1Char(' ') + filePath;
+  return QString::fromUtf8(fq::texts::TextFor(*mark)) + QLatin1Char(' ') + filePath_;
 }
 
 void CMainFlashDlg::UpdateControls() {
   platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
-  platform::SetControlText(control(fq::id::kFileSize), fileSize);
-  platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum);
-  platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum);
-  platform::SetControlText(control(fq::id::kModifiedTime), modifiedTime);
+  platform::SetControlText(control(fq::id::kFileSize), fileSize_);
+  platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum_);
+  platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum_);
+  platform::SetControlText(control(fq::id::kModifiedTime), modifiedTime_);
 }
 
 void CMainFlashDlg::ApplyLanguage() {
@@ -159,11 +159,11 @@ void CMainFlashDlg::ApplyLanguage() {
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {
   part_ = part;
-  filePath.clear();
-  fileSize.clear();
-  bufferChecksum.clear();
-  chipChecksum.clear();
-  modifiedTime.clear();
+  filePath_.clear();
+  fileSize_.clear();
+  bufferChecksum_.clear();
+  chipChecksum_.clear();
+  modifiedTime_.clear();
   SetModified(false);
   UpdateControls();
   qobject_cast<QCheckBox*>(control(fq::id::kAutoReload))->setChecked(false);
@@ -189,11 +189,11 @@ void CMainFlashDlg::AssignBuffer(ByteView bytes) {
 
 void CMainFlashDlg::ShowFacts(const PageFacts& facts) {
   if (facts.filePath)
-    filePath = QString::fromStdString(*facts.filePath);
-  modifiedTime = QString::fromStdString(facts.modifiedTime);
-  fileSize = QString::fromStdString(FormatFileSize(facts.size));
-  bufferChecksum = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
-  chipChecksum = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
+    filePath_ = QString::fromStdString(*facts.filePath);
+  modifiedTime_ = QString::fromStdString(facts.modifiedTime);
+  fileSize_ = QString::fromStdString(FormatFileSize(facts.size));
+  bufferChecksum_ = QString::fromStdString(FormatChecksum(facts.sums.buffer16()));
+  chipChecksum_ = QString::fromStdString(FormatChecksum(facts.sums.chip16()));
   if (!facts.keepsEarlierBytes)
     SetModified(false);
   UpdateControls();

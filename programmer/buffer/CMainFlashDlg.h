@@ -12,8 +12,11 @@
 #include <QString>
 #include <QWidget>
 
-class CHexEditBase;
 class QCheckBox;
+
+namespace fq::hexedit {
+class CHexEditBase;
+}  // namespace fq::hexedit
 
 namespace fq::buffer {
 
@@ -26,11 +29,11 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   explicit CMainFlashDlg(TargetContext& ctx, QWidget* parent = nullptr);
 
   // The texts of the five fact fields. Set them, then UpdateControls().
-  QString filePath;
-  QString fileSize;
-  QString bufferChecksum;
-  QString chipChecksum;
-  QString modifiedTime;
+  QString filePath_;
+  QString fileSize_;
+  QString bufferChecksum_;
+  QString chipChecksum_;
+  QString modifiedTime_;
   void UpdateControls();
 
   // Captions in the current language; run with the main window's texts.
@@ -49,7 +52,7 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   // Save Buffer or Save VQP wrote the buffer as it stands.
   void MarkSaved() { SetModified(false); }
 
-  CHexEditBase* hexEditor() const { return hexEdit_; }
+  hexedit::CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;
 
   // CodeBufferHost
@@ -73,7 +76,7 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
 
   TargetContext& ctx_;
   const PartRecord* part_ = nullptr;
-  CHexEditBase* hexEdit_ = nullptr;
+  hexedit::CHexEditBase* hexEdit_ = nullptr;
   QCheckBox* saveChipChecksum_ = nullptr;
   bool modified_ = false;
 };

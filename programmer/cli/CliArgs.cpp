@@ -229,7 +229,7 @@ class Parser {
         return Fail(kTextBadValue, {value, name});
       args_.customerString = value;
     } else if (name == "--max-counter") {
-      const MaxCounterCheck check = CheckMaxCounter(value);
+      const project::MaxCounterCheck check = project::CheckMaxCounter(value);
       if (!check.valid)
         return UsageError{CliText(kTextBadValue, {value, name}) + ": " + check.message};
       args_.maxCounter = check.value;

@@ -66,7 +66,7 @@ CliJob::CliJob(adapter::TargetState& state, std::function<void(const std::string
       job_(state, *this,
            job::JobPaths{loadFilePath_, saveBufferPath_, lastFilterIndex_, insertIspPath_,
                          saveVqpPath_}) {
-  messages_.echo = std::move(echo);
+  messages_.echo_ = std::move(echo);
   LastAdapterResults().Reset();
 }
 
@@ -88,8 +88,8 @@ void CliJob::WriteOutput(const std::string& line) {
       text = text.substr(0, colon + 1) + " " + text.substr(first);
   }
   outputLines_.push_back(text);
-  if (messages_.echo)
-    messages_.echo(text);
+  if (messages_.echo_)
+    messages_.echo_(text);
 }
 
 std::uint32_t CliJob::ProgressWindow() const {
@@ -167,8 +167,8 @@ Status CliJob::ApplyOption(const std::string& name, const std::string& value) {
 }
 
 Status CliJob::Failure(int exitCode, std::size_t firstMessage, std::string fallback) const {
-  for (std::size_t i = messages_.shown.size(); i > firstMessage; --i) {
-    const ConsoleMessages::Shown& shown = messages_.shown[i - 1];
+  for (std::size_t i = messages_.shown_.size(); i > firstMessage; --i) {
+    const ConsoleMessages::Shown& shown = messages_.shown_[i - 1];
     if (!shown.text.empty()) {
       std::string text = shown.text;
       for (char& c : text) {
@@ -189,16 +189,16 @@ Status CliJob::ComposeImage(const CliArgs& args) {
     const std::string extension = buffer::UpperExtension(file.path);
     if (extension == "VQP")
       return {kExitUsage, CliText(kTextProjectAsFile, {file.path})};
-    areaChooser_.at = file.at;
-    areaChooser_.keep = args.keep;
-    areaChooser_.partName = partName;
+    areaChooser_.at_ = file.at;
+    areaChooser_.keep_ = args.keep;
+    areaChooser_.partName_ = partName;
     // The fill choices belong to the buffer a fresh load starts.
-    areaChooser_.fill = i == 0 ? std::optional<FillRequest>(fill) : std::nullopt;
-    const std::size_t mark = messages_.shown.size();
+    areaChooser_.fill_ = i == 0 ? std::optional<FillRequest>(fill) : std::nullopt;
+    const std::size_t mark = messages_.shown_.size();
     outputLines_.clear();
     if (job_.LoadImageFile(file.path, extension == "HEX") != 0) {
-      if (!areaChooser_.refusal.empty())
-        return {kExitUsage, areaChooser_.refusal};
+      if (!areaChooser_.refusal_.empty())
+        return {kExitUsage, areaChooser_.refusal_};
       return Failure(kExitInput, mark, outputLines_.empty() ? file.path : outputLines_.back());
     }
   }
@@ -206,10 +206,10 @@ Status CliJob::ComposeImage(const CliArgs& args) {
     return {};
   if (!job_.InsertIspEnabled())
     return {kExitUsage, CliText(kTextNoIspMemory, {partName})};
-  ispChooser_.userDefined = *args.isp != "default";
-  ispChooser_.path = *args.isp;
-  ispChooser_.fill = fill;
-  const std::size_t mark = messages_.shown.size();
+  ispChooser_.userDefined_ = *args.isp != "default";
+  ispChooser_.path_ = *args.isp;
+  ispChooser_.fill_ = fill;
+  const std::size_t mark = messages_.shown_.size();
   LastAdapterResults().ispCode.Reset();
   if (job_.InsertIsp() == isp::IspInsertOutcome::Inserted)
     return {};
@@ -219,7 +219,7 @@ Status CliJob::ComposeImage(const CliArgs& args) {
 }
 
 Status CliJob::LoadProject(const std::string& path) {
-  const std::size_t mark = messages_.shown.size();
+  const std::size_t mark = messages_.shown_.size();
   factsShown_ = false;
   LastAdapterResults().loadVqp.Reset();
   job_.LoadProject(path);
@@ -262,12 +262,12 @@ Status CliJob::SaveProject(const std::string& path,
     return status;
 
   customerString_ = customerString.value_or(std::string());
-  messages_.savePath = path;
+  messages_.savePath_ = path;
   projectSaved_ = false;
   LastAdapterResults().saveVqp.Reset();
-  const std::size_t mark = messages_.shown.size();
+  const std::size_t mark = messages_.shown_.size();
   job_.SaveVqp();
-  messages_.savePath.reset();
+  messages_.savePath_.reset();
   if (projectSaved_)
     return {kExitOk, CliText(kTextProjectSaved)};
   const std::optional<std::int32_t> result = LastAdapterResults().saveVqp.Get();
@@ -280,7 +280,7 @@ Status CliJob::SaveProject(const std::string& path,
 Status CliJob::Program() {
   if (Status status = NeedCode(); !status.ok())
     return status;
-  const std::size_t mark = messages_.shown.size();
+  const std::size_t mark = messages_.shown_.size();
   LastAdapterResults().updateTarget.Reset();
   job_.UpdateTarget();
   if (progress_ != nullptr)
@@ -295,7 +295,7 @@ Status CliJob::Program() {
 }
 
 Status CliJob::CheckId() {
-  const std::size_t mark = messages_.shown.size();
+  const std::size_t mark = messages_.shown_.size();
   LastAdapterResults().checkDeviceId.Reset();
   job_.CheckId();
   const std::optional<std::int32_t> result = LastAdapterResults().checkDeviceId.Get();
@@ -315,7 +315,7 @@ Status CliJob::ReadChecksum(std::uint16_t& value) {
   const std::string partName = fq::parts::PartDisplayName(*selected);
   if (!fq::parts::ChipChecksumSupported(*selected))
     return {kExitUsage, CliText(kTextNoChipChecksum, {partName})};
-  const std::size_t mark = messages_.shown.size();
+  const std::size_t mark = messages_.shown_.size();
   LastAdapterResults().readChecksum.Reset();
   job_.ReadChipChecksum();
   const std::optional<std::int32_t> result = LastAdapterResults().readChecksum.Get();
@@ -333,15 +333,15 @@ Status CliJob::OffLine(const CliArgs& args) {
   offLineArgs_ = &args;
   offLineRefusal_.clear();
   LastAdapterResults().offLineMode.Reset();
-  const std::size_t mark = messages_.shown.size();
-  const OffLineRun run = job_.OffLineMode();
+  const std::size_t mark = messages_.shown_.size();
+  const project::OffLineRun run = job_.OffLineMode();
   offLineArgs_ = nullptr;
   if (progress_ != nullptr)
     progress_->Finish();
   if (!offLineRefusal_.empty())
     return {kExitUsage, offLineRefusal_};
   const std::string partName = part() != nullptr ? fq::parts::PartDisplayName(*part()) : "";
-  if (run != OffLineRun::Ran)
+  if (run != project::OffLineRun::Ran)
     return {kExitAdapter, ResultText(VANTIC_E_OFFLINE_UNSUPPORTED, partName)};
   const std::optional<std::int32_t> result = LastAdapterResults().offLineMode.Get();
   if (!result)
@@ -355,7 +355,7 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
   if (offLineArgs_ == nullptr)
     return false;
   const CliArgs& args = *offLineArgs_;
-  OffLineValues values = OffLineValuesFrom(ctx);
+  project::OffLineValues values = project::OffLineValuesFrom(ctx);
   if (args.serialString || args.serialNumber || args.serialAddress || args.autoIncrement)
     values.serialEnabled = true;
   if (args.autoIncrement)
@@ -373,7 +373,7 @@ bool CliJob::EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) {
     }
     values.startAddress = widgets::FormatHexValue(*args.serialAddress);
   }
-  StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
+  project::StoreOffLineValues(ctx, values, args.maxCounter.value_or(ctx.maxCounter));
   return true;
 }
 
@@ -394,7 +394,7 @@ void CliJob::ShowFacts(const buffer::PageFacts& facts) {
   factsShown_ = true;
 }
 
-std::optional<RequestFormFields> CliJob::AskRequestFormFields() {
+std::optional<project::RequestFormFields> CliJob::AskRequestFormFields() {
   // Asked only after the library saved the project; a command line prints
   // no request form.
   projectSaved_ = true;

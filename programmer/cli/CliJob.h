@@ -99,7 +99,7 @@ class CliJob : private job::JobHost {
     return ispChooser_.Choose(request);
   }
   std::optional<std::string> AskCustomerString() override { return customerString_; }
-  std::optional<RequestFormFields> AskRequestFormFields() override;
+  std::optional<project::RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
   void WriteOutput(const std::string& line) override;

@@ -185,7 +185,7 @@ void ProjectReport(const CliJob& job, Report& report) {
   report.Text("codeFileName", adapter::ReadRecordField(ctx.codeFileName));
   report.Text("ispFileName", adapter::ReadRecordField(ctx.ispFileName));
   OptionsReport(job, report);
-  const OffLineValues offLine = OffLineValuesFrom(ctx);
+  const project::OffLineValues offLine = project::OffLineValuesFrom(ctx);
   report.Number("maxCounter", ctx.maxCounter);
   report.Flag("serialEnabled", offLine.serialEnabled);
   report.Flag("autoIncrement", offLine.autoIncrement);
@@ -258,7 +258,7 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
     case Command::OffLine: {
       BufferReport(job, report);
       report.status = job.OffLine(args);
-      const OffLineValues offLine = OffLineValuesFrom(job.ctx());
+      const project::OffLineValues offLine = project::OffLineValuesFrom(job.ctx());
       report.Number("maxCounter", job.ctx().maxCounter);
       report.Flag("serialEnabled", offLine.serialEnabled);
       if (offLine.serialEnabled) {

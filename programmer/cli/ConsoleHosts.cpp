@@ -10,14 +10,14 @@ namespace fq::cli {
 platform::MessageAnswer ConsoleMessages::ShowMessage(const void*, const std::string& text,
                                                      const std::string&, platform::MessageIcon icon,
                                                      platform::MessageButtons buttons) {
-  shown.push_back({text, icon});
-  if (echo) {
+  shown_.push_back({text, icon});
+  if (echo_) {
     std::string line = text;
     for (char& c : line) {
       if (c == '\n' || c == '\r')
         c = ' ';
     }
-    echo(line);
+    echo_(line);
   }
   // A question would wait for a person; the command line never asks one.
   return buttons == platform::MessageButtons::YesNo      ? platform::MessageAnswer::No
@@ -31,9 +31,9 @@ platform::FileDialogResult ConsoleMessages::OpenFile(const platform::FileDialogR
 
 platform::FileDialogResult ConsoleMessages::SaveFile(const platform::FileDialogRequest&) {
   platform::FileDialogResult result;
-  if (savePath) {
+  if (savePath_) {
     result.accepted = true;
-    result.path = *savePath;
+    result.path = *savePath_;
     result.filterIndex = 1;
   }
   return result;
@@ -41,11 +41,11 @@ platform::FileDialogResult ConsoleMessages::SaveFile(const platform::FileDialogR
 
 std::optional<buffer::InsertAreaChoice> ScriptedInsertArea::Choose(
     const buffer::InsertAreaRequest& request) {
-  refusal.clear();
+  refusal_.clear();
   buffer::SelectAreaModel model(request);
-  if (at) {
+  if (at_) {
     if (request.codeOnly) {
-      refusal = CliText(kTextNoDataArea, {partName});
+      refusal_ = CliText(kTextNoDataArea, {partName_});
       return std::nullopt;
     }
     model.ChooseDataArea();
@@ -53,37 +53,37 @@ std::optional<buffer::InsertAreaChoice> ScriptedInsertArea::Choose(
     model.ChooseCodeArea();
   }
   if (!request.bufferEmpty)
-    model.SetClearBuffer(!keep);
-  if (fill) {
-    if (fill->fillUnused) {
+    model.SetClearBuffer(!keep_);
+  if (fill_) {
+    if (fill_->fillUnused) {
       if (!model.fillUnusedEnabled()) {
-        refusal = CliText(kTextFillNeedsFillUnused);
+        refusal_ = CliText(kTextFillNeedsFillUnused);
         return std::nullopt;
       }
       model.SetFillUnused(true);
     }
-    if (fill->fill) {
+    if (fill_->fill) {
       if (!model.fillValueEnabled()) {
-        refusal = CliText(kTextFillNeedsFillUnused);
+        refusal_ = CliText(kTextFillNeedsFillUnused);
         return std::nullopt;
       }
-      model.ChooseFillByte(*fill->fill);
+      model.ChooseFillByte(*fill_->fill);
     }
   }
-  return model.Accept(at.value_or(0));
+  return model.Accept(at_.value_or(0));
 }
 
 std::optional<isp::IspCodeChoice> ScriptedIspChooser::Choose(const isp::IspCodeRequest& request) {
   isp::IspCodeChoice choice;
-  choice.userDefined = userDefined;
-  choice.path = path;
+  choice.userDefined = userDefined_;
+  choice.path = path_;
   choice.fillByte = request.fillByte;
   choice.fillUnused = request.fillUnused;
   if (request.bufferEmpty) {
-    if (fill.fillUnused)
+    if (fill_.fillUnused)
       choice.fillUnused = true;
-    if (choice.fillUnused && fill.fill)
-      choice.fillByte = *fill.fill;
+    if (choice.fillUnused && fill_.fill)
+      choice.fillByte = *fill_.fill;
   }
   return choice;
 }

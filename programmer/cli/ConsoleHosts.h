@@ -19,7 +19,7 @@
 
 namespace fq::cli {
 
-// Message boxes become records (and a line each through `echo`); the save
+// Message boxes become records (and a line each through `echo_`); the save
 // dialog answers with the path set beforehand, the open dialog is cancelled.
 class ConsoleMessages : public platform::MessageService {
  public:
@@ -28,9 +28,9 @@ class ConsoleMessages : public platform::MessageService {
     platform::MessageIcon icon = platform::MessageIcon::None;
   };
 
-  std::function<void(const std::string& line)> echo;
-  std::optional<std::string> savePath;
-  std::vector<Shown> shown;
+  std::function<void(const std::string& line)> echo_;
+  std::optional<std::string> savePath_;
+  std::vector<Shown> shown_;
 
   platform::MessageAnswer ShowMessage(const void* owner, const std::string& text,
                                       const std::string& caption, platform::MessageIcon icon,
@@ -66,15 +66,15 @@ struct FillRequest {
 
 // Answers Select Insert Area as a user would click through the dialog, so
 // the dialog's rules (what is offered when) hold on the command line too.
-// A request the dialog does not offer is refused: nullopt, with `refusal`
+// A request the dialog does not offer is refused: nullopt, with `refusal_`
 // saying why.
 class ScriptedInsertArea : public buffer::InsertAreaChooser {
  public:
-  std::optional<std::uint32_t> at;  // the data area address; unset: code area
-  bool keep = false;                // merge instead of clearing a non-empty buffer
-  std::optional<FillRequest> fill;  // applied when set
-  std::string partName;
-  std::string refusal;
+  std::optional<std::uint32_t> at_;  // the data area address; unset: code area
+  bool keep_ = false;                // merge instead of clearing a non-empty buffer
+  std::optional<FillRequest> fill_;  // applied when set
+  std::string partName_;
+  std::string refusal_;
 
   std::optional<buffer::InsertAreaChoice> Choose(const buffer::InsertAreaRequest& request) override;
 };
@@ -83,9 +83,9 @@ class ScriptedInsertArea : public buffer::InsertAreaChooser {
 // choices count only where the dialog offers them (an empty buffer).
 class ScriptedIspChooser : public isp::IspCodeChooser {
  public:
-  bool userDefined = false;
-  std::string path;
-  FillRequest fill;
+  bool userDefined_ = false;
+  std::string path_;
+  FillRequest fill_;
 
   std::optional<isp::IspCodeChoice> Choose(const isp::IspCodeRequest& request) override;
 };

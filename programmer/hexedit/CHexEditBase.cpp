@@ -24,6 +24,8 @@
 #include <climits>
 #include <new>
 
+namespace fq::hexedit {
+
 namespace {
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
@@ -34,25 +36,25 @@ int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-fq::hexedit::Point ToPoint(const QPointF& p) {
+Point ToPoint(const QPointF& p) {
   const QPoint q = p.toPoint();
-  return fq::hexedit::Point{q.x(), q.y()};
+  return Point{q.x(), q.y()};
 }
 
-fq::hexedit::ScrollRequest ToScrollRequest(int action) {
+ScrollRequest ToScrollRequest(int action) {
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-      return fq::hexedit::ScrollRequest::kLineBack;
+      return ScrollRequest::kLineBack;
     case QAbstractSlider::SliderSingleStepAdd:
-      return fq::hexedit::ScrollRequest::kLineForward;
+      return ScrollRequest::kLineForward;
     case QAbstractSlider::SliderPageStepSub:
-      return fq::hexedit::ScrollRequest::kPageBack;
+      return ScrollRequest::kPageBack;
     case QAbstractSlider::SliderPageStepAdd:
-      return fq::hexedit::ScrollRequest::kPageForward;
+      return ScrollRequest::kPageForward;
     case QAbstractSlider::SliderMove:
-      return fq::hexedit::ScrollRequest::kThumbTrack;
+      return ScrollRequest::kThumbTrack;
     default:
-      return fq::hexedit::ScrollRequest::kOther;
+      return ScrollRequest::kOther;
   }
 }
 
@@ -101,26 +103,22 @@ class CHexEditBase::NavigationController : public KeyController {
   bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
     struct Binding {
       int key;
-      fq::hexedit::NavKey nav;
+      NavKey nav;
     };
     static constexpr Binding kBindings[] = {
-        {Qt::Key_PageUp, fq::hexedit::NavKey::kPageUp},
-        {Qt::Key_PageDown, fq::hexedit::NavKey::kPageDown},
-        {Qt::Key_Up, fq::hexedit::NavKey::kUp},
-        {Qt::Key_Down, fq::hexedit::NavKey::kDown},
-        {Qt::Key_End, fq::hexedit::NavKey::kEnd},
-        {Qt::Key_Home, fq::hexedit::NavKey::kHome},
-        {Qt::Key_Left, fq::hexedit::NavKey::kLeft},
-        {Qt::Key_Right, fq::hexedit::NavKey::kRight},
+        {Qt::Key_PageUp, NavKey::kPageUp}, {Qt::Key_PageDown, NavKey::kPageDown},
+        {Qt::Key_Up, NavKey::kUp},         {Qt::Key_Down, NavKey::kDown},
+        {Qt::Key_End, NavKey::kEnd},       {Qt::Key_Home, NavKey::kHome},
+        {Qt::Key_Left, NavKey::kLeft},     {Qt::Key_Right, NavKey::kRight},
     };
-    fq::hexedit::NavKey nav = fq::hexedit::NavKey::kOther;
+    NavKey nav = NavKey::kOther;
     for (const Binding& b : kBindings) {
       if (b.key == event->key()) {
         nav = b.nav;
       }
     }
     edit.core_.KeyDown(nav, (event->modifiers() & Qt::ShiftModifier) != 0);
-    return nav != fq::hexedit::NavKey::kOther;
+    return nav != NavKey::kOther;
   }
 };
 
@@ -157,7 +155,7 @@ class CHexEditBase::DigitController : public KeyController {
 
 QString CHexEditBase::BinaryDataMimeType() {
   return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"")
-      .arg(QLatin1String(fq::hexedit::kBinaryDataFormat));
+      .arg(QLatin1String(kBinaryDataFormat));
 }
 
 QColor CHexEditBase::ToQColor(uint32_t colorRef) {
@@ -297,7 +295,7 @@ bool CHexEditBase::ClipboardHasBinaryData() const {
 }
 
 void CHexEditBase::CopyToClipboard() {
-  fq::hexedit::ClipboardPayload payload;
+  ClipboardPayload payload;
   try {
     if (!core_.CopySelection(&payload)) {
       return;
@@ -344,10 +342,10 @@ bool CHexEditBase::ExecuteCommand(int command) {
   }
 }
 
-fq::hexedit::ViewMetrics CHexEditBase::Measure() {
+ViewMetrics CHexEditBase::Measure() {
   const QFontMetrics metrics(font_);
-  return fq::hexedit::ViewMetrics{metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
-                                  viewport()->width(), viewport()->height()};
+  return ViewMetrics{metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
+                     viewport()->width(), viewport()->height()};
 }
 
 void CHexEditBase::Repaint() {
@@ -396,7 +394,7 @@ void CHexEditBase::CaretChanged() {
 void CHexEditBase::SyncScrollBars() {
   // The platform's bar spans min..max with `page` positions in view; a Qt bar
   // counts only the positions the top edge can take.
-  const fq::hexedit::ScrollBarState v = core_.VerticalBar();
+  const ScrollBarState v = core_.VerticalBar();
   QScrollBar* vbar = verticalScrollBar();
   if (!v.visible) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -408,7 +406,7 @@ void CHexEditBase::SyncScrollBars() {
     vbar->setValue(ClampToInt(v.position));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
-  const fq::hexedit::ScrollBarState h = core_.HorizontalBar();
+  const ScrollBarState h = core_.HorizontalBar();
   QScrollBar* hbar = horizontalScrollBar();
   if (!h.visible) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -529,7 +527,7 @@ void CHexEditBase::contextMenuEvent(QContextMenuEvent* event) {
   const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
   QPoint globalPos;
   if (fromKeyboard) {
-    globalPos = viewport()->mapToGlobal(QPoint(fq::hexedit::kTextInset, fq::hexedit::kTextInset));
+    globalPos = viewport()->mapToGlobal(QPoint(kTextInset, kTextInset));
   } else {
     globalPos = event->globalPos();
     core_.PrepareContextMenu(ToPoint(viewport()->mapFromGlobal(globalPos)), false);
@@ -578,7 +576,7 @@ const QImage& CHexEditBase::PaintOffscreen() {
     return backBuffer_;
   }
   backBuffer_.setDevicePixelRatio(ratio);
-  const fq::hexedit::Layout& l = core_.layout();
+  const Layout& l = core_.layout();
 
   QPainter painter(&backBuffer_);
   painter.setFont(paintFont_);
@@ -603,7 +601,7 @@ const QImage& CHexEditBase::PaintOffscreen() {
     }
   }
 
-  const fq::hexedit::CaretGeometry& caret = core_.caret();
+  const CaretGeometry& caret = core_.caret();
   if (caret.shown && core_.focused()) {
     painter.setClipping(false);
     painter.setCompositionMode(QPainter::CompositionMode_Difference);
@@ -613,7 +611,7 @@ const QImage& CHexEditBase::PaintOffscreen() {
 }
 
 void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const fq::hexedit::Layout& l = core_.layout();
+  const Layout& l = core_.layout();
   const int x = l.text.left - static_cast<int>(core_.horizontalOffset());
   const QColor back = ToQColor(addressBack_);
   painter.fillRect(QRect(x, l.text.top, l.addressWidth - 5, l.text.Height()), back);
@@ -621,10 +619,9 @@ void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint
   painter.setBackground(back);
   painter.setPen(ToQColor(addressText_));
   const int ascent = QFontMetrics(paintFont_).ascent();
-  fq::hexedit::AddressText text;
+  AddressText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
-    const size_t n =
-        fq::hexedit::FormatAddress(row * l.bytesPerRow, core_.settings().addressDigits, text);
+    const size_t n = FormatAddress(row * l.bytesPerRow, core_.settings().addressDigits, text);
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.drawText(QPoint(x, y + ascent),
                      QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));
@@ -632,7 +629,7 @@ void CHexEditBase::PaintAddressColumn(QPainter& painter, uint32_t firstRow, uint
 }
 
 void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const fq::hexedit::Layout& l = core_.layout();
+  const Layout& l = core_.layout();
   const int x = l.text.left + l.addressWidth - static_cast<int>(core_.horizontalOffset());
   const int w = l.charWidth;
   const int r = static_cast<int>(l.bytesPerRow);
@@ -642,15 +639,15 @@ void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t
   const bool focused = core_.focused();
   const QColor selFill = focused ? selectionFillFocused_ : selectionFillUnfocused_;
   const QColor selText = focused ? selectionTextFocused_ : selectionTextUnfocused_;
-  const fq::hexedit::HexSelection& selection = core_.selection();
+  const HexSelection& selection = core_.selection();
   const int ascent = QFontMetrics(paintFont_).ascent();
   const uint8_t* data = core_.data();
   const uint32_t length = core_.length();
-  fq::hexedit::HexRowText text;
+  HexRowText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
     const uint32_t start = row * l.bytesPerRow;
     const uint32_t count = std::min(l.bytesPerRow, length - start);
-    const size_t n = fq::hexedit::FormatHexRow(data + start, count, text);
+    const size_t n = FormatHexRow(data + start, count, text);
     const QString line = QString::fromLatin1(text.data(), static_cast<qsizetype>(n));
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.setPen(textColor);
@@ -659,7 +656,7 @@ void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t
     size_t b = 0;
     size_t e = 0;
     if (selection.Exists() &&
-        fq::hexedit::SelectedHexSpan(start, count, selection.start(), selection.end(), &b, &e)) {
+        SelectedHexSpan(start, count, selection.start(), selection.end(), &b, &e)) {
       const int bx = x + static_cast<int>(b) * w;
       painter.fillRect(QRect(bx, y + 1, static_cast<int>(e - b) * w + 1, l.lineHeight - 1),
                        selFill);
@@ -671,7 +668,7 @@ void CHexEditBase::PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t
 }
 
 void CHexEditBase::PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow) {
-  const fq::hexedit::Layout& l = core_.layout();
+  const Layout& l = core_.layout();
   const int x =
       l.text.left + l.addressWidth + l.hexWidth - static_cast<int>(core_.horizontalOffset());
   const QColor back = ToQColor(charBack_);
@@ -682,13 +679,15 @@ void CHexEditBase::PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_
   const int ascent = QFontMetrics(paintFont_).ascent();
   const uint8_t* data = core_.data();
   const uint32_t length = core_.length();
-  fq::hexedit::CharRowText text;
+  CharRowText text;
   for (uint32_t row = firstRow; row <= lastRow; ++row) {
     const uint32_t start = row * l.bytesPerRow;
     const uint32_t count = std::min(l.bytesPerRow, length - start);
-    const size_t n = fq::hexedit::FormatCharRow(data + start, count, text);
+    const size_t n = FormatCharRow(data + start, count, text);
     const int y = l.text.top + static_cast<int>(row - firstRow) * l.lineHeight;
     painter.drawText(QPoint(x, y + ascent),
                      QString::fromLatin1(text.data(), static_cast<qsizetype>(n)));
   }
 }
+
+}  // namespace fq::hexedit

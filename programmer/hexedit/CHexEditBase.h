@@ -16,13 +16,15 @@
 class QAction;
 class QMenu;
 
+namespace fq::hexedit {
+
 // The hex viewer/editor control: address, hex and character columns over a
 // byte buffer it owns a copy of. The widget only turns Qt events into calls
-// on fq::hexedit::HexEditCore and the core's state into pixels; every paint draws
+// on HexEditCore and the core's state into pixels; every paint draws
 // the whole view into an off-screen image and copies it in one transfer, and
 // formats only the rows in view, so its cost does not depend on the buffer
 // size. Colours are given as 0x00BBGGRR values.
-class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHost {
+class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   Q_OBJECT
 
  public:
@@ -74,8 +76,8 @@ class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHos
   // The standard Copy, Paste and Select All command ids; false for others.
   bool ExecuteCommand(int command);
 
-  const fq::hexedit::HexEditCore& core() const { return core_; }
-  fq::hexedit::CaretGeometry caretGeometry() const { return core_.caret(); }
+  const HexEditCore& core() const { return core_; }
+  CaretGeometry caretGeometry() const { return core_.caret(); }
 
  signals:
   // After every edit: a typed digit, or a Paste that wrote at least one byte.
@@ -111,7 +113,7 @@ class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHos
   class FocusController;
   class DigitController;
 
-  fq::hexedit::ViewMetrics Measure() override;
+  ViewMetrics Measure() override;
   void Repaint() override;
   void PostScrollSync() override;
   void SetVerticalBarPosition(uint32_t topRow) override;
@@ -131,7 +133,7 @@ class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHos
   void PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
   bool ClipboardHasBinaryData() const;
 
-  fq::hexedit::HexEditCore core_;
+  HexEditCore core_;
   int controlId_ = 0;
   QFont font_;
   // The font as drawn: letter spacing makes every cell exactly one measured
@@ -158,3 +160,5 @@ class CHexEditBase : public QAbstractScrollArea, private fq::hexedit::HexEditHos
 
   std::vector<std::unique_ptr<KeyController>> keyChain_;
 };
+
+}  // namespace fq::hexedit

@@ -37,16 +37,16 @@ Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
     job::ShowSystemError(owner, caption, code);
   });
   files_.SetOutput([this](const std::string& line) { host_.WriteOutput(line); });
-  runner_.window.appName = platform::ApplicationName();
-  runner_.window.codeBuffer = [this] { return host_.BufferBytes(); };
-  runner_.window.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
-  runner_.window.workerStarted = [this] { host_.WorkerStarted(); };
-  runner_.window.workerEnded = [this] { host_.WorkerEnded(); };
-  runner_.window.waitForWorker = [this](const adapter::AdapterWorker& worker) {
+  runner_.window_.appName = platform::ApplicationName();
+  runner_.window_.codeBuffer = [this] { return host_.BufferBytes(); };
+  runner_.window_.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
+  runner_.window_.workerStarted = [this] { host_.WorkerStarted(); };
+  runner_.window_.workerEnded = [this] { host_.WorkerEnded(); };
+  runner_.window_.waitForWorker = [this](const adapter::AdapterWorker& worker) {
     host_.WaitForWorker(worker);
   };
   // A GDB server may take seconds over a probe; the simulator answers at once.
-  runner_.window.probesOnWorker = [] {
+  runner_.window_.probesOnWorker = [] {
     return adapter::ActiveAdapter().kind == adapter::AdapterChoice::Kind::Gdb;
   };
 }
@@ -58,11 +58,11 @@ void Job::SetOwner(const void* owner) {
   files_.SetOwner(owner);
   isp_.SetOwner(owner);
   commands_.SetOwner(owner);
-  runner_.window.owner = owner;
+  runner_.window_.owner = owner;
 }
 
 void Job::SetAppName(const std::string& name) {
-  runner_.window.appName = name;
+  runner_.window_.appName = name;
   if (!name.empty())
     commands_.SetAppName(name);
 }
@@ -76,7 +76,7 @@ void Job::SetProgramFolder(std::string folder) {
 }
 
 void Job::Start() {
-  runner_.window.notifyWindow = host_.ProgressWindow();
+  runner_.window_.notifyWindow = host_.ProgressWindow();
   PartRecord* catalogue = nullptr;
   adapter::Adapter().GetPartNoLists(&catalogue);
   state_.PartList = catalogue;
@@ -196,7 +196,7 @@ bool Job::UpdateTarget() {
   // An empty buffer leaves the chip erased; a stray click must not do that.
   if (host_.BufferBytes().empty() &&
       platform::Messages().ShowMessage(owner_, EraseEmptyBufferQuestion(state_.ctx.fillByte),
-                                       runner_.window.appName, platform::MessageIcon::Warning,
+                                       runner_.window_.appName, platform::MessageIcon::Warning,
                                        platform::MessageButtons::YesNo) !=
           platform::MessageAnswer::Yes)
     return true;

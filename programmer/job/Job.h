@@ -43,7 +43,9 @@ struct JobPaths {
   std::string& saveVqpPath;
 };
 
-class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::IspMemories {
+class Job : private buffer::CodeBufferHost,
+            private project::ProjectWindow,
+            private isp::IspMemories {
  public:
   // `state` and `host` must outlive the job.
   Job(adapter::TargetState& state, JobHost& host, JobPaths paths);
@@ -102,7 +104,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
 
   void SaveVqp() { commands_.SaveVqpCommand(); }
   void LoadProject(const std::string& path) { commands_.LoadProject(path); }
-  OffLineRun OffLineMode() { return commands_.OffLineCommand(); }
+  project::OffLineRun OffLineMode() { return commands_.OffLineCommand(); }
 
   // The adapter commands; false when another one runs. Update Target with
   // an empty buffer first asks whether to erase the chip; No ends it there.
@@ -120,19 +122,19 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
  private:
   // Forwards the two questions of the file and ISP flows to the host.
   struct AreaQuestion : buffer::InsertAreaChooser {
-    explicit AreaQuestion(JobHost& host) : host(host) {}
+    explicit AreaQuestion(JobHost& host) : host_(host) {}
     std::optional<buffer::InsertAreaChoice> Choose(
         const buffer::InsertAreaRequest& request) override {
-      return host.ChooseInsertArea(request);
+      return host_.ChooseInsertArea(request);
     }
-    JobHost& host;
+    JobHost& host_;
   };
   struct IspQuestion : isp::IspCodeChooser {
-    explicit IspQuestion(JobHost& host) : host(host) {}
+    explicit IspQuestion(JobHost& host) : host_(host) {}
     std::optional<isp::IspCodeChoice> Choose(const isp::IspCodeRequest& request) override {
-      return host.ChooseIspCode(request);
+      return host_.ChooseIspCode(request);
     }
-    JobHost& host;
+    JobHost& host_;
   };
 
   void OnPartSelected(const PartRecord& part);
@@ -179,7 +181,7 @@ class Job : private buffer::CodeBufferHost, private ProjectWindow, private isp::
   IspQuestion ispQuestion_;
   buffer::ImageFiles files_;
   isp::IspInsertion isp_;
-  ProjectCommands commands_;
+  project::ProjectCommands commands_;
   OperationRunner runner_;
   bool offLineSupported_ = true;
   bool offLineEnabled_ = false;

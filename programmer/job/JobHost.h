@@ -17,7 +17,7 @@
 
 namespace fq::job {
 
-class JobHost : public ProjectPrompts {
+class JobHost : public project::ProjectPrompts {
  public:
   // Questions: Select Insert Area and Insert ISP Code; nullopt is Cancel.
   // The project commands' questions come from ProjectPrompts.

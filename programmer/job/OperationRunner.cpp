@@ -27,16 +27,16 @@ bool OperationRunner::TakeBusy() {
     return false;
   }
   state_.Busy = true;
-  if (window.busyChanged) {
-    window.busyChanged(true);
+  if (window_.busyChanged) {
+    window_.busyChanged(true);
   }
   return true;
 }
 
 void OperationRunner::ReleaseBusy() {
   state_.Busy = false;
-  if (window.busyChanged) {
-    window.busyChanged(false);
+  if (window_.busyChanged) {
+    window_.busyChanged(false);
   }
 }
 
@@ -58,20 +58,20 @@ void OperationRunner::RunWorker(Operation operation) {
   {
     TargetContext& ctx = state_.ctx;
     const std::span<const std::uint8_t> code =
-        window.codeBuffer ? window.codeBuffer() : std::span<const std::uint8_t>();
+        window_.codeBuffer ? window_.codeBuffer() : std::span<const std::uint8_t>();
     adapter::CodeCopy copy(ctx, code);
     if (!copy.ok()) {
       // The library must never see a job whose code is missing.
-      ShowSystemError(window.owner, "", ENOMEM);
+      ShowSystemError(window_.owner, "", ENOMEM);
     } else {
-      ctx.notifyWindow = window.notifyWindow;
+      ctx.notifyWindow = window_.notifyWindow;
       TargetContext* job = &ctx;
       const std::optional<std::int32_t> result = RunOnWorker([job, operation] {
         const adapter::AdapterApi& api = adapter::Adapter();
         return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
       });
       if (result) {
-        ReportResult(window.owner, *result, PartName(), window.appName,
+        ReportResult(window_.owner, *result, PartName(), window_.appName,
                      operation == Operation::OffLineMode ? texts::kMsgOffLineModeOk
                                                          : texts::kMsgUpdateTargetOk);
       }
@@ -80,15 +80,15 @@ void OperationRunner::RunWorker(Operation operation) {
 }
 
 std::optional<std::int32_t> OperationRunner::RunOnWorker(std::function<std::int32_t()> call) {
-  state_.WorkerThread = adapter::AdapterWorker::Start(std::move(call), window.workerEnded);
+  state_.WorkerThread = adapter::AdapterWorker::Start(std::move(call), window_.workerEnded);
   if (!state_.WorkerThread) {
     return std::nullopt;
   }
-  if (window.workerStarted) {
-    window.workerStarted();
+  if (window_.workerStarted) {
+    window_.workerStarted();
   }
-  if (window.waitForWorker) {
-    window.waitForWorker(*state_.WorkerThread);
+  if (window_.waitForWorker) {
+    window_.waitForWorker(*state_.WorkerThread);
   }
   state_.WorkerThread->Wait();
   const std::int32_t result = state_.WorkerThread->ExitCode();
@@ -97,12 +97,12 @@ std::optional<std::int32_t> OperationRunner::RunOnWorker(std::function<std::int3
 }
 
 std::optional<std::int32_t> OperationRunner::RunProbe(std::function<std::int32_t()> call) {
-  if (!window.probesOnWorker || !window.probesOnWorker()) {
+  if (!window_.probesOnWorker || !window_.probesOnWorker()) {
     return call();
   }
   const std::optional<std::int32_t> result = RunOnWorker(std::move(call));
   if (!result) {
-    ShowSystemError(window.owner, "", EAGAIN);
+    ShowSystemError(window_.owner, "", EAGAIN);
   }
   return result;
 }
@@ -116,9 +116,9 @@ bool OperationRunner::CheckId() {
   const std::optional<std::int32_t> result =
       RunProbe([ctx, &answer] { return adapter::Adapter().CheckDeviceID(ctx, &answer); });
   if (result == 0) {
-    ShowUserMessage(window.owner, CheckIdMessage(answer, PartName()));
+    ShowUserMessage(window_.owner, CheckIdMessage(answer, PartName()));
   } else if (result) {
-    ReportResult(window.owner, *result, PartName(), window.appName);
+    ReportResult(window_.owner, *result, PartName(), window_.appName);
   }
   ReleaseBusy();
   return true;
@@ -133,9 +133,9 @@ bool OperationRunner::ReadChipChecksum() {
   const std::optional<std::int32_t> result =
       RunProbe([ctx, &value] { return adapter::Adapter().ReadChecksum(ctx, &value); });
   if (result == 0) {
-    ShowUserMessage(window.owner, ChipChecksumMessage(value));
+    ShowUserMessage(window_.owner, ChipChecksumMessage(value));
   } else if (result) {
-    ReportResult(window.owner, *result, PartName(), window.appName);
+    ReportResult(window_.owner, *result, PartName(), window_.appName);
   }
   ReleaseBusy();
   return true;

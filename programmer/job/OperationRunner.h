@@ -56,7 +56,7 @@ class OperationRunner {
 
   explicit OperationRunner(adapter::TargetState& state) : state_(state) {}
 
-  Window window;
+  Window window_;
 
   bool RunWorkerOperation(Operation operation);
   // Busy for a command that holds it longer than its run: Off-Line Mode

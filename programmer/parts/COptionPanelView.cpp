@@ -9,17 +9,19 @@
 #include <QGroupBox>
 #include <QSignalBlocker>
 
+namespace fq::parts {
+
 namespace {
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool SameItems(const QComboBox* combo, const std::vector<fq::parts::ChoiceItem>& items) {
+bool SameItems(const QComboBox* combo, const std::vector<ChoiceItem>& items) {
   if (combo->count() != static_cast<int>(items.size()))
     return false;
   for (int i = 0; i < combo->count(); ++i) {
-    const fq::parts::ChoiceItem& item = items[static_cast<std::size_t>(i)];
+    const ChoiceItem& item = items[static_cast<std::size_t>(i)];
     if (combo->itemText(i) != FromUtf8(item.text) || combo->itemData(i).toInt() != item.data)
       return false;
   }
@@ -28,9 +30,9 @@ bool SameItems(const QComboBox* combo, const std::vector<fq::parts::ChoiceItem>&
 
 }  // namespace
 
-COptionPanelView::COptionPanelView(QWidget* controls, const fq::parts::OptionPanelModel& model)
+COptionPanelView::COptionPanelView(QWidget* controls, const OptionPanelModel& model)
     : model_(model) {
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+  for (int i = 0; i < kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     groups_[at] =
         qobject_cast<QGroupBox*>(platform::FindControl(controls, fq::id::kFirstOptionGroup + i));
@@ -40,7 +42,7 @@ COptionPanelView::COptionPanelView(QWidget* controls, const fq::parts::OptionPan
     if (QComboBox* combo = lists_[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
   }
-  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+  for (int i = 0; i < kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     checks_[at] = qobject_cast<QAbstractButton*>(
         platform::FindControl(controls, fq::id::kFirstOptionCheck + i));
@@ -48,25 +50,25 @@ COptionPanelView::COptionPanelView(QWidget* controls, const fq::parts::OptionPan
 }
 
 void COptionPanelView::Show() {
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i)
+  for (int i = 0; i < kOptionListCount; ++i)
     ShowList(i);
-  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
+  for (int i = 0; i < kOptionCheckCount; ++i)
     ShowCheck(i);
 }
 
 void COptionPanelView::ShowList(int index) {
-  const fq::parts::OptionListSlot& slot = model_.List(index);
+  const OptionListSlot& slot = model_.List(index);
   if (QGroupBox* group = groups_[static_cast<std::size_t>(index)])
     group->setTitle(FromUtf8(slot.caption));
   QComboBox* combo = lists_[static_cast<std::size_t>(index)];
   if (!combo)
     return;
   const QSignalBlocker blocker(combo);
-  const std::vector<fq::parts::ChoiceItem>& items = slot.list.Items();
+  const std::vector<ChoiceItem>& items = slot.list.Items();
   // Refilling only on a change keeps an open popup's list intact.
   if (!SameItems(combo, items)) {
     combo->clear();
-    for (const fq::parts::ChoiceItem& item : items)
+    for (const ChoiceItem& item : items)
       combo->addItem(FromUtf8(item.text), item.data);
   }
   combo->setCurrentIndex(slot.list.Selected());
@@ -84,7 +86,7 @@ void COptionPanelView::ShowCheck(int index) {
   QAbstractButton* box = checks_[static_cast<std::size_t>(index)];
   if (!box)
     return;
-  const fq::parts::OptionCheckSlot& slot = model_.Check(index);
+  const OptionCheckSlot& slot = model_.Check(index);
   const QSignalBlocker blocker(box);
   box->setText(FromUtf8(slot.caption));
   box->setEnabled(slot.enabled);
@@ -95,3 +97,5 @@ void COptionPanelView::ShowCheck(int index) {
     linked->slotIndex = slot.slotIndex;
   }
 }
+
+}  // namespace fq::parts

@@ -22,11 +22,13 @@ class QComboBox;
 class QGroupBox;
 class QWidget;
 
+namespace fq::parts {
+
 class COptionPanelView {
  public:
   // `controls` holds the option controls (any level below it); the model
   // must outlive the view.
-  COptionPanelView(QWidget* controls, const fq::parts::OptionPanelModel& model);
+  COptionPanelView(QWidget* controls, const OptionPanelModel& model);
 
   // Mirrors the whole model into the controls.
   void Show();
@@ -39,8 +41,10 @@ class COptionPanelView {
   void ShowList(int index);
   void ShowCheck(int index);
 
-  const fq::parts::OptionPanelModel& model_;
-  std::array<QGroupBox*, fq::parts::kOptionListCount> groups_{};
-  std::array<QComboBox*, fq::parts::kOptionListCount> lists_{};
-  std::array<QAbstractButton*, fq::parts::kOptionCheckCount> checks_{};
+  const OptionPanelModel& model_;
+  std::array<QGroupBox*, kOptionListCount> groups_{};
+  std::array<QComboBox*, kOptionListCount> lists_{};
+  std::array<QAbstractButton*, kOptionCheckCount> checks_{};
 };
+
+}  // namespace fq::parts

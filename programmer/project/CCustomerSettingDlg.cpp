@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+namespace fq::project {
+
 namespace {
 
 using platform::ControlKind;
@@ -39,3 +41,5 @@ void CCustomerSettingDlg::accept() {
   text_ = edit_->text().toStdString();
   QDialog::accept();
 }
+
+}  // namespace fq::project

@@ -10,6 +10,8 @@
 
 class QLineEdit;
 
+namespace fq::project {
+
 class CCustomerSettingDlg : public QDialog {
   Q_OBJECT
 
@@ -28,3 +30,5 @@ class CCustomerSettingDlg : public QDialog {
   QLineEdit* edit_ = nullptr;
   std::string text_;
 };
+
+}  // namespace fq::project

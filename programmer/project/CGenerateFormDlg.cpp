@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace fq::project {
+
 namespace {
 
 using platform::ControlKind;
@@ -55,3 +57,5 @@ void CGenerateFormDlg::accept() {
   fields_.partNo = edit(fq::id::kFormPartNo)->text().toStdString();
   QDialog::accept();
 }
+
+}  // namespace fq::project

@@ -9,6 +9,8 @@
 
 class QLineEdit;
 
+namespace fq::project {
+
 class CGenerateFormDlg : public QDialog {
   Q_OBJECT
 
@@ -18,11 +20,13 @@ class CGenerateFormDlg : public QDialog {
   explicit CGenerateFormDlg(QWidget* parent = nullptr);
 
   // The three texts as they were when OK was pressed.
-  const fq::RequestFormFields& fields() const { return fields_; }
+  const RequestFormFields& fields() const { return fields_; }
   QLineEdit* edit(int id) const;
 
   void accept() override;
 
  private:
-  fq::RequestFormFields fields_;
+  RequestFormFields fields_;
 };
+
+}  // namespace fq::project

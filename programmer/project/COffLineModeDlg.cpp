@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace fq::project {
+
 namespace {
 
 using platform::ControlKind;
@@ -73,7 +75,7 @@ COffLineModeDlg::COffLineModeDlg(TargetContext& ctx, std::uint32_t maxStart, QWi
   CreateControls();
   fq::texts::ApplyTextTable(this, fq::texts::OffLineTitle, fq::texts::OffLineTexts);
 
-  const fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
+  const OffLineValues values = OffLineValuesFrom(ctx);
   enabled_->setChecked(values.serialEnabled);
   autoIncrement_->setChecked(values.autoIncrement);
   ApplyEnableRule();
@@ -144,7 +146,7 @@ void COffLineModeDlg::ApplyEnableRule() {
 }
 
 void COffLineModeDlg::OnStartEdited(const QString& text) {
-  const fq::StartAddressAnswer answer = fq::StartAddressEdited(text.toStdString(), maxStart_);
+  const StartAddressAnswer answer = StartAddressEdited(text.toStdString(), maxStart_);
   if (answer.replacement)
     start_->setText(FromUtf8(*answer.replacement));
   if (answer.beep)
@@ -153,7 +155,7 @@ void COffLineModeDlg::OnStartEdited(const QString& text) {
 }
 
 bool COffLineModeDlg::ValidateMaxCounter() {
-  const fq::MaxCounterCheck check = fq::CheckMaxCounter(counter_->text().toStdString());
+  const MaxCounterCheck check = CheckMaxCounter(counter_->text().toStdString());
   if (check.valid) {
     maxCounter_ = check.value;
     return true;
@@ -162,7 +164,7 @@ bool COffLineModeDlg::ValidateMaxCounter() {
                                    platform::MessageIcon::Warning);
   if (check.replacement) {
     counter_->setText(FromUtf8(*check.replacement));
-    maxCounter_ = fq::kMaxCounterLimit;
+    maxCounter_ = kMaxCounterLimit;
   }
   if (check.beep)
     platform::Messages().Beep();
@@ -181,8 +183,7 @@ bool COffLineModeDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void COffLineModeDlg::OnMaxCounterLeft() {
-  const fq::MaxCounterLeave answer =
-      fq::MaxCounterOnLeave(counter_->text().toStdString(), maxCounter_);
+  const MaxCounterLeave answer = MaxCounterOnLeave(counter_->text().toStdString(), maxCounter_);
   maxCounter_ = answer.value;
   if (answer.replacement)
     counter_->setText(FromUtf8(*answer.replacement));
@@ -194,8 +195,7 @@ void COffLineModeDlg::accept() {
   if (enabled_->isChecked()) {
     // Closing with an address the adapter refuses would only end in its
     // "Program off-line info failed !"; show the usable one instead.
-    const fq::StartAddressAnswer answer =
-        fq::StartAddressOnOk(start_->text().toStdString(), maxStart_);
+    const StartAddressAnswer answer = StartAddressOnOk(start_->text().toStdString(), maxStart_);
     if (answer.replacement) {
       start_->setText(FromUtf8(*answer.replacement));
       end_->setText(FromUtf8(answer.endAddress));
@@ -205,15 +205,17 @@ void COffLineModeDlg::accept() {
       return;
     }
   }
-  fq::OffLineValues values;
+  OffLineValues values;
   values.serialEnabled = enabled_->isChecked();
   values.autoIncrement = autoIncrement_->isChecked();
   values.startAddress = start_->text().toStdString();
   values.serialNumber = number_->text().toStdString();
   values.serialString = string_->text().toStdString();
-  fq::StoreOffLineValues(ctx_, values, maxCounter_);
+  StoreOffLineValues(ctx_, values, maxCounter_);
   if (!ValidateMaxCounter())
     return;
   ctx_.maxCounter = maxCounter_;
   QDialog::accept();
 }
+
+}  // namespace fq::project

@@ -23,6 +23,8 @@ class CTCEdit;
 class QCheckBox;
 class QLineEdit;
 
+namespace fq::project {
+
 class COffLineModeDlg : public QDialog {
   Q_OBJECT
 
@@ -57,3 +59,5 @@ class COffLineModeDlg : public QDialog {
   fq::widgets::CEditEx* start_ = nullptr;
   fq::widgets::CEditEx* end_ = nullptr;
 };
+
+}  // namespace fq::project

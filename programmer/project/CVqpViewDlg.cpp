@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace fq::project {
+
 namespace {
 
 using platform::ControlKind;
@@ -43,7 +45,7 @@ CPreView::CPreView(const TargetContext& ctx, const PartRecord& part, QWidget* pa
 }
 
 void CPreView::UpdateScrollRange() {
-  verticalScrollBar()->setRange(0, std::max(0, fq::kFormRows * b_ - viewport()->height()));
+  verticalScrollBar()->setRange(0, std::max(0, kFormRows * b_ - viewport()->height()));
 }
 
 void CPreView::resizeEvent(QResizeEvent* event) {
@@ -57,14 +59,14 @@ void CPreView::scrollContentsBy(int, int) {
 
 void CPreView::paintEvent(QPaintEvent*) {
   const int width = std::max(1, viewport()->width() - 1);
-  bitmap_ = QImage(width, fq::kFormRows * b_, QImage::Format_RGB32);
+  bitmap_ = QImage(width, kFormRows * b_, QImage::Format_RGB32);
   bitmap_.fill(Qt::white);
   {
     QPainter painter(&bitmap_);
     painter.setFont(font_);
     painter.setPen(Qt::black);
     QtFormCanvas canvas(painter);
-    fq::DrawRequestForm(canvas, ctx_, part_, a_, b_);
+    DrawRequestForm(canvas, ctx_, part_, a_, b_);
   }
   QPainter view(viewport());
   view.drawImage(QPoint(0, 0), bitmap_,
@@ -103,7 +105,7 @@ bool PrintRequestForm(QPrinter& printer, const TargetContext& ctx, const PartRec
   painter.setFont(font);
   const FormCell cell = FormCellOf(font);
   QtFormCanvas canvas(painter);
-  fq::DrawRequestForm(canvas, ctx, part, cell.a, cell.b);
+  DrawRequestForm(canvas, ctx, part, cell.a, cell.b);
   return painter.end();
 }
 
@@ -119,3 +121,5 @@ void PrintRequestFormWithDialog(QWidget* parent, const TargetContext& ctx, const
     return;
   PrintRequestForm(printer, ctx, part);
 }
+
+}  // namespace fq::project

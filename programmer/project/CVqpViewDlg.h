@@ -12,6 +12,8 @@
 
 class QPrinter;
 
+namespace fq::project {
+
 // The preview: the whole form (75 rows) is drawn into an off-screen image on
 // every paint and only the part under the scroll position is shown. A line
 // step scrolls by one text line, a page step by 30.
@@ -67,3 +69,5 @@ bool PrintRequestForm(QPrinter& printer, const TargetContext& ctx, const PartRec
 // Asks for a printer (printing to a PDF file is offered) and prints the
 // form there; a cancelled dialog prints nothing.
 void PrintRequestFormWithDialog(QWidget* parent, const TargetContext& ctx, const PartRecord& part);
+
+}  // namespace fq::project

@@ -5,6 +5,8 @@
 #include "COffLineModeDlg.h"
 #include "CVqpViewDlg.h"
 
+namespace fq::project {
+
 std::optional<std::string> DialogProjectPrompts::AskCustomerString() {
   CCustomerSettingDlg dialog(parent_);
   if (dialog.exec() != QDialog::Accepted)
@@ -12,7 +14,7 @@ std::optional<std::string> DialogProjectPrompts::AskCustomerString() {
   return dialog.customerString();
 }
 
-std::optional<fq::RequestFormFields> DialogProjectPrompts::AskRequestFormFields() {
+std::optional<RequestFormFields> DialogProjectPrompts::AskRequestFormFields() {
   CGenerateFormDlg dialog(parent_);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
@@ -28,3 +30,5 @@ bool DialogProjectPrompts::EditOffLineSettings(TargetContext& ctx, std::uint32_t
   COffLineModeDlg dialog(ctx, maxStart, parent_);
   return dialog.exec() == QDialog::Accepted;
 }
+
+}  // namespace fq::project

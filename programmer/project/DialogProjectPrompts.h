@@ -6,15 +6,19 @@
 
 class QWidget;
 
-class DialogProjectPrompts : public fq::ProjectPrompts {
+namespace fq::project {
+
+class DialogProjectPrompts : public ProjectPrompts {
  public:
   explicit DialogProjectPrompts(QWidget* parent) : parent_(parent) {}
 
   std::optional<std::string> AskCustomerString() override;
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override;
+  std::optional<RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
 
  private:
   QWidget* parent_;
 };
+
+}  // namespace fq::project

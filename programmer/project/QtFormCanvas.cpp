@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace fq::project {
+
 QtFormCanvas::QtFormCanvas(QPainter& painter)
     : painter_(painter), ascent_(QFontMetrics(painter.font()).ascent()) {}
 
@@ -32,3 +34,5 @@ FormCell FormCellOf(const QFont& font) {
   const QFontMetrics metrics(font);
   return {metrics.horizontalAdvance(QLatin1Char('0')), metrics.height()};
 }
+
+}  // namespace fq::project

@@ -9,9 +9,11 @@
 class QPainter;
 class QPaintDevice;
 
+namespace fq::project {
+
 // Draws the form's texts from their top-left point and its lines with the
 // painter's current font, pen and colours.
-class QtFormCanvas : public fq::FormCanvas {
+class QtFormCanvas : public FormCanvas {
  public:
   explicit QtFormCanvas(QPainter& painter);
   void TextOut(int x, int y, std::string_view utf8) override;
@@ -33,3 +35,5 @@ struct FormCell {
   int b = 0;
 };
 FormCell FormCellOf(const QFont& font);
+
+}  // namespace fq::project

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 // A chip seen from above with four rows of pins, centred in `box`.
@@ -114,4 +114,4 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-}  // namespace fq
+}  // namespace fq::shell

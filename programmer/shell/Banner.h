@@ -6,11 +6,11 @@
 #include <QPixmap>
 #include <QSize>
 
-namespace fq {
+namespace fq::shell {
 
 // The banner at `size` device-independent pixels.
 QPixmap DrawBanner(QSize size);
 // The program icon in the usual sizes.
 QIcon ProgramIcon();
 
-}  // namespace fq
+}  // namespace fq::shell

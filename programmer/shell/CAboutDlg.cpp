@@ -12,7 +12,7 @@
 
 #include <array>
 
-namespace fq {
+namespace fq::shell {
 
 CAboutDlg::CAboutDlg(const Facts& facts, QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -56,4 +56,4 @@ void CAboutDlg::FillTexts(const Facts& facts) {
                  QLatin1Char(' ') + QString::fromStdString(facts.appName));
 }
 
-}  // namespace fq
+}  // namespace fq::shell

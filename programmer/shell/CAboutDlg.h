@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace fq {
+namespace fq::shell {
 
 class CAboutDlg : public QDialog {
   Q_OBJECT
@@ -30,4 +30,4 @@ class CAboutDlg : public QDialog {
   void FillTexts(const Facts& facts);
 };
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 using platform::ControlKind;
@@ -91,4 +91,4 @@ void CAdapterDlg::accept() {
   QDialog::accept();
 }
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -17,7 +17,7 @@
 class QLineEdit;
 class QRadioButton;
 
-namespace fq {
+namespace fq::shell {
 
 class CAdapterDlg : public QDialog {
   Q_OBJECT
@@ -42,4 +42,4 @@ class CAdapterDlg : public QDialog {
   QLineEdit* address_ = nullptr;
 };
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -37,7 +37,7 @@
 #include <QTabWidget>
 #include <QThread>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 constexpr int kStatusBarHeight = 26;
@@ -93,9 +93,9 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
       state_(state),
       answers_(answers),
       job_(state, *this,
-           job::JobPaths{settings_.values.loadFilePath, settings_.values.saveBufferPath,
-                         settings_.values.lastFilterIndex, settings_.values.insertIspPath,
-                         settings_.values.saveVqpPath}) {
+           job::JobPaths{settings_.values_.loadFilePath, settings_.values_.saveBufferPath,
+                         settings_.values_.lastFilterIndex, settings_.values_.insertIspPath,
+                         settings_.values_.saveVqpPath}) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -123,7 +123,7 @@ void CFlashQuillDlg::ReadStartUpSettings() {
   settings_.LocateSettings(environment_.programPath, environment_.localeName);
   texts::SetLanguageIndex(settings_.LanguageIndex());
   settings_.LoadSettings();
-  job_.SetRememberedPart(settings_.values.partNo);
+  job_.SetRememberedPart(settings_.values_.partNo);
 }
 
 void CFlashQuillDlg::SetUpJob() {
@@ -187,7 +187,7 @@ void CFlashQuillDlg::CreateControls() {
   bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, id::kBufferTab));
   bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
   progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, id::kProgress));
-  optionView_ = std::make_unique<COptionPanelView>(this, job_.Options());
+  optionView_ = std::make_unique<parts::COptionPanelView>(this, job_.Options());
 }
 
 void CFlashQuillDlg::SetUpBanner() {
@@ -479,7 +479,7 @@ void CFlashQuillDlg::done(int result) {
   }
   if (!closed_) {
     closed_ = true;
-    settings_.values.partNo = job_.RememberedPart();
+    settings_.values_.partNo = job_.RememberedPart();
     settings_.SaveSettings();
   }
   QDialog::done(result);
@@ -658,7 +658,7 @@ std::optional<std::string> CFlashQuillDlg::AskCustomerString() {
   return (answers_.project ? *answers_.project : projectDialogs_).AskCustomerString();
 }
 
-std::optional<RequestFormFields> CFlashQuillDlg::AskRequestFormFields() {
+std::optional<project::RequestFormFields> CFlashQuillDlg::AskRequestFormFields() {
   return (answers_.project ? *answers_.project : projectDialogs_).AskRequestFormFields();
 }
 
@@ -695,4 +695,4 @@ void CFlashQuillDlg::BufferSaved() {
   page_->MarkSaved();
 }
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -42,8 +42,10 @@
 namespace fq::buffer {
 class CMainFlashDlg;
 }  // namespace fq::buffer
-
+namespace fq::parts {
 class COptionPanelView;
+}  // namespace fq::parts
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -51,14 +53,14 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 
-namespace fq {
+namespace fq::shell {
 
 // Who answers the job's questions in the main window; members left nullptr
 // run FlashQuill's dialogs. Tests answer with objects of their own.
 struct WindowAnswers {
   buffer::InsertAreaChooser* insertArea = nullptr;
   isp::IspCodeChooser* ispCode = nullptr;
-  ProjectPrompts* project = nullptr;
+  project::ProjectPrompts* project = nullptr;
 };
 
 class CFlashQuillDlg : public QDialog, private job::JobHost {
@@ -159,7 +161,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
       const buffer::InsertAreaRequest& request) override;
   std::optional<isp::IspCodeChoice> ChooseIspCode(const isp::IspCodeRequest& request) override;
   std::optional<std::string> AskCustomerString() override;
-  std::optional<RequestFormFields> AskRequestFormFields() override;
+  std::optional<project::RequestFormFields> AskRequestFormFields() override;
   void ShowRequestForm(const TargetContext& ctx, const PartRecord& part) override;
   bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) override;
   buffer::ByteView BufferBytes() const override;
@@ -186,7 +188,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   CommandGate gate_;
   buffer::DialogInsertAreaChooser areaDialog_{this};
   isp::DialogIspCodeChooser ispDialog_{this};
-  DialogProjectPrompts projectDialogs_{this};
+  project::DialogProjectPrompts projectDialogs_{this};
   WindowAnswers answers_;
   job::Job job_;
   std::uint32_t windowHandle_ = 0;
@@ -207,7 +209,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QTabWidget* bufferTabs_ = nullptr;
   QLabel* banner_ = nullptr;
   buffer::CMainFlashDlg* page_ = nullptr;
-  std::unique_ptr<COptionPanelView> optionView_;
+  std::unique_ptr<parts::COptionPanelView> optionView_;
 };
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -2,7 +2,7 @@
 
 #include "ControlIds.h"
 
-namespace fq {
+namespace fq::shell {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool CommandGate::NeedsPart(int controlId) {
   }
 }
 
-}  // namespace fq
+}  // namespace fq::shell

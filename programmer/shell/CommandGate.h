@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace fq {
+namespace fq::shell {
 
 class CommandGate {
  public:
@@ -31,4 +31,4 @@ class CommandGate {
   bool partSelected_ = false;
 };
 
-}  // namespace fq
+}  // namespace fq::shell

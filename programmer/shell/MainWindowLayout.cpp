@@ -3,7 +3,7 @@
 #include "CMyComboBox.h"
 #include "COptionButton.h"
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 using K = platform::ControlKind;
@@ -93,4 +93,4 @@ std::span<const platform::ControlDef> AboutControls() {
   return kAboutControls;
 }
 
-}  // namespace fq
+}  // namespace fq::shell

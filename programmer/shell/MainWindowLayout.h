@@ -7,7 +7,7 @@
 
 #include <span>
 
-namespace fq {
+namespace fq::shell {
 
 // Dialog 102: 441 x 396 dialog units.
 inline constexpr platform::DuRect kMainWindowSize{0, 0, 441, 396};
@@ -17,4 +17,4 @@ std::span<const platform::ControlDef> MainWindowControls();
 inline constexpr platform::DuRect kAboutSize{0, 0, 229, 115};
 std::span<const platform::ControlDef> AboutControls();
 
-}  // namespace fq
+}  // namespace fq::shell

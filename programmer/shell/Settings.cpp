@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 // A buffer of 260 characters can hold up to four UTF-8 bytes per character;
@@ -54,10 +54,6 @@ std::string UserLocaleName() {
     }
   }
   return {};
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return platform::EqualsIgnoringAsciiCase(a, b);
 }
 
 std::string SettingsFolderFor(std::string_view programFolder, bool portable,
@@ -120,15 +116,15 @@ void Settings::LoadSettings() {
     return;
   }
   const platform::PrivateProfile profile = platform::PrivateProfile::Load(settingsPath_);
-  values.loadFilePath = ReadValue(profile, "LoadFilePath");
-  values.saveBufferPath = ReadValue(profile, "SaveBufferPath");
-  values.saveVqpPath = ReadValue(profile, "SaveVqpPath");
-  values.insertIspPath = ReadValue(profile, "InsertIspPath");
-  values.partNo = ReadValue(profile, "PartNo");
+  values_.loadFilePath = ReadValue(profile, "LoadFilePath");
+  values_.saveBufferPath = ReadValue(profile, "SaveBufferPath");
+  values_.saveVqpPath = ReadValue(profile, "SaveVqpPath");
+  values_.insertIspPath = ReadValue(profile, "InsertIspPath");
+  values_.partNo = ReadValue(profile, "PartNo");
   const std::string filter = ReadValue(profile, "LastFilterIndex");
   if (!filter.empty()) {
     const unsigned long index = std::strtoul(filter.c_str(), nullptr, 10);
-    values.lastFilterIndex = (index < 1 || index > 5) ? 1 : static_cast<int>(index);
+    values_.lastFilterIndex = (index < 1 || index > 5) ? 1 : static_cast<int>(index);
   }
 }
 
@@ -138,15 +134,15 @@ void Settings::SaveSettings() const {
   }
   const platform::PrivateProfile stored = platform::PrivateProfile::Load(settingsPath_);
   const std::pair<const char*, std::string> current[] = {
-      {"LoadFilePath", values.loadFilePath},
-      {"SaveBufferPath", values.saveBufferPath},
-      {"SaveVqpPath", values.saveVqpPath},
-      {"InsertIspPath", values.insertIspPath},
-      {"PartNo", values.partNo},
-      {"LastFilterIndex", IntText(values.lastFilterIndex)},
+      {"LoadFilePath", values_.loadFilePath},
+      {"SaveBufferPath", values_.saveBufferPath},
+      {"SaveVqpPath", values_.saveVqpPath},
+      {"InsertIspPath", values_.insertIspPath},
+      {"PartNo", values_.partNo},
+      {"LastFilterIndex", IntText(values_.lastFilterIndex)},
   };
   for (const auto& [key, value] : current) {
-    if (!EqualIgnoringCase(ReadValue(stored, key), value)) {
+    if (!platform::EqualsIgnoringAsciiCase(ReadValue(stored, key), value)) {
       platform::WriteProfileString(settingsPath_, kSection, key, value);
     }
   }
@@ -178,4 +174,4 @@ std::string Settings::UserIspPath() const {
       platform::GetProfileString(userProfile_, "Settings", "IspPath", "", kReadBytes), kMaxChars);
 }
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::shell {
 
 // 1 (Simplified Chinese) when the locale names Chinese as used in the
 // People's Republic of China ("zh_CN", "zh_CN.UTF-8", "zh-Hans-CN"), else 0.
@@ -79,7 +79,7 @@ class Settings {
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& SettingsPath() const { return settingsPath_; }
 
-  SettingValues values;
+  SettingValues values_;
 
  private:
   bool FileExists() const;
@@ -90,7 +90,4 @@ class Settings {
   std::filesystem::path userProfile_;
 };
 
-// Letter case ignored for A-Z only, as the classic profile comparison does.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
-}  // namespace fq
+}  // namespace fq::shell

@@ -6,7 +6,7 @@
 #include "VersionInfo.h"
 #include "VersionTexts.h"
 
-namespace fq {
+namespace fq::shell {
 
 ShellEnvironment ShellEnvironment::FromProcess() {
   ShellEnvironment environment;
@@ -20,4 +20,4 @@ ShellEnvironment ShellEnvironment::FromProcess() {
   return environment;
 }
 
-}  // namespace fq
+}  // namespace fq::shell

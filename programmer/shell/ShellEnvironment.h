@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace fq {
+namespace fq::shell {
 
 struct ShellEnvironment {
   // Full path of the running program file; empty when it cannot be found.
@@ -27,4 +27,4 @@ struct ShellEnvironment {
   static ShellEnvironment FromProcess();
 };
 
-}  // namespace fq
+}  // namespace fq::shell

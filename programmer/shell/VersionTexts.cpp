@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace fq {
+namespace fq::shell {
 namespace {
 
 // The firmware text fills bytes 0 to 259: UTF-16LE up to its NUL.
@@ -83,4 +83,4 @@ AboutLines BuildAboutLines(std::string_view appVersionText, std::string_view lib
   return lines;
 }
 
-}  // namespace fq
+}  // namespace fq::shell

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::shell {
 
 using VersionNumbers = std::array<std::uint16_t, 4>;  // major, minor, build, revision
 
@@ -52,4 +52,4 @@ struct AdapterAnswer {
 AboutLines BuildAboutLines(std::string_view appVersionText, std::string_view libraryVersionText,
                            const AdapterAnswer& adapter, std::string_view company);
 
-}  // namespace fq
+}  // namespace fq::shell

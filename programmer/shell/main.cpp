@@ -22,7 +22,7 @@ int StartApplication(int argc, char** argv) {
   // Progress messages from the worker thread reach the window through it.
   platform::QtMessageDispatcher dispatcher;
 
-  fq::CFlashQuillDlg window(fq::ShellEnvironment::FromProcess());
+  fq::shell::CFlashQuillDlg window(fq::shell::ShellEnvironment::FromProcess());
   window.exec();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::adapter {
 namespace {
 
 using fq::adapter::AdapterChoice;
@@ -316,3 +317,4 @@ TEST_F(ChoiceFiles, AnOverrideLastsForItsScope) {
 }
 
 }  // namespace
+}  // namespace fq::adapter

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+namespace fq::adapter {
 namespace {
 
 bool AllZero(const void* data, std::size_t size) {
@@ -24,8 +25,8 @@ bool AllZero(const void* data, std::size_t size) {
 }
 
 TEST(TargetState, OneZeroedInstanceForTheWholeRun) {
-  fq::adapter::TargetState& state = fq::adapter::Target();
-  EXPECT_EQ(&state, &fq::adapter::Target());
+  TargetState& state = Target();
+  EXPECT_EQ(&state, &Target());
   EXPECT_TRUE(AllZero(&state.ctx, sizeof state.ctx));
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.PartList, nullptr);
@@ -52,7 +53,7 @@ TEST(CodeCopy, ZeroFillsCopiesTheShorterLengthAndReleasesItsHandle) {
     ctx.codeImage2 = 0xDEADBEEF;
     std::uint32_t handle = 0;
     {
-      fq::adapter::CodeCopy copy(ctx, c.buffer);
+      CodeCopy copy(ctx, c.buffer);
       ASSERT_TRUE(copy.ok());
       handle = copy.handle();
       EXPECT_NE(handle, 0u);
@@ -71,7 +72,7 @@ TEST(CodeCopy, ZeroFillsCopiesTheShorterLengthAndReleasesItsHandle) {
 TEST(CodeCopy, EmptyCodeStillGetsABlockOfItsOwn) {
   TargetContext ctx{};
   const std::vector<std::uint8_t> buffer = {1, 2, 3};
-  fq::adapter::CodeCopy copy(ctx, buffer);
+  CodeCopy copy(ctx, buffer);
   EXPECT_TRUE(copy.ok());
   EXPECT_NE(ctx.codeImage, 0u);
   EXPECT_NE(vqBlockAddress(ctx.codeImage), nullptr);
@@ -83,10 +84,10 @@ TEST(CodeCopy, EmptyCodeStillGetsABlockOfItsOwn) {
 TEST(AdapterWorker, ReportsRunningAndThenItsExitCodeAndWakesAtItsEnd) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::unique_ptr<fq::adapter::AdapterWorker> worker;
+  std::unique_ptr<AdapterWorker> worker;
   std::atomic<int> ends{0};
   std::atomic<bool> finishedAtEnd{false};
-  worker = fq::adapter::AdapterWorker::Start(
+  worker = AdapterWorker::Start(
       [released] {
         released.wait();
         return VANTIC_E_NOT_RESPONDING;
@@ -109,3 +110,4 @@ TEST(AdapterWorker, ReportsRunningAndThenItsExitCodeAndWakesAtItsEnd) {
 }
 
 }  // namespace
+}  // namespace fq::adapter

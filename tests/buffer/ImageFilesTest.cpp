@@ -59,7 +59,7 @@ class ImageFilesTest : public ::testing::Test {
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
-    for (const auto& m : messages_.shown)
+    for (const auto& m : messages_.shown_)
       texts.push_back(m.text);
     return texts;
   }
@@ -113,7 +113,7 @@ TEST_F(ImageFilesTest, SevenByteFileIsPaddedWithThePartsDefaultFill) {
   EXPECT_EQ(host_.codeLoaded, 1);
   EXPECT_EQ(files_.history().lastLoad.size, 8u);
   EXPECT_FALSE(files_.history().preLoadBuffer.has_value());
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 }
 
 TEST_F(ImageFilesTest, HexDataAt0x8000PlacedAsCodeStartsTheBuffer) {
@@ -157,18 +157,18 @@ TEST_F(ImageFilesTest, RefusalsLeaveBufferPageAndContextAlone) {
       {"empty.bin", false, "File size is zero !"},
   };
   for (const auto& c : cases) {
-    messages_.shown.clear();
+    messages_.shown_.clear();
     EXPECT_EQ(files_.LoadImageFile(Path(c.name), c.isHex), -1) << c.name;
-    ASSERT_EQ(messages_.shown.size(), 1u) << c.name;
-    EXPECT_EQ(messages_.shown[0].text, c.message);
-    EXPECT_EQ(messages_.shown[0].caption, "");
-    EXPECT_EQ(messages_.shown[0].icon, platform::MessageIcon::Error);
+    ASSERT_EQ(messages_.shown_.size(), 1u) << c.name;
+    EXPECT_EQ(messages_.shown_[0].text, c.message);
+    EXPECT_EQ(messages_.shown_[0].caption, "");
+    EXPECT_EQ(messages_.shown_[0].icon, platform::MessageIcon::Error);
   }
   EXPECT_EQ(chooser_.requests.size(), 1u);  // only the first, good load asked
 
-  messages_.shown.clear();
+  messages_.shown_.clear();
   EXPECT_EQ(files_.LoadImageFile(Path("missing.bin"), false), -1);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
   ASSERT_EQ(output_.size(), 1u);
   EXPECT_EQ(output_[0].rfind("Couldn't open source file: ", 0), 0u);
   EXPECT_NE(output_[0].find("No such file or directory"), std::string::npos);
@@ -236,7 +236,7 @@ TEST_F(ImageFilesTest, HexWithAByteOrderMarkOrBlanksLoadsTheCleanBytes) {
     ASSERT_EQ(files_.LoadImageFile(Path(name), true), 0) << name;
     EXPECT_TRUE(host_.buffer == ByteBlock(data.begin(), data.end())) << name;
   }
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 }
 
 // A HEX file that is not wholly readable changes nothing and names the line,
@@ -271,14 +271,14 @@ TEST_F(ImageFilesTest, CorruptHexIsRefusedWithItsLine) {
     for (int language : {texts::kEnglish, texts::kChinese}) {
       SCOPED_TRACE(std::string(c.name) +
                    (language == texts::kEnglish ? " in English" : " in Chinese"));
-      messages_.shown.clear();
+      messages_.shown_.clear();
       texts::SetLanguageIndex(language);
       const int result = files_.LoadImageFile(Path(c.name), true);
       texts::SetLanguageIndex(texts::kEnglish);
       EXPECT_EQ(result, -1);
-      ASSERT_EQ(messages_.shown.size(), 1u);
-      EXPECT_EQ(messages_.shown[0].text, language == texts::kEnglish ? c.english : c.chinese);
-      EXPECT_EQ(messages_.shown[0].icon, platform::MessageIcon::Error);
+      ASSERT_EQ(messages_.shown_.size(), 1u);
+      EXPECT_EQ(messages_.shown_[0].text, language == texts::kEnglish ? c.english : c.chinese);
+      EXPECT_EQ(messages_.shown_[0].icon, platform::MessageIcon::Error);
     }
   }
   EXPECT_EQ(chooser_.requests.size(), 1u);  // only the good load asked
@@ -295,12 +295,12 @@ TEST_F(ImageFilesTest, CorruptHexIsRefusedWithItsLine) {
   const ByteBlock loaded = host_.buffer;
   files_.SetAutoReload(true);
   WriteFile(dir_ / "app.hex", records + ":0100400002BF\r\n" + EndOfFile());
-  messages_.shown.clear();
+  messages_.shown_.clear();
   output_.clear();
   files_.AutoReload(false);
   EXPECT_EQ(host_.buffer, loaded);
   EXPECT_EQ(output_, std::vector<std::string>{"Intel HEX file error at line 5 !\n"});
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 }
 
 TEST_F(ImageFilesTest, HexWithoutDataPlacesAnEmptyImage) {
@@ -308,7 +308,7 @@ TEST_F(ImageFilesTest, HexWithoutDataPlacesAnEmptyImage) {
   chooser_.answer = InsertAreaChoice{true, 0, 0x00, true};
   ASSERT_EQ(files_.LoadImageFile(Path("nodata.hex"), true), 0);
   EXPECT_EQ(host_.buffer, ByteBlock(kFlash, 0x00));  // only fill bytes
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 }
 
 TEST_F(ImageFilesTest, MessagesFollowTheLanguage) {
@@ -316,8 +316,8 @@ TEST_F(ImageFilesTest, MessagesFollowTheLanguage) {
   texts::SetLanguageIndex(texts::kChinese);
   files_.LoadImageFile(Path("empty.bin"), false);
   texts::SetLanguageIndex(texts::kEnglish);
-  ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0].text, "文件大小为零 !");
+  ASSERT_EQ(messages_.shown_.size(), 1u);
+  EXPECT_EQ(messages_.shown_[0].text, "文件大小为零 !");
 }
 
 TEST_F(ImageFilesTest, OddBinaryIsPaddedAndFlashSizedBinaryFitsOnlyAtZero) {
@@ -342,7 +342,7 @@ TEST_F(ImageFilesTest, OddBinaryIsPaddedAndFlashSizedBinaryFitsOnlyAtZero) {
   EXPECT_EQ(files_.history().lastLoad.address, 0u);
   EXPECT_EQ(files_.history().reloadPath, Path("full.bin"));
 
-  messages_.shown.clear();
+  messages_.shown_.clear();
   chooser_.answer = InsertAreaChoice{false, 0xFFFFFFF0u, 0x00, false};
   EXPECT_EQ(files_.LoadImageFile(Path("odd.bin"), false), -1);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Address is exceed chip size !"});
@@ -396,10 +396,10 @@ TEST_F(ImageFilesTest, LoadFileAsksWithTheFiltersAndDispatchesByExtension) {
   loadPath_ = "/old/place.bin";
   filterIndex_ = 3;
 
-  messages_.openResults = {{true, Path("firmware.txt"), 5}};
+  messages_.openResults_ = {{true, Path("firmware.txt"), 5}};
   files_.LoadFile();
-  ASSERT_EQ(messages_.openRequests.size(), 1u);
-  const platform::FileDialogRequest& request = messages_.openRequests[0];
+  ASSERT_EQ(messages_.openRequests_.size(), 1u);
+  const platform::FileDialogRequest& request = messages_.openRequests_[0];
   EXPECT_EQ(request.initialPath, "/old/place.bin");
   EXPECT_EQ(request.filterIndex, 3);
   EXPECT_TRUE(request.mustExist);
@@ -414,17 +414,17 @@ TEST_F(ImageFilesTest, LoadFileAsksWithTheFiltersAndDispatchesByExtension) {
   EXPECT_EQ(host_.buffer.size(), 36u);  // the 34 characters of the text, padded
   EXPECT_EQ(host_.buffer[0], ':');
 
-  messages_.openResults = {{true, Path("FIRMWARE.HEX"), 1}};
+  messages_.openResults_ = {{true, Path("FIRMWARE.HEX"), 1}};
   files_.LoadFile();
   EXPECT_EQ(host_.buffer, (ByteBlock{1, 2, 3, 4}));
 
-  messages_.openResults = {{true, Path("job.VqP"), 4}};
+  messages_.openResults_ = {{true, Path("job.VqP"), 4}};
   files_.LoadFile();
   EXPECT_EQ(projects, std::vector<std::string>{Path("job.VqP")});
   EXPECT_EQ(loadPath_, Path("job.VqP"));
 
   // A file that fails is still remembered; a cancel remembers nothing.
-  messages_.openResults = {{true, Path("gone.bin"), 2}};
+  messages_.openResults_ = {{true, Path("gone.bin"), 2}};
   files_.LoadFile();
   EXPECT_EQ(loadPath_, Path("gone.bin"));
   EXPECT_EQ(filterIndex_, 2);
@@ -452,9 +452,9 @@ TEST_F(ImageFilesTest, AutoReloadRepeatsTheLastLoadAndMayGrowPastTheFlash) {
 
   // The file grew: 0x1000 bytes more than the flash holds from 0x7000.
   WriteFile(dir_ / "app.hex", DataRecord(0, {5, 6, 7}) + DataRecord(0x1FFF, {9}) + EndOfFile());
-  messages_.shown.clear();
+  messages_.shown_.clear();
   files_.AutoReload(false);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
   ASSERT_EQ(host_.buffer.size(), 0x7000u + 0x2000u);  // not padded, not checked
   EXPECT_EQ(host_.buffer[0], 0x11);                   // the pre-load buffer
   EXPECT_EQ(host_.buffer[0x7000], 5);
@@ -480,7 +480,7 @@ TEST_F(ImageFilesTest, AutoReloadRepeatsTheLastLoadAndMayGrowPastTheFlash) {
   EXPECT_EQ(host_.buffer, kept);
   ASSERT_FALSE(output_.empty());
   EXPECT_EQ(output_.back().rfind("Couldn't open source file: ", 0), 0u);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 
   // Part selection forgets it all.
   SelectPart();
@@ -510,7 +510,7 @@ TEST_F(ImageFilesTest, AutoReloadRefusesImagesBeyondTheHardCap) {
   files_.AutoReload(false);
   EXPECT_EQ(host_.buffer, keptHex);
   EXPECT_EQ(output_.size(), 2u);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.shown_.empty());
 }
 
 TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
@@ -525,12 +525,12 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
   EXPECT_EQ(FormatFileTime(now), "2024/05/01 13:05:09");
 
   files_.SaveBuffer(now);  // empty buffer: nothing at all
-  EXPECT_TRUE(messages_.saveRequests.empty());
+  EXPECT_TRUE(messages_.saveRequests_.empty());
 
   host_.buffer = {1, 2, 3, 4, 5};
   files_.SaveBuffer(now);  // no remembered path: the program folder
-  ASSERT_EQ(messages_.saveRequests.size(), 1u);
-  const platform::FileDialogRequest& first = messages_.saveRequests[0];
+  ASSERT_EQ(messages_.saveRequests_.size(), 1u);
+  const platform::FileDialogRequest& first = messages_.saveRequests_[0];
   EXPECT_EQ(first.initialPath, platform::ProgramFolder() + "20240501_13_05_09");
   EXPECT_EQ(first.defaultSuffix, "bin");
   EXPECT_TRUE(first.confirmOverwrite);
@@ -542,14 +542,14 @@ TEST_F(ImageFilesTest, SaveBufferOffersATimeNameAndWritesTheBytes) {
   EXPECT_EQ(host_.saved, 0);
   savePath_ = "/some/folder/old.bin";
   files_.SaveBuffer(now);  // cancelled, but the path took the new name
-  EXPECT_EQ(messages_.saveRequests.back().initialPath, "/some/folder/20240501_13_05_09");
+  EXPECT_EQ(messages_.saveRequests_.back().initialPath, "/some/folder/20240501_13_05_09");
   EXPECT_EQ(savePath_, "/some/folder/20240501_13_05_09");
 
   savePath_ = "nofolder.bin";
   files_.SaveBuffer(now);
-  EXPECT_EQ(messages_.saveRequests.back().initialPath, "nofolder.bin");
+  EXPECT_EQ(messages_.saveRequests_.back().initialPath, "nofolder.bin");
 
-  messages_.saveResults = {{true, Path("out.bin"), 1}};
+  messages_.saveResults_ = {{true, Path("out.bin"), 1}};
   files_.SaveBuffer(now);
   EXPECT_EQ(ReadBytes(dir_ / "out.bin"), (ByteBlock{1, 2, 3, 4, 5}));
   EXPECT_EQ(savePath_, Path("out.bin"));
@@ -565,7 +565,7 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   WriteFile(dir_ / "old.bin", previous);
   host_.buffer = Counting(64 * 1024, 0);
 
-  messages_.saveResults = {{true, Path("no/such/dir/x.bin"), 1}};
+  messages_.saveResults_ = {{true, Path("no/such/dir/x.bin"), 1}};
   files_.SaveBuffer(now);
   ASSERT_EQ(systemErrors_.size(), 1u);
   EXPECT_EQ(systemErrors_[0].caption, "");
@@ -577,7 +577,7 @@ TEST_F(ImageFilesTest, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
     // The disk fills up after the first 4 KiB.
     fqtest::FileSizeLimit limit(4096);
     ASSERT_TRUE(limit.active());
-    messages_.saveResults = {{true, Path("old.bin"), 1}};
+    messages_.saveResults_ = {{true, Path("old.bin"), 1}};
     files_.SaveBuffer(now);
   }
   ASSERT_EQ(systemErrors_.size(), 2u);

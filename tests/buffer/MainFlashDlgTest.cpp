@@ -21,6 +21,7 @@
 
 #include <fstream>
 
+namespace fq::buffer {
 namespace {
 
 constexpr std::uint32_t kFlash = 32768;
@@ -34,7 +35,7 @@ class MainFlashDlgTest : public ::testing::Test {
     ctx_.fillByte = 0xFF;
     page_.PartSelected(&part_);
     files_.PartSelected(&part_);
-    QObject::connect(&page_, &fq::buffer::CMainFlashDlg::autoReloadToggled,
+    QObject::connect(&page_, &CMainFlashDlg::autoReloadToggled,
                      [this](bool on) { files_.SetAutoReload(on); });
   }
 
@@ -42,7 +43,7 @@ class MainFlashDlgTest : public ::testing::Test {
   QCheckBox* Box(int id) const { return qobject_cast<QCheckBox*>(page_.control(id)); }
 
   // Loads `bytes` as a binary file through the file commands.
-  void Load(const fq::buffer::ByteBlock& bytes) {
+  void Load(const ByteBlock& bytes) {
     const auto path = dir_ / "code.bin";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -55,15 +56,15 @@ class MainFlashDlgTest : public ::testing::Test {
   platform::ScopedMessageService scoped_{&messages_};
   TargetContext ctx_{};
   PartRecord part_{};
-  fq::buffer::CMainFlashDlg page_;
+  CMainFlashDlg page_;
   fqtest::ScriptedChooser chooser_;
   std::string loadPath_, savePath_;
   int filter_ = 0;
-  fq::buffer::ImageFiles files_;
+  ImageFiles files_;
 };
 
 TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
-  CHexEditBase* editor = page_.hexEditor();
+  hexedit::CHexEditBase* editor = page_.hexEditor();
   EXPECT_TRUE(editor->editLock());
   EXPECT_EQ(editor->dataLength(), 0u);
   EXPECT_EQ(Text(fq::id::kBufferChecksumLabel), "Buffer Checksum 0x");
@@ -124,8 +125,8 @@ TEST_F(MainFlashDlgTest, SaveChipChecksumFollowsThePartAndTheBox) {
 TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
   Load({0x00, 0x10, 0x20, 0x30});
   const std::uint16_t storedChecksum = ctx_.codeChecksum;
-  CHexEditBase* editor = page_.hexEditor();
-  QSignalSpy edits(editor, &CHexEditBase::editChanged);
+  hexedit::CHexEditBase* editor = page_.hexEditor();
+  QSignalSpy edits(editor, &hexedit::CHexEditBase::editChanged);
 
   QTest::keyClicks(editor, "01");
   EXPECT_EQ(edits.count(), 0);
@@ -144,19 +145,19 @@ TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
   EXPECT_EQ(Text(fq::id::kChipChecksum), "7C65");
   EXPECT_EQ(Text(fq::id::kFileSize), "4");
   EXPECT_EQ(ctx_.codeChecksum, storedChecksum);
-  EXPECT_EQ(page_.bufferChecksum.toStdString(), "0060");
+  EXPECT_EQ(page_.bufferChecksum_.toStdString(), "0060");
 
   Box(fq::id::kEnableModify)->click();
   EXPECT_TRUE(editor->editLock());
 }
 
 TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
-  Load(fq::buffer::ByteBlock(16, 0x11));
-  fq::buffer::DialogInsertAreaChooser dialogChooser(&page_);
-  fq::buffer::ImageFiles files(ctx_, page_, dialogChooser, {loadPath_, savePath_, filter_});
+  Load(ByteBlock(16, 0x11));
+  DialogInsertAreaChooser dialogChooser(&page_);
+  ImageFiles files(ctx_, page_, dialogChooser, {loadPath_, savePath_, filter_});
   files.PartSelected(&part_);
   QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<fq::buffer::CSelectAreaDlg*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->button(fq::id::kDataArea)->click();
     dialog->addressField()->clear();
@@ -168,7 +169,7 @@ TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
   std::ofstream(path, std::ios::binary).write("\x01\x02\x03\x04", 4);
   ASSERT_EQ(files.LoadImageFile(path.string(), false), 0);
 
-  CHexEditBase* editor = page_.hexEditor();
+  hexedit::CHexEditBase* editor = page_.hexEditor();
   ASSERT_EQ(editor->dataLength(), 0x7C04u);
   EXPECT_EQ(editor->data()[0], 0x11);
   EXPECT_EQ(editor->data()[16], 0xFF);
@@ -177,3 +178,4 @@ TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
 }
 
 }  // namespace
+}  // namespace fq::buffer

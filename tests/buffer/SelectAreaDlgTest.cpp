@@ -10,10 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+namespace fq::buffer {
 namespace {
 
-fq::buffer::InsertAreaRequest Request(bool codeOnly, bool bufferEmpty, bool fillUnused) {
-  fq::buffer::InsertAreaRequest request;
+InsertAreaRequest Request(bool codeOnly, bool bufferEmpty, bool fillUnused) {
+  InsertAreaRequest request;
   request.codeOnly = codeOnly;
   request.defaultAddress = 0x6C00;
   request.fillByte = 0xFF;
@@ -22,12 +23,12 @@ fq::buffer::InsertAreaRequest Request(bool codeOnly, bool bufferEmpty, bool fill
   return request;
 }
 
-std::string Caption(fq::buffer::CSelectAreaDlg& dialog, int id) {
+std::string Caption(CSelectAreaDlg& dialog, int id) {
   return platform::ControlText(platform::FindControl(&dialog, id)).toStdString();
 }
 
 TEST(SelectAreaDlgTest, OpensWithTheVariantTextsAndTheBufferRules) {
-  fq::buffer::CSelectAreaDlg b(Request(false, false, false));
+  CSelectAreaDlg b(Request(false, false, false));
   EXPECT_EQ(b.windowTitle().toStdString(), "Select Insert Area");
   EXPECT_EQ(Caption(b, fq::id::kDataArea), "IAP (Data)");
   EXPECT_EQ(Caption(b, fq::id::kClearBuffer), "Clear code buffer");
@@ -44,7 +45,7 @@ TEST(SelectAreaDlgTest, OpensWithTheVariantTextsAndTheBufferRules) {
   EXPECT_FALSE(b.button(fq::id::kAreaFill00)->isEnabled());
 
   fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  fq::buffer::CSelectAreaDlg a(Request(true, true, false));
+  CSelectAreaDlg a(Request(true, true, false));
   fq::texts::SetLanguageIndex(fq::texts::kEnglish);
   EXPECT_EQ(a.windowTitle().toStdString(), "选择插入区域");
   EXPECT_EQ(Caption(a, fq::id::kDataArea), "AP (数据)");
@@ -55,7 +56,7 @@ TEST(SelectAreaDlgTest, OpensWithTheVariantTextsAndTheBufferRules) {
 }
 
 TEST(SelectAreaDlgTest, UncheckingClearBufferRestoresTheOpeningFillChoices) {
-  fq::buffer::CSelectAreaDlg dialog(Request(false, false, false));
+  CSelectAreaDlg dialog(Request(false, false, false));
   dialog.button(fq::id::kAreaFillUnused)->click();
   EXPECT_TRUE(dialog.button(fq::id::kAreaFill00)->isEnabled());
   dialog.button(fq::id::kAreaFill00)->click();
@@ -74,7 +75,7 @@ TEST(SelectAreaDlgTest, UncheckingClearBufferRestoresTheOpeningFillChoices) {
 }
 
 TEST(SelectAreaDlgTest, DataAreaTakesTheTypedAddressCodeAreaTakesZero) {
-  fq::buffer::CSelectAreaDlg dialog(Request(false, false, false));
+  CSelectAreaDlg dialog(Request(false, false, false));
   dialog.button(fq::id::kDataArea)->click();
   ASSERT_TRUE(dialog.addressField()->isEnabled());
   dialog.addressField()->clear();
@@ -82,7 +83,7 @@ TEST(SelectAreaDlgTest, DataAreaTakesTheTypedAddressCodeAreaTakesZero) {
   dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.choice().address, 0x7C00u);
 
-  fq::buffer::CSelectAreaDlg code(Request(false, false, false));
+  CSelectAreaDlg code(Request(false, false, false));
   code.button(fq::id::kDataArea)->click();
   QTest::keyClicks(code.addressField(), "1");
   code.button(fq::id::kCodeArea)->click();
@@ -92,10 +93,10 @@ TEST(SelectAreaDlgTest, DataAreaTakesTheTypedAddressCodeAreaTakesZero) {
 }
 
 TEST(SelectAreaDlgTest, ChooserRunsTheDialogModally) {
-  fq::buffer::DialogInsertAreaChooser chooser(nullptr);
+  DialogInsertAreaChooser chooser(nullptr);
   const auto clickLater = [](int id) {
     QTimer::singleShot(0, [id] {
-      auto* dialog = qobject_cast<fq::buffer::CSelectAreaDlg*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       if (id == fq::id::kOk)
         dialog->button(fq::id::kDataArea)->click();
@@ -113,3 +114,4 @@ TEST(SelectAreaDlgTest, ChooserRunsTheDialogModally) {
 }
 
 }  // namespace
+}  // namespace fq::buffer

@@ -48,7 +48,7 @@ namespace id = fq::id;
     unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 && unsetenv("LC_MESSAGES") == 0;
 
 int EnvironmentLanguage() {
-  return fq::DefaultLanguageForLocale(fq::UserLocaleName());
+  return fq::shell::DefaultLanguageForLocale(fq::shell::UserLocaleName());
 }
 
 std::string Faults(QWidget* window) {
@@ -67,15 +67,16 @@ struct CaptionsFixture : testing::Test {
   platform::QtMessageDispatcher dispatcher;
   fq::adapter::TargetState state;
   fq::buffer::DialogInsertAreaChooser chooser{nullptr};
-  std::unique_ptr<fq::CFlashQuillDlg> window;
+  std::unique_ptr<fq::shell::CFlashQuillDlg> window;
 
   CaptionsFixture() {
-    fq::ShellEnvironment environment;
+    fq::shell::ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
-    environment.localeName = fq::UserLocaleName();
+    environment.localeName = fq::shell::UserLocaleName();
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<fq::CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
+    window = std::make_unique<fq::shell::CFlashQuillDlg>(environment, state,
+                                                         fq::shell::WindowAnswers{&chooser});
     window->show();
     QApplication::processEvents();
   }
@@ -161,22 +162,26 @@ const DialogCase kDialogs[] = {
      [](CaptionsFixture&) {
        return std::make_unique<fq::buffer::CSelectAreaDlg>(AreaRequest(false));
      }},
-    {"CustomerString", [](CaptionsFixture&) { return std::make_unique<CCustomerSettingDlg>(); }},
-    {"RequestQuestion", [](CaptionsFixture&) { return std::make_unique<CGenerateFormDlg>(); }},
+    {"CustomerString",
+     [](CaptionsFixture&) { return std::make_unique<fq::project::CCustomerSettingDlg>(); }},
+    {"RequestQuestion",
+     [](CaptionsFixture&) { return std::make_unique<fq::project::CGenerateFormDlg>(); }},
     {"RequestForm",
      [](CaptionsFixture& f) {
-       return std::make_unique<CVqpViewDlg>(f.state.ctx, *f.state.CurrentPart);
+       return std::make_unique<fq::project::CVqpViewDlg>(f.state.ctx, *f.state.CurrentPart);
      }},
     {"OffLine",
-     [](CaptionsFixture& f) { return std::make_unique<COffLineModeDlg>(f.state.ctx, 0xFFF0); }},
+     [](CaptionsFixture& f) {
+       return std::make_unique<fq::project::COffLineModeDlg>(f.state.ctx, 0xFFF0);
+     }},
     {"About",
      [](CaptionsFixture&) {
-       fq::CAboutDlg::Facts facts;
+       fq::shell::CAboutDlg::Facts facts;
        facts.appName = "FlashQuill";
        facts.appVersionText = "1.0.0.0";
        facts.companyText = "velquor Technology Co., Ltd.";
        facts.libraryVersionText = "1.0.0.0";
-       return std::make_unique<fq::CAboutDlg>(facts, nullptr);
+       return std::make_unique<fq::shell::CAboutDlg>(facts, nullptr);
      }},
 };
 

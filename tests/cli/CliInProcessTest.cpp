@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace fq::cli {
 namespace {
-
-using fq::cli::Command;
-using fq::cli::ParseArgs;
 
 class CliArgsTest : public ::testing::Test {
  protected:
@@ -118,12 +116,12 @@ TEST_F(CliArgsTest, HelpNeedsNothingElse) {
 TEST(CliJsonTest, StringsAreEscapedAndKeptValid) {
   const std::string text =
       std::string("a\"b\\c\td\n") + '\x01' + "\x7f" + "中" + "\xff" + "\xc0\x80";
-  EXPECT_EQ(fq::cli::JsonQuote(text),
+  EXPECT_EQ(JsonQuote(text),
             "\"a\\\"b\\\\c\\td\\n\\u0001\\u007F中\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
-  fq::cli::JsonValue object = fq::cli::JsonValue::Object();
-  object.Set("n", fq::cli::JsonValue::Number(-5));
-  object.Set("list", fq::cli::JsonValue::Array()).Append(fq::cli::JsonValue::Bool(true));
-  object.Set("n", fq::cli::JsonValue::Number(7));
+  JsonValue object = JsonValue::Object();
+  object.Set("n", JsonValue::Number(-5));
+  object.Set("list", JsonValue::Array()).Append(JsonValue::Bool(true));
+  object.Set("n", JsonValue::Number(7));
   EXPECT_EQ(object.Serialize(), "{\"n\":7,\"list\":[true]}");
 }
 
@@ -132,7 +130,7 @@ TEST(CliJsonTest, StringsAreEscapedAndKeptValid) {
 std::string DrawnProgress(bool terminal) {
   std::FILE* out = std::tmpfile();
   {
-    fq::cli::ConsoleProgress progress(out, terminal);
+    ConsoleProgress progress(out, terminal);
     const auto send = [&](std::uint32_t message, intptr_t value) {
       vqSendMessage(progress.handle(), message, 0, value, nullptr);
     };
@@ -166,3 +164,4 @@ TEST(CliProgressTest, BarOnATerminalLinesOtherwise) {
 }
 
 }  // namespace
+}  // namespace fq::cli

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::cli {
 namespace {
 
 using fqtest::WriteFile;
@@ -140,7 +141,7 @@ TEST_F(CliProcessTest, ImageGivesTheBytesAndChecksumsOfTheWindowsLoadFile) {
     // Load File as the window runs it: the open dialog picks the file and
     // its extension chooses the reader.
     platform::RecordingMessageService dialogs;
-    dialogs.openResults = {{true, PathOf(c.file), 1}};
+    dialogs.openResults_ = {{true, PathOf(c.file), 1}};
     {
       platform::ScopedMessageService installed(&dialogs);
       files.LoadFile();
@@ -379,7 +380,7 @@ TEST_F(CliProcessTest, ProjectSavedByTheCliLoadsInTheWindowsPath) {
   window.ctx = &state.ctx;
   fqtest::FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands(state, window, prompts, saveVqpPath);
+  fq::project::ProjectCommands commands(state, window, prompts, saveVqpPath);
   commands.LoadProject(project);
 
   ASSERT_NE(window.selectedPart, nullptr);
@@ -597,3 +598,4 @@ TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {
 }
 
 }  // namespace
+}  // namespace fq::cli

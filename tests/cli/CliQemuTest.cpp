@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+namespace fq::cli {
 namespace {
 
 using fqtest::CliResult;
@@ -88,12 +89,12 @@ TEST_F(CliQemuTest, ProgramThenReadChecksumAndCheckIdOnTheEmulatedChip) {
 
   const CliResult id = Run({"check-id", "--part", kPart, adapter});
   EXPECT_EQ(id.exitCode, 0) << id.out << id.err;
-  EXPECT_EQ(id.LastLine(), "OK: PASS !");
+  EXPECT_EQ(id.LastLine(), "OK: nRF51822-256K : PASS !");
 
   // Another maker's chip is told apart by its ID register.
   const CliResult wrong = Run({"check-id", "--part", "STM32F030x6", adapter});
   EXPECT_EQ(wrong.exitCode, 4) << wrong.out << wrong.err;
-  EXPECT_EQ(wrong.LastLine(), "FAILED: ID fail !");
+  EXPECT_EQ(wrong.LastLine(), "FAILED: STM32F030x6 : ID fail !");
 
   // Without --adapter the same run stays on the simulator of the settings.
   const CliResult simulated = Run({"check-id", "--part", kPart});
@@ -234,3 +235,4 @@ TEST_F(CliQemuTest, AServerKilledWhileProgrammingIsAnAdapterErrorAtOnce) {
 }
 
 }  // namespace
+}  // namespace fq::cli

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+namespace fq::hexedit {
 namespace {
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
@@ -90,7 +91,7 @@ class CHexEditBaseTest : public testing::Test {
     edit_.viewport()->render(&image);
     return image;
   }
-  const fq::hexedit::Layout& L() const { return edit_.core().layout(); }
+  const Layout& L() const { return edit_.core().layout(); }
   QPoint Cell(int row, int column) const {
     return QPoint(L().text.left + L().addressWidth + 3 * column * L().charWidth + 1,
                   L().text.top + row * L().lineHeight + 2);
@@ -127,7 +128,7 @@ TEST_F(CHexEditBaseTest, ColourRefsConvert) {
 TEST_F(CHexEditBaseTest, PaintsTheThreeColumnsAndOnlyTheBytesThatExist) {
   Load(20);
   const QImage image = Render();
-  const fq::hexedit::Layout& l = L();
+  const Layout& l = L();
   const int below = l.text.bottom - 2;  // under the two rows: fill colours only
   EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(210, 210, 210));
   EXPECT_EQ(QColor(image.pixel(l.text.left + 1, below)), QColor(90, 0, 0));
@@ -164,7 +165,7 @@ TEST_F(CHexEditBaseTest, SelectionFillFollowsTheFocus) {
   auto filledWith = [&](QPalette::ColorRole role) {
     const QImage image = Render();
     const QColor fill = QApplication::palette().color(QPalette::Active, role);
-    const fq::hexedit::Layout& l = L();
+    const Layout& l = L();
     int filled = 0;
     for (int x = l.text.left + l.hexX; x < l.text.left + l.hexX + 11 * l.charWidth; ++x) {
       filled += QColor(image.pixel(x, l.text.top + l.lineHeight + 1)) == fill;
@@ -196,7 +197,7 @@ TEST_F(CHexEditBaseTest, ScrollBarsAreSyncedAfterTheEventAndMatchTheLayout) {
   EXPECT_EQ(edit_.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   Settle();
   EXPECT_EQ(edit_.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  const fq::hexedit::Layout& l = L();
+  const Layout& l = L();
   ASSERT_GT(l.fullRows, 0u);
   EXPECT_EQ(edit_.viewport()->height() - 10,
             static_cast<int>(l.fullRows) * l.lineHeight +
@@ -461,7 +462,7 @@ TEST_F(CHexEditBaseTest, CaretFollowsTheFocus) {
     GTEST_SKIP() << "the platform gives no keyboard focus";
   }
   QTest::keyClick(&edit_, Qt::Key_Right);
-  const fq::hexedit::CaretGeometry caret = edit_.caretGeometry();
+  const CaretGeometry caret = edit_.caretGeometry();
   EXPECT_TRUE(caret.shown);
   EXPECT_EQ(caret.x, L().text.left + L().addressWidth + L().charWidth);
   EXPECT_EQ(caret.y, L().text.top + 1);
@@ -494,3 +495,4 @@ TEST(CHexEditBaseFocus, TabMovesAlongTheParentsTabOrder) {
 }
 
 }  // namespace
+}  // namespace fq::hexedit

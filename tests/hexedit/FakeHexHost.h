@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+namespace fq::hexedit {
+
 // Records what the core asks of its window; metrics are set by the test.
 // Default cell: 8 x 16 pixels.
-class FakeHexHost : public fq::hexedit::HexEditHost {
+class FakeHexHost : public HexEditHost {
  public:
-  fq::hexedit::ViewMetrics metrics{8, 16, 600, 200};
+  ViewMetrics metrics{8, 16, 600, 200};
   int repaints = 0;
   int syncPosts = 0;
   int changes = 0;
@@ -18,7 +20,7 @@ class FakeHexHost : public fq::hexedit::HexEditHost {
   std::vector<uint32_t> verticalPositions;
   std::vector<uint32_t> horizontalPositions;
 
-  fq::hexedit::ViewMetrics Measure() override { return metrics; }
+  ViewMetrics Measure() override { return metrics; }
   void Repaint() override { ++repaints; }
   void PostScrollSync() override { ++syncPosts; }
   void SetVerticalBarPosition(uint32_t row) override { verticalPositions.push_back(row); }
@@ -28,3 +30,5 @@ class FakeHexHost : public fq::hexedit::HexEditHost {
   void StopAutoScrollTimer() override { ++timerStops; }
   void CaretChanged() override {}
 };
+
+}  // namespace fq::hexedit

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+namespace fq::hexedit {
 namespace {
 
 // Fontconfig reads its configuration once, when the test main's
@@ -83,7 +84,7 @@ TEST(NotoMonospace, TheEditorsDefaultFontDrawsEqualColumns) {
   QImage image(edit.viewport()->size(), QImage::Format_RGB32);
   edit.viewport()->render(&image);
 
-  const fq::hexedit::Layout& l = edit.core().layout();
+  const Layout& l = edit.core().layout();
   const int w = l.charWidth;
   ASSERT_EQ(w, QFontMetrics(edit.hexFont()).horizontalAdvance(QLatin1Char('0')));
   const int left = l.text.left + l.addressWidth + l.hexWidth;
@@ -107,3 +108,4 @@ TEST(NotoMonospace, TheEditorsDefaultFontDrawsEqualColumns) {
 }
 
 }  // namespace
+}  // namespace fq::hexedit

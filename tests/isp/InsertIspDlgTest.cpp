@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace fq::isp {
 namespace {
 
-fq::isp::IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fillByte) {
-  fq::isp::IspCodeRequest request;
+IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t fillByte) {
+  IspCodeRequest request;
   request.bufferEmpty = bufferEmpty;
   request.fillUnused = fillUnused;
   request.fillByte = fillByte;
@@ -24,7 +25,7 @@ fq::isp::IspCodeRequest Request(bool bufferEmpty, bool fillUnused, std::uint8_t 
   return request;
 }
 
-std::string Caption(fq::isp::CInsertISPDlg& dialog, int id) {
+std::string Caption(CInsertISPDlg& dialog, int id) {
   return platform::ControlText(platform::FindControl(&dialog, id)).toStdString();
 }
 
@@ -36,7 +37,7 @@ class InsertIspDlg : public ::testing::Test {
 };
 
 TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
-  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
+  CInsertISPDlg dialog(Request(true, false, 0xFF));
   const platform::BaseUnits units = platform::DialogBaseUnits(&dialog);
   struct Place {
     int id;
@@ -63,14 +64,14 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
 }
 
 TEST_F(InsertIspDlg, OpensWithTheTextsOfTheLanguage) {
-  fq::isp::CInsertISPDlg english(Request(true, false, 0xFF));
+  CInsertISPDlg english(Request(true, false, 0xFF));
   EXPECT_EQ(english.windowTitle().toStdString(), "Insert ISP Code");
   EXPECT_EQ(Caption(english, fq::id::kDefaultCode), "Default ISP code(&M)");
   EXPECT_EQ(Caption(english, fq::id::kUserCode), "User-defined ISP code(&U)");
   EXPECT_EQ(Caption(english, fq::id::kIspFillUnused), "Fill in unused bytes(&I)");
 
   fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  fq::isp::CInsertISPDlg chinese(Request(true, false, 0xFF));
+  CInsertISPDlg chinese(Request(true, false, 0xFF));
   EXPECT_EQ(chinese.windowTitle().toStdString(), "插入ISP代码");
   EXPECT_EQ(Caption(chinese, fq::id::kUserCode), "用户自定义的ISP代码(&U)");
   EXPECT_EQ(Caption(chinese, fq::id::kIspBrowse), "浏览(&B)");
@@ -92,7 +93,7 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.bufferEmpty << row.fillUnused << int{row.fillByte});
-    fq::isp::CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
+    CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
     EXPECT_TRUE(dialog.button(fq::id::kDefaultCode)->isChecked());
     EXPECT_FALSE(dialog.button(fq::id::kUserCode)->isChecked());
     EXPECT_FALSE(dialog.button(fq::id::kIspBrowse)->isEnabled());
@@ -109,19 +110,19 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
 }
 
 TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
-  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
+  CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kUserCode)->click();
   EXPECT_TRUE(dialog.button(fq::id::kIspBrowse)->isEnabled());
   dialog.button(fq::id::kOk)->click();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Please load the ISP code file !");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Warning);
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Please load the ISP code file !");
+  EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Warning);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 
-  messages.openResults.push_back({true, "/data/isp/BOOT.HEX", 1});
+  messages.openResults_.push_back({true, "/data/isp/BOOT.HEX", 1});
   dialog.button(fq::id::kIspBrowse)->click();
-  ASSERT_EQ(messages.openRequests.size(), 1u);
-  const platform::FileDialogRequest& request = messages.openRequests[0];
+  ASSERT_EQ(messages.openRequests_.size(), 1u);
+  const platform::FileDialogRequest& request = messages.openRequests_[0];
   EXPECT_EQ(request.owner, &dialog);
   EXPECT_EQ(request.initialPath, "/data/isp/boot.bin");
   EXPECT_TRUE(request.mustExist);
@@ -135,27 +136,27 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 
   dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown_.size(), 1u);
   EXPECT_TRUE(dialog.choice().userDefined);
   EXPECT_EQ(dialog.choice().path, "/data/isp/BOOT.HEX");
 }
 
 TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
-  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
+  CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kUserCode)->click();
-  messages.openResults.push_back({true, "/data/isp/a.bin", 1});
+  messages.openResults_.push_back({true, "/data/isp/a.bin", 1});
   dialog.button(fq::id::kIspBrowse)->click();
   dialog.button(fq::id::kIspBrowse)->click();  // no answer queued: cancelled
-  EXPECT_EQ(messages.openRequests.size(), 2u);
+  EXPECT_EQ(messages.openRequests_.size(), 2u);
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/a.bin");
   dialog.button(fq::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(dialog.choice().path, "/data/isp/a.bin");
 }
 
 TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
-  fq::isp::CInsertISPDlg dialog(Request(true, false, 0xFF));
+  CInsertISPDlg dialog(Request(true, false, 0xFF));
   dialog.button(fq::id::kIspFillUnused)->click();
   EXPECT_TRUE(dialog.button(fq::id::kIspFill00)->isEnabled());
   EXPECT_TRUE(dialog.button(fq::id::kIspFillFF)->isEnabled());
@@ -174,17 +175,17 @@ TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
 }
 
 TEST_F(InsertIspDlg, TheChooserAnswersWithTheDialogsChoiceOrNothing) {
-  fq::isp::DialogIspCodeChooser chooser(nullptr);
+  DialogIspCodeChooser chooser(nullptr);
   auto press = [](int id) {
     QTimer::singleShot(0, [id] {
-      auto* dialog = qobject_cast<fq::isp::CInsertISPDlg*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<CInsertISPDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       dialog->button(fq::id::kIspFillUnused)->click();
       dialog->button(id)->click();
     });
   };
   press(fq::id::kOk);
-  const std::optional<fq::isp::IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
+  const std::optional<IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_TRUE(chosen->fillUnused);
   EXPECT_FALSE(chosen->userDefined);
@@ -194,3 +195,4 @@ TEST_F(InsertIspDlg, TheChooserAnswersWithTheDialogsChoiceOrNothing) {
 }
 
 }  // namespace
+}  // namespace fq::isp

@@ -21,24 +21,24 @@
 #include <string>
 #include <vector>
 
+namespace fq::isp {
 namespace {
 
 using fq::buffer::ByteBlock;
-using fq::isp::IspInsertOutcome;
 using optionstest::PartBuilder;
 using platform::MessageIcon;
 
 constexpr std::uint32_t kFlash = 4096;
 constexpr int kPartId = 31;
 
-class ScriptedIspChooser : public fq::isp::IspCodeChooser {
+class ScriptedIspChooser : public IspCodeChooser {
  public:
-  std::optional<fq::isp::IspCodeChoice> Choose(const fq::isp::IspCodeRequest& request) override {
+  std::optional<IspCodeChoice> Choose(const IspCodeRequest& request) override {
     requests.push_back(request);
     return answer;
   }
-  std::optional<fq::isp::IspCodeChoice> answer;
-  std::vector<fq::isp::IspCodeRequest> requests;
+  std::optional<IspCodeChoice> answer;
+  std::vector<IspCodeRequest> requests;
 };
 
 struct ReportedSystemError {
@@ -67,14 +67,14 @@ class IspInsert : public ::testing::Test {
     return WriteFile(name, std::string(bytes.begin(), bytes.end()));
   }
   void ChooseFile(const std::string& path, std::uint8_t fillByte = 0x00, bool fillUnused = false) {
-    chooser.answer = fq::isp::IspCodeChoice{true, path, fillByte, fillUnused};
+    chooser.answer = IspCodeChoice{true, path, fillByte, fillUnused};
   }
   void ChooseDefault(std::uint8_t fillByte = 0x00, bool fillUnused = false) {
-    chooser.answer = fq::isp::IspCodeChoice{false, "", fillByte, fillUnused};
+    chooser.answer = IspCodeChoice{false, "", fillByte, fillUnused};
   }
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> texts;
-    for (const auto& shown : messages.shown)
+    for (const auto& shown : messages.shown_)
       texts.push_back(shown.text);
     return texts;
   }
@@ -89,14 +89,14 @@ class IspInsert : public ::testing::Test {
   ScriptedIspChooser chooser;
   std::string insertIspPath = "/remembered/isp.bin";
   std::vector<ReportedSystemError> systemErrors;
-  fq::isp::IspInsertion insertion{ctx,
-                                  memories,
-                                  host,
-                                  chooser,
-                                  insertIspPath,
-                                  [this](const void*, std::string_view caption, int code) {
-                                    systemErrors.push_back({std::string(caption), code});
-                                  }};
+  IspInsertion insertion{ctx,
+                         memories,
+                         host,
+                         chooser,
+                         insertIspPath,
+                         [this](const void*, std::string_view caption, int code) {
+                           systemErrors.push_back({std::string(caption), code});
+                         }};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
   fq::adapter::FakeAdapter adapter;
@@ -115,7 +115,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     const std::string path = WriteFile("isp.bin", fq::buffer::ByteBlock(c.fileSize, 0xA5));
     ChooseFile(path, 0x00);
 
-    ASSERT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);
+    ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
     const std::uint32_t address = kFlash - c.ispMemory;
     ASSERT_EQ(host.buffer.size(), address + c.paddedSize);
     for (std::size_t i = 0; i < host.buffer.size(); ++i) {
@@ -147,7 +147,7 @@ TEST_F(IspInsert, UserCodeGoesIntoTheSmallestIspMemoryAtTheTopOfTheFlash) {
     EXPECT_TRUE(host.facts[0].keepsEarlierBytes);
     EXPECT_EQ(host.codeLoaded, 1);
   }
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
@@ -157,7 +157,7 @@ TEST_F(IspInsert, ShortBufferIsLengthenedToTheFlashWithTheFillBetween) {
   const std::string path = WriteFile("isp.bin", fq::buffer::ByteBlock(1024, 0xAB));
   ChooseFile(path, 0x00, false);
 
-  ASSERT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);
+  ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_FALSE(chooser.requests[0].bufferEmpty);
   EXPECT_EQ(chooser.requests[0].fillByte, 0xFF);
@@ -182,16 +182,16 @@ TEST_F(IspInsert, CodeLargerThanEveryIspMemoryIsRefused) {
        {std::pair<std::string, std::string>{"big.bin", std::string(2049, 'Z')},
         std::pair<std::string, std::string>{"BIG.HEX", spanning}}) {
     SCOPED_TRACE(name);
-    messages.shown.clear();
+    messages.shown_.clear();
     std::strcpy(ctx.ispFileName, "old.bin");
     ctx.ispState = 1;
     ctx.options[0].value = 0;
     ChooseFile(WriteFile(name, bytes));
 
-    EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Custom ISP-code size is too large !");
-    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, "Custom ISP-code size is too large !");
+    EXPECT_EQ(messages.shown_[0].icon, MessageIcon::Error);
     EXPECT_STREQ(ctx.ispFileName, "");
     EXPECT_EQ(ctx.ispState, 0xFF);
     EXPECT_EQ(ctx.options[0].value, 0);
@@ -208,7 +208,7 @@ TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
     host = fqtest::FakeBufferHost();
     ctx.codeSize = 0;
     ChooseFile(WriteFile(name, text));
-    ASSERT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);
+    ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
     const fq::buffer::ByteBlock code(host.buffer.begin() + 0xC00, host.buffer.end());
     if (std::string(name) == "BOOT.HEX") {
       EXPECT_EQ(code, data);
@@ -218,16 +218,16 @@ TEST_F(IspInsert, OnlyAHexSuffixMakesTheFileIntelHex) {
       EXPECT_EQ(code, raw);
     }
   }
-  EXPECT_TRUE(fq::isp::HasHexSuffix("a/b.hEx"));
-  EXPECT_FALSE(fq::isp::HasHexSuffix("hex"));
-  EXPECT_FALSE(fq::isp::HasHexSuffix("a.hex.bin"));
+  EXPECT_TRUE(HasHexSuffix("a/b.hEx"));
+  EXPECT_FALSE(HasHexSuffix("hex"));
+  EXPECT_FALSE(HasHexSuffix("a.hex.bin"));
 }
 
 TEST_F(IspInsert, DefaultCodeFromTheLibraryGoesToTheTop) {
-  adapter.ispCode = fq::buffer::ByteBlock(600, 0x3C);
+  adapter.ispCode_ = fq::buffer::ByteBlock(600, 0x3C);
   ChooseDefault(0xFF, true);
 
-  ASSERT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Inserted);
+  ASSERT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Inserted);
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 1);
   EXPECT_EQ(adapter.Calls()[0].argument, kPartId);
   ASSERT_EQ(host.buffer.size(), kFlash);  // fill unused spans the flash
@@ -257,16 +257,16 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
   host.buffer = fq::buffer::ByteBlock(16, 0x42);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    messages.shown.clear();
+    messages.shown_.clear();
     systemErrors.clear();
     adapter.SetResult(fq::adapter::AdapterFunction::GetISPCodeFromDll, c.result);
-    adapter.ispCode = fq::buffer::ByteBlock(8, 1);  // handed out anyway; must still be freed
+    adapter.ispCode_ = fq::buffer::ByteBlock(8, 1);  // handed out anyway; must still be freed
     ChooseDefault();
     ctx.ispState = 0xFF;
 
-    EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+    EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
     EXPECT_EQ(ShownTexts(), c.messages);
-    for (const auto& shown : messages.shown)
+    for (const auto& shown : messages.shown_)
       EXPECT_EQ(shown.icon, MessageIcon::Error);
     std::vector<int> codes;
     for (const ReportedSystemError& error : systemErrors)
@@ -279,9 +279,9 @@ TEST_F(IspInsert, DefaultCodeFailuresLeaveTheBufferAlone) {
 }
 
 TEST_F(IspInsert, DefaultCodeLargerThanEveryIspMemoryIsRefused) {
-  adapter.ispCode = fq::buffer::ByteBlock(0x804, 0x3C);
+  adapter.ispCode_ = fq::buffer::ByteBlock(0x804, 0x3C);
   ChooseDefault();
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Custom ISP-code size is too large !"});
   EXPECT_EQ(host.assigns, 0);
   EXPECT_EQ(ctx.options[0].value, 0);
@@ -291,16 +291,16 @@ TEST_F(IspInsert, DefaultCodeLargerThanEveryIspMemoryIsRefused) {
 TEST_F(IspInsert, FileThatCannotBeOpenedIsReported) {
   std::strcpy(ctx.ispFileName, "old.bin");
   const std::string missing = (dir / "missing.bin").string();
-  const fq::isp::IspCodeLoad load = insertion.LoadUserIspFile(missing);
-  EXPECT_EQ(load.result, fq::isp::kIspLoadFailed);
+  const IspCodeLoad load = insertion.LoadUserIspFile(missing);
+  EXPECT_EQ(load.result, kIspLoadFailed);
   EXPECT_TRUE(load.code.empty());
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Open custom ISP-code fail !"});
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::Error);
   EXPECT_STREQ(ctx.ispFileName, "");
   EXPECT_EQ(ctx.ispState, 0xFF);
 
   ChooseFile(missing);
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(host.assigns, 0);
   EXPECT_EQ(insertIspPath, "/remembered/isp.bin");
 }
@@ -309,7 +309,7 @@ TEST_F(IspInsert, ACorruptHexFileIsRefusedWithItsLine) {
   std::strcpy(ctx.ispFileName, "old.bin");
   ChooseFile(WriteFile("boot.hex", fqtest::DataRecord(0, fq::buffer::ByteBlock(16, 1)) +
                                        ":0100100002EE\r\n" + fqtest::EndOfFile()));
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Intel HEX file error at line 2 !"});
   EXPECT_STREQ(ctx.ispFileName, "");
   EXPECT_EQ(ctx.ispState, 0xFF);
@@ -320,7 +320,7 @@ TEST_F(IspInsert, ACorruptHexFileIsRefusedWithItsLine) {
 TEST_F(IspInsert, EmptyFileIsReadButNotInserted) {
   const std::string path = WriteFile("empty.bin", std::string());
   ChooseFile(path);
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"File size is zero !"});
   EXPECT_EQ(ctx.ispState, 1);
   EXPECT_STREQ(ctx.ispFileName, "empty.bin");
@@ -331,9 +331,9 @@ TEST_F(IspInsert, CancelChangesNothing) {
   TargetContext before;
   std::memcpy(&before, &ctx, sizeof ctx);
   chooser.answer.reset();
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Cancelled);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Cancelled);
   EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
 }
 
@@ -342,15 +342,15 @@ TEST_F(IspInsert, PartWithoutIspMemoryOffersNoInsertion) {
   plain.Check("CBS", 1, 20);
   fq::parts::ResetContextForPart(ctx, plain.Build());
   options.SetUpForPart(plain.Build());
-  adapter.ispCode = fq::buffer::ByteBlock(16, 1);
+  adapter.ispCode_ = fq::buffer::ByteBlock(16, 1);
   ChooseDefault();
 
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   EXPECT_TRUE(chooser.requests.empty());
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetISPCodeFromDll), 0);
   EXPECT_EQ(host.assigns, 0);
   EXPECT_EQ(insertion.LoadUserIspFile(WriteFile("isp.bin", fq::buffer::ByteBlock(4, 1))).result,
-            fq::isp::kIspLoadFailed);
+            kIspLoadFailed);
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Custom ISP-code size is too large !"});
 }
 
@@ -362,7 +362,7 @@ TEST_F(IspInsert, AllocationFailureIsReportedAsASystemError) {
          const fq::buffer::ComposeRules&) -> ByteBlock { throw std::bad_alloc(); });
   ChooseFile(WriteFile("isp.bin", fq::buffer::ByteBlock(1000, 1)));
 
-  EXPECT_EQ(insertion.InsertIspCode(), fq::isp::IspInsertOutcome::Refused);
+  EXPECT_EQ(insertion.InsertIspCode(), IspInsertOutcome::Refused);
   ASSERT_EQ(systemErrors.size(), 1u);
   EXPECT_EQ(systemErrors[0].caption, "Unexpected Error !");
   EXPECT_EQ(systemErrors[0].code, ENOMEM);
@@ -372,3 +372,4 @@ TEST_F(IspInsert, AllocationFailureIsReportedAsASystemError) {
 }
 
 }  // namespace
+}  // namespace fq::isp

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::job {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -23,7 +24,7 @@ using partstest::MakePart;
 
 // A front end made of plain records: the buffer in memory, the code area for
 // every load, and a log of what the job asked it to refresh.
-class RecordingHost : public fq::job::JobHost {
+class RecordingHost : public JobHost {
  public:
   std::optional<fq::buffer::InsertAreaChoice> ChooseInsertArea(
       const fq::buffer::InsertAreaRequest& request) override {
@@ -35,7 +36,9 @@ class RecordingHost : public fq::job::JobHost {
     return std::nullopt;
   }
   std::optional<std::string> AskCustomerString() override { return std::nullopt; }
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override { return std::nullopt; }
+  std::optional<fq::project::RequestFormFields> AskRequestFormFields() override {
+    return std::nullopt;
+  }
   void ShowRequestForm(const TargetContext&, const PartRecord&) override {}
   bool EditOffLineSettings(TargetContext&, std::uint32_t) override {
     return duringOffLineDialog ? duringOffLineDialog() : false;
@@ -79,8 +82,8 @@ class JobFixture : public ::testing::Test {
         .Add(MakePart("KDR0859", 59))
         .Add(MakePart("HIDDEN1", 90, 14, 0))
         .Add(MakePart("ELSEWHERE", 91, 77));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
     host.ctx = &state.ctx;
   }
 
@@ -99,7 +102,7 @@ class JobFixture : public ::testing::Test {
   RecordingHost host;
   std::string loadPath, savePath, ispPath, vqpPath;
   int filter = 0;
-  fq::job::Job job{state, host, fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+  Job job{state, host, JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
 };
 
 // Intel HEX text of four bytes at address 0.
@@ -137,7 +140,7 @@ class AutoReloadFixture : public JobFixture {
   }
 
   void ChooseInLoadFile(const std::string& path) {
-    messages.openResults.push_back(platform::FileDialogResult{true, path, 1});
+    messages.openResults_.push_back(platform::FileDialogResult{true, path, 1});
   }
 
   std::string image;
@@ -169,14 +172,14 @@ TEST_F(AutoReloadFixture, ARefusedOrCancelledLoadKeepsWhatTheReloadReads) {
     const std::string reloaded = "NEW" + std::to_string(round++);
     WriteFile("app.hex", HexOfFour(reloaded));
     refused.arrange();
-    messages.shown.clear();
+    messages.shown_.clear();
     ChooseInLoadFile(WriteFile(refused.file, refused.bytes));
     job.LoadFile();
     if (refused.message != nullptr) {
-      ASSERT_EQ(messages.shown.size(), 1u);
-      EXPECT_EQ(messages.shown[0].text, refused.message);
+      ASSERT_EQ(messages.shown_.size(), 1u);
+      EXPECT_EQ(messages.shown_[0].text, refused.message);
     } else {
-      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_TRUE(messages.shown_.empty());
     }
 
     job.WindowActivated();
@@ -191,7 +194,7 @@ TEST_F(AutoReloadFixture, AfterAProjectLoadNothingReloadsUntilTheNextImageLoad) 
   const std::int32_t partId = job.Part()->partId;
   std::uint8_t projectCode[] = {'V', 'Q', 'P', '!'};
   const std::uint32_t code = vqBlockHandle(projectCode);
-  adapter.onLoadVqp = [&](TargetContext* ctx, std::int32_t stage) {
+  adapter.onLoadVqp_ = [&](TargetContext* ctx, std::int32_t stage) {
     ctx->partId = partId;
     if (stage == 1) {
       ctx->codeImage = code;
@@ -312,10 +315,9 @@ TEST_F(JobFixture, OffLineModeNeedsNewCodeAndTheLibrarysOffer) {
   const std::string image = WriteFile("app.bin", "CODE");
   for (const std::int32_t supported : {1, 0}) {
     SCOPED_TRACE(supported);
-    adapter.offLineSupported = supported;
+    adapter.offLineSupported_ = supported;
     fq::adapter::TargetState fresh;
-    fq::job::Job other{fresh, host,
-                       fq::job::JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
+    Job other{fresh, host, JobPaths{loadPath, savePath, filter, ispPath, vqpPath}};
     host.ctx = &fresh.ctx;
     other.Start();
     EXPECT_FALSE(other.OffLineModeEnabled());
@@ -367,27 +369,28 @@ TEST_F(JobFixture, UpdateTargetWithAnEmptyBufferAsksBeforeErasing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fq::texts::SetLanguageIndex(c.language);
-    messages.shown.clear();
+    messages.shown_.clear();
     const int before = adapter.CallCount(AdapterFunction::UpdateTarget);
     state.ctx.fillByte = c.fill;
-    messages.answers = {c.answer};
+    messages.answers_ = {c.answer};
     EXPECT_TRUE(job.UpdateTarget());
-    ASSERT_GE(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, c.question);
-    EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+    ASSERT_GE(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, c.question);
+    EXPECT_EQ(messages.shown_[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget) - before, c.runs);
     // Yes goes on to the run and its result; No shows nothing more.
-    EXPECT_EQ(messages.shown.size(), 1u + static_cast<unsigned>(c.runs));
+    EXPECT_EQ(messages.shown_.size(), 1u + static_cast<unsigned>(c.runs));
     EXPECT_FALSE(state.Busy);
   }
   fq::texts::SetLanguageIndex(fq::texts::kEnglish);
 
   // With code in the buffer nothing is asked.
-  messages.shown.clear();
+  messages.shown_.clear();
   ASSERT_EQ(job.LoadImageFile(WriteFile("app.bin", "CODE"), false), 0);
   EXPECT_TRUE(job.UpdateTarget());
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
 }
 
 }  // namespace
+}  // namespace fq::job

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+namespace fq::job {
 namespace {
 
-using fq::job::UserMessage;
 using platform::MessageIcon;
 
 class InLanguage {
@@ -22,21 +22,21 @@ TEST(ResultMessages, WorkerResultsInBothLanguages) {
   struct Case {
     std::int32_t code;
     int language;
-    std::optional<fq::job::UserMessage> expected;
+    std::optional<UserMessage> expected;
   };
   const Case cases[] = {
       {0, fq::texts::kEnglish,
-       fq::job::UserMessage{"Update Target ok !", "flashquill", MessageIcon::Information}},
+       UserMessage{"Update Target ok !", "flashquill", MessageIcon::Information}},
       {0, fq::texts::kChinese,
-       fq::job::UserMessage{"更新目标成功 !", "flashquill", MessageIcon::Information}},
+       UserMessage{"更新目标成功 !", "flashquill", MessageIcon::Information}},
       {0x2000000B, fq::texts::kEnglish,
-       fq::job::UserMessage{"Target is not \"KDR%s1\" !", "flashquill", MessageIcon::None}},
+       UserMessage{"Target is not \"KDR%s1\" !", "flashquill", MessageIcon::None}},
       {0x2000000B, fq::texts::kChinese,
-       fq::job::UserMessage{"目标芯片非 \"KDR%s1\" !", "flashquill", MessageIcon::None}},
+       UserMessage{"目标芯片非 \"KDR%s1\" !", "flashquill", MessageIcon::None}},
       {0x20000007, fq::texts::kEnglish,
-       fq::job::UserMessage{"Carrow is not found !", "flashquill", MessageIcon::Error}},
+       UserMessage{"Carrow is not found !", "flashquill", MessageIcon::Error}},
       {0x20000014, fq::texts::kChinese,
-       fq::job::UserMessage{"不支持旧版本的Carrow硬件！", "flashquill", MessageIcon::Error}},
+       UserMessage{"不支持旧版本的Carrow硬件！", "flashquill", MessageIcon::Error}},
       // Keys without a row show nothing.
       {0x2000000D, fq::texts::kEnglish, std::nullopt},
       {0x20000013, fq::texts::kChinese, std::nullopt},
@@ -44,7 +44,7 @@ TEST(ResultMessages, WorkerResultsInBothLanguages) {
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << test.code << " language " << test.language);
     InLanguage language(test.language);
-    EXPECT_EQ(fq::job::ResultMessage(test.code, "KDR%s1", "flashquill"), test.expected);
+    EXPECT_EQ(ResultMessage(test.code, "KDR%s1", "flashquill"), test.expected);
   }
 }
 
@@ -74,14 +74,14 @@ TEST(ResultMessages, SuccessTextFollowsTheOperation) {
 }
 
 TEST(ResultMessages, PlatformErrorsShowTheCodeAndTheSystemText) {
-  const auto denied = fq::job::ResultMessage(EACCES, "KDR1", "flashquill");
+  const auto denied = ResultMessage(EACCES, "KDR1", "flashquill");
   ASSERT_TRUE(denied.has_value());
   EXPECT_EQ(denied->text, "Error code = 0x000D\n" + platform::SystemErrorText(EACCES));
   EXPECT_FALSE(platform::SystemErrorText(EACCES).empty());
   EXPECT_EQ(denied->caption, "");  // the platform's default caption
   EXPECT_EQ(denied->icon, MessageIcon::Error);
 
-  const auto wide = fq::job::SystemErrorMessage(0x12345, "Caption");
+  const auto wide = SystemErrorMessage(0x12345, "Caption");
   ASSERT_TRUE(wide.has_value());
   // A code the system knows no text for shows the look-up's own failure.
   EXPECT_EQ(wide->text, "Error code = 0x12345\n" + platform::SystemErrorText(EINVAL));
@@ -132,30 +132,31 @@ TEST(ResultMessages, CheckIdAnswersNameThePart) {
 TEST(ResultMessages, ChipChecksumShowsTheLowSixteenBits) {
   {
     InLanguage language(fq::texts::kEnglish);
-    EXPECT_EQ(fq::job::ChipChecksumMessage(0x1ABCD),
-              (fq::job::UserMessage{"Chip Checksum : 0xABCD", "Read Chip Checksum",
-                                    MessageIcon::Information}));
-    EXPECT_EQ(fq::job::ChipChecksumMessage(0x0F).text, "Chip Checksum : 0x000F");
+    EXPECT_EQ(
+        ChipChecksumMessage(0x1ABCD),
+        (UserMessage{"Chip Checksum : 0xABCD", "Read Chip Checksum", MessageIcon::Information}));
+    EXPECT_EQ(ChipChecksumMessage(0x0F).text, "Chip Checksum : 0x000F");
   }
   InLanguage language(fq::texts::kChinese);
-  EXPECT_EQ(fq::job::ChipChecksumMessage(0x12).text, "芯片校验和 : 0x0012");
-  EXPECT_EQ(fq::job::ChipChecksumMessage(0x12).caption, "读取芯片校验和");
+  EXPECT_EQ(ChipChecksumMessage(0x12).text, "芯片校验和 : 0x0012");
+  EXPECT_EQ(ChipChecksumMessage(0x12).caption, "读取芯片校验和");
 }
 
 TEST(ResultMessages, ReportResultShowsOrStaysSilent) {
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scope(&messages);
   int owner = 0;
-  fq::job::ReportResult(&owner, 0x2000000D, "KDR1", "flashquill");
-  EXPECT_TRUE(messages.shown.empty());
-  fq::job::ReportResult(&owner, 0x2000000B, "KDR1", "flashquill");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Target is not \"KDR1\" !");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
-  fq::job::ShowSystemError(&owner, "Save", EACCES);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].caption, "Save");
-  EXPECT_EQ(messages.shown[1].text.rfind("Error code = 0x000D\n", 0), 0u);
+  ReportResult(&owner, 0x2000000D, "KDR1", "flashquill");
+  EXPECT_TRUE(messages.shown_.empty());
+  ReportResult(&owner, 0x2000000B, "KDR1", "flashquill");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Target is not \"KDR1\" !");
+  EXPECT_EQ(messages.shown_[0].icon, MessageIcon::None);
+  ShowSystemError(&owner, "Save", EACCES);
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].caption, "Save");
+  EXPECT_EQ(messages.shown_[1].text.rfind("Error code = 0x000D\n", 0), 0u);
 }
 
 }  // namespace
+}  // namespace fq::job

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace toolharbor::app {
 namespace {
-
-using toolharbor::app::keepSelection;
 
 TEST(KeepSelectionTest, PrefersSameEntryThenSameTextThenFirst) {
   const std::vector<std::string> entries = {"v1.0", "v1.1", "v1.0", "v2.0 (New)"};
@@ -66,3 +65,4 @@ TEST(EntryOfFolderTest, FindsTheEntryWhateverItsMark) {
 }
 
 }  // namespace
+}  // namespace toolharbor::app

@@ -31,9 +31,9 @@
 #include <string>
 #include <thread>
 
+namespace toolharbor::app {
 namespace {
 
-using namespace toolharbor::app;
 using thapptest::LauncherFixture;
 
 QStringList LineNames(LauncherFixture& f) {
@@ -134,13 +134,13 @@ TEST(LauncherStartupTest, StatusTextsMessagesAndCaption) {
     EXPECT_EQ(f.statusTexts.last(), QString::fromUtf8(c.lastStatus));
     EXPECT_EQ(f.Control<QProgressBar>(kIdProgress)->value(), 0);
     if (c.message == nullptr) {
-      EXPECT_TRUE(f.messages.shown.empty());
+      EXPECT_TRUE(f.messages.shown_.empty());
     } else {
-      ASSERT_EQ(f.messages.shown.size(), 1u);
-      EXPECT_EQ(f.messages.shown[0].text, c.message);
-      EXPECT_EQ(f.messages.shown[0].caption, platform::ApplicationName());
-      EXPECT_EQ(f.messages.shown[0].icon, platform::MessageIcon::Warning);
-      EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::Ok);
+      ASSERT_EQ(f.messages.shown_.size(), 1u);
+      EXPECT_EQ(f.messages.shown_[0].text, c.message);
+      EXPECT_EQ(f.messages.shown_[0].caption, platform::ApplicationName());
+      EXPECT_EQ(f.messages.shown_[0].icon, platform::MessageIcon::Warning);
+      EXPECT_EQ(f.messages.shown_[0].buttons, platform::MessageButtons::Ok);
     }
   }
 }
@@ -208,7 +208,7 @@ TEST(LauncherWindowTest, FirstDisplayShowsFirstToolVersionsAndPictures) {
   EXPECT_FALSE(f.Control<CPictureFrame>(kIdDescriptionArea)->picture().isNull());
   EXPECT_FALSE(f.Control<CPictureFrame>(kIdImageArea)->picture().isNull());
   EXPECT_EQ(f.statusTexts.last(), "Download tools image complete !");
-  EXPECT_TRUE(f.messages.shown.empty());
+  EXPECT_TRUE(f.messages.shown_.empty());
 }
 
 TEST(LauncherWindowTest, VersionListAndButtonStatesFollowTheDisk) {
@@ -377,7 +377,7 @@ TEST(LauncherWindowTest, PicturesAreDownloadedOnceAndAFailureRetriedAtTheNextToo
   f.SelectTool(1);
   EXPECT_EQ(f.server.Requests(thapptest::ImageUrl("Reader")), 2);
   EXPECT_EQ(f.server.Requests(thapptest::ImageUrl("Writer")), 1);
-  EXPECT_TRUE(f.messages.shown.empty());
+  EXPECT_TRUE(f.messages.shown_.empty());
 }
 
 TEST(LauncherWindowTest, PictureDrawnAtTopLeftUnscaledBlendedAndCutAtTheArea) {
@@ -471,8 +471,8 @@ TEST(LauncherWindowTest, UserInputIsKeptOutWhileADownloadRuns) {
   EXPECT_FALSE(menuDuring);
   // Closing asked first; the recorded answer was no.
   EXPECT_FALSE(closed);
-  ASSERT_EQ(f.messages.shown.size(), 1u);
-  EXPECT_EQ(f.messages.shown[0].text, kStopQuestion);
+  ASSERT_EQ(f.messages.shown_.size(), 1u);
+  EXPECT_EQ(f.messages.shown_[0].text, kStopQuestion);
   EXPECT_TRUE(f.window().isVisible());
   EXPECT_FALSE(f.Control<QPushButton>(kIdCancel)->isVisible());
   EXPECT_TRUE(f.Control<QPushButton>(kIdDownload)->isVisible());
@@ -511,7 +511,7 @@ TEST(LauncherWindowTest, ShowsItselfFirstAndTheCatalogueDownloadCanBeCancelled) 
   EXPECT_TRUE(busyDuring);
   EXPECT_EQ(f.statusTexts.last(), "Download tools ini cancelled !");
   // The user stopped it: no message about a network failure.
-  EXPECT_TRUE(f.messages.shown.empty());
+  EXPECT_TRUE(f.messages.shown_.empty());
   EXPECT_EQ(f.window().windowTitle(), "ToolHarbor");
 
   // Not cancelled, the shown window fills itself once the catalogue is read.
@@ -566,15 +566,15 @@ TEST(LauncherWindowTest, ClosingWhileBusyAsksThenCancelsAndCloses) {
   f.server.SetDuringTransfer(thapptest::ToolUrl("Writer"), WaitForCancel);
   bool closedAtOnce = true;
   QTimer::singleShot(20, [&] {
-    f.messages.answers = {platform::MessageAnswer::Yes};
+    f.messages.answers_ = {platform::MessageAnswer::Yes};
     closedAtOnce = f.window().close();
   });
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
   EXPECT_FALSE(closedAtOnce);
-  ASSERT_EQ(f.messages.shown.size(), 1u);
-  EXPECT_EQ(f.messages.shown[0].text, kStopQuestion);
-  EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
+  ASSERT_EQ(f.messages.shown_.size(), 1u);
+  EXPECT_EQ(f.messages.shown_[0].text, kStopQuestion);
+  EXPECT_EQ(f.messages.shown_[0].buttons, platform::MessageButtons::YesNo);
   EXPECT_EQ(f.statusTexts.last(), "Cancelled !");
   EXPECT_FALSE(f.window().isVisible());
   EXPECT_FALSE(std::filesystem::exists(f.folder() / "Tools/Drives/Writer/v2.0"));
@@ -590,18 +590,18 @@ TEST(LauncherWindowTest, AnUnsignedProgramIsInstalledOnlyAfterAYesAndStartsOnlyU
   const std::filesystem::path program = f.folder() / "Tools/Drives/Writer/v2.0/bin/Writer.sh";
   f.Start();
   f.Show();
-  f.messages.answers = {platform::MessageAnswer::No};
+  f.messages.answers_ = {platform::MessageAnswer::No};
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
-  ASSERT_EQ(f.messages.shown.size(), 1u);
-  EXPECT_EQ(f.messages.shown[0].text, toolharbor::kUnsignedQuestion);
-  EXPECT_EQ(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
+  ASSERT_EQ(f.messages.shown_.size(), 1u);
+  EXPECT_EQ(f.messages.shown_[0].text, toolharbor::kUnsignedQuestion);
+  EXPECT_EQ(f.messages.shown_[0].buttons, platform::MessageButtons::YesNo);
   EXPECT_TRUE(f.statusTexts.contains("Download complete !"));
   EXPECT_EQ(f.statusTexts.last(), "Not installed: no publisher signature");
   EXPECT_FALSE(std::filesystem::exists(program.parent_path().parent_path()));
   EXPECT_TRUE(DownloadEnabled(f));
 
-  f.messages.answers = {platform::MessageAnswer::Yes};
+  f.messages.answers_ = {platform::MessageAnswer::Yes};
   f.Control<QPushButton>(kIdDownload)->click();
   f.Settle();
   EXPECT_TRUE(std::filesystem::is_regular_file(program));
@@ -768,3 +768,4 @@ TEST(LauncherWindowTest, EnterAndEscapeCloseTheWindow) {
 }
 
 }  // namespace
+}  // namespace toolharbor::app

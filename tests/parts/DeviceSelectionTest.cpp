@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace fq::parts {
 namespace {
 
-using fq::parts::DeviceSelection;
 using partstest::Catalogue;
 using partstest::MakePart;
 
-std::vector<std::string> Texts(const fq::parts::ChoiceList& list) {
+std::vector<std::string> Texts(const ChoiceList& list) {
   std::vector<std::string> texts;
   for (const auto& item : list.Items()) {
     texts.push_back(item.text);
@@ -29,7 +29,7 @@ struct Cascade {
   std::vector<std::string> selected;  // names seen by the part-selected hook
   Cascade() {
     selection.SetPartSelectedHook(
-        [this](const PartRecord& part) { selected.push_back(fq::parts::PartDisplayName(part)); });
+        [this](const PartRecord& part) { selected.push_back(PartDisplayName(part)); });
   }
 };
 
@@ -167,8 +167,8 @@ TEST(DeviceSelection, EmptyOrMissingCatalogueSelectsNothing) {
 }
 
 TEST(DeviceSelection, SeriesWithoutListedPartsKeepsThePreviousPart) {
-  const fq::parts::McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {-1, 0, ""}};
-  const fq::parts::SeriesRow series[] = {
+  const McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {-1, 0, ""}};
+  const SeriesRow series[] = {
       {1, 14, 2, "KDR Series"}, {1, 15, 2, "Empty Series"}, {0, 16, 2, "Hidden"}, {-1, 0, 0, ""}};
   Catalogue catalogue = KdrCatalogue();
   catalogue.Add(MakePart("UNLISTED", 77, 15, 2));
@@ -190,10 +190,10 @@ TEST(DeviceSelection, SeriesWithoutListedPartsKeepsThePreviousPart) {
 }
 
 TEST(DeviceSelection, TypeWithoutSeriesLeavesSeriesAndPartsAlone) {
-  const fq::parts::McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {1, 9, "Lonely"}, {-1, 0, ""}};
+  const McuTypeRow types[] = {{1, 2, "Cortex-M0"}, {1, 9, "Lonely"}, {-1, 0, ""}};
   Catalogue catalogue = KdrCatalogue();
   TargetContext ctx{};
-  DeviceSelection selection(ctx, types, fq::parts::SeriesTable);
+  DeviceSelection selection(ctx, types, SeriesTable);
   selection.SetCatalogue(catalogue.Data());
   selection.Start();
   EXPECT_TRUE(selection.Types().Enabled());
@@ -232,3 +232,4 @@ TEST(DeviceSelection, SelectPartWithoutSelectionChangesNothing) {
 }
 
 }  // namespace
+}  // namespace fq::parts

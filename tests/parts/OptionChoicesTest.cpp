@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fq::parts {
 namespace {
-
-using fq::parts::kAutomaticBase;
-using fq::parts::kHexBase;
-using fq::parts::OptionChoice;
-using fq::parts::ParseChoices;
-using fq::parts::ParseUnsigned;
 
 TEST(OptionChoices, NumbersFollowTheUnsignedConversion) {
   struct Case {
@@ -51,3 +46,4 @@ TEST(OptionChoices, EmptyFieldsAreSkippedAndEachFieldSplitsAtItsLastComma) {
 }
 
 }  // namespace
+}  // namespace fq::parts

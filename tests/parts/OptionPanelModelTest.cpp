@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace fq::parts {
 namespace {
 
-using fq::parts::OptionPanelModel;
 using optionstest::PartBuilder;
 
 constexpr const char* kIspChoices = "0K,0|1K,400|2K,800";
@@ -34,13 +34,13 @@ class OptionPanel : public ::testing::Test {
   // What a part selection does: the slots take the part's defaults, then the
   // panel is set up from them.
   void Select(const PartRecord& part) {
-    fq::parts::ResetContextForPart(ctx, part);
+    ResetContextForPart(ctx, part);
     model.SetUpForPart(part);
   }
 
   std::vector<std::string> Texts(int list) const {
     std::vector<std::string> texts;
-    for (const fq::parts::ChoiceItem& item : model.List(list).list.Items())
+    for (const ChoiceItem& item : model.List(list).list.Items())
       texts.push_back(item.text);
     return texts;
   }
@@ -172,7 +172,7 @@ TEST_F(OptionPanel, PartWithoutListOptionsEmptiesAndDisablesEveryList) {
   PartBuilder plain;
   plain.Check("CBS", 1, 20).Absent(OPTION_LIST, "ISP-memory", 21);
   Select(plain.Build());
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+  for (int i = 0; i < kOptionListCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(model.List(i).caption, "");
     EXPECT_TRUE(model.List(i).list.Empty());
@@ -245,7 +245,7 @@ TEST_F(OptionPanel, OptionsBeyondTheControlsKeepTheirSlotsAndDefaults) {
     lists.List(Numbered("L", i), "A,0|B,1|C,2", 2, 100 + i);
   Select(lists.Build());
   EXPECT_EQ(model.List(5).caption, "L5");
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i)
+  for (int i = 0; i < kOptionListCount; ++i)
     model.OnListSelection(i, 0);
   EXPECT_EQ(ctx.options[5].value, 0);
   EXPECT_EQ(ctx.options[6].key, 106);
@@ -256,7 +256,7 @@ TEST_F(OptionPanel, OptionsBeyondTheControlsKeepTheirSlotsAndDefaults) {
     checks.Check(Numbered("C", i), 1, 200 + i);
   Select(checks.Build());
   EXPECT_EQ(model.Check(13).caption, "C13");
-  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
+  for (int i = 0; i < kOptionCheckCount; ++i)
     model.OnCheckClick(i, false);
   EXPECT_EQ(ctx.options[13].value, 0);
   EXPECT_EQ(ctx.options[14].value, 1);
@@ -307,3 +307,4 @@ TEST_F(OptionPanel, SmallestIspMemoryThatHoldsTheCodeIsSelected) {
 }
 
 }  // namespace
+}  // namespace fq::parts

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::parts {
 namespace {
 
 using optionstest::PartBuilder;
@@ -29,14 +30,14 @@ constexpr const char* kIapChoices = "0K,0|1K,400|2K,800|4K,1000";
 // drop-down lists and check boxes, found by their ids.
 struct PanelWindow : QWidget {
   PanelWindow() {
-    for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    for (int i = 0; i < kOptionListCount; ++i) {
       auto* group = new QGroupBox(this);
       platform::SetControlId(group, fq::id::kFirstOptionGroup + i);
       auto* combo = new fq::widgets::CMyComboBox(this);
       combo->setEditable(true);
       platform::SetControlId(combo, fq::id::kFirstOptionList + i);
     }
-    for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
+    for (int i = 0; i < kOptionCheckCount; ++i)
       platform::SetControlId(new fq::widgets::COptionButton(this), fq::id::kFirstOptionCheck + i);
   }
 };
@@ -45,11 +46,11 @@ class OptionPanelView : public ::testing::Test {
  protected:
   OptionPanelView() {
     // Any of these would look like the user's action to the window.
-    for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+    for (int i = 0; i < kOptionListCount; ++i) {
       QObject::connect(List(i), &QComboBox::activated, [this] { ++userSignals; });
       QObject::connect(List(i), &QComboBox::currentIndexChanged, [this] { ++userSignals; });
     }
-    for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
+    for (int i = 0; i < kOptionCheckCount; ++i) {
       QObject::connect(Box(i), &QAbstractButton::clicked, [this] { ++userSignals; });
       QObject::connect(Box(i), &QAbstractButton::toggled, [this] { ++userSignals; });
     }
@@ -57,7 +58,7 @@ class OptionPanelView : public ::testing::Test {
   void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
   void Select(const PartRecord& part) {
-    fq::parts::ResetContextForPart(ctx, part);
+    ResetContextForPart(ctx, part);
     model.SetUpForPart(part);
     view.Show();
   }
@@ -93,7 +94,7 @@ class OptionPanelView : public ::testing::Test {
 
   PanelWindow window;  // the controls exist before the view looks for them
   TargetContext ctx{};
-  fq::parts::OptionPanelModel model{ctx};
+  OptionPanelModel model{ctx};
   COptionPanelView view{&window, model};
   int userSignals = 0;
 };
@@ -105,14 +106,14 @@ TEST_F(OptionPanelView, ShowsThePartsListsAndChecksInTheCurrentLanguage) {
       .List("LVR", "2.0V,0|2.7V,1|3.8V,2", 1, 3)
       .Check("WDT", 0, 40, "Watchdog timer|" + platform::Utf8ToGbk("看门狗定时器"))
       .Check("ROMP", 1, 41, "Code protect|" + platform::Utf8ToGbk("代码保护"));
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i)
+  for (int i = 0; i < kOptionListCount; ++i)
     ASSERT_TRUE(view.group(i) && List(i));
-  for (int i = 0; i < fq::parts::kOptionCheckCount; ++i)
+  for (int i = 0; i < kOptionCheckCount; ++i)
     ASSERT_TRUE(Box(i));
   Select(builder.Build());
 
   const std::vector<std::string> captions = {"ISP-memory", "IAP-memory", "LVR", "", "", ""};
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+  for (int i = 0; i < kOptionListCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(view.group(i)->title().toStdString(), captions[static_cast<std::size_t>(i)]);
     EXPECT_EQ(List(i)->isEnabled(), i < 3);
@@ -136,7 +137,7 @@ TEST_F(OptionPanelView, ShowsThePartsListsAndChecksInTheCurrentLanguage) {
   EXPECT_EQ(Box(1)->slotIndex, 4);
   EXPECT_EQ(Box(0)->toolTip().toStdString(), "Watchdog timer");
   EXPECT_EQ(Box(1)->toolTip().toStdString(), "Code protect");
-  for (int i = 2; i < fq::parts::kOptionCheckCount; ++i) {
+  for (int i = 2; i < kOptionCheckCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(Box(i)->isEnabled() == false && Box(i)->text().isEmpty() &&
                 Box(i)->toolTip().isEmpty() && Box(i)->slotIndex == -1);
@@ -206,7 +207,7 @@ TEST_F(OptionPanelView, APartWithoutOptionsClearsThePanel) {
   PartBuilder bare(4096);
   Select(bare.Build());
 
-  for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
+  for (int i = 0; i < kOptionListCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(view.group(i)->title().isEmpty());
     EXPECT_EQ(List(i)->count(), 0);
@@ -225,11 +226,11 @@ TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
   auto* only = new QComboBox(&window);
   platform::SetControlId(only, fq::id::kFirstOptionList);
   TargetContext ctx{};
-  fq::parts::OptionPanelModel model{ctx};
+  OptionPanelModel model{ctx};
   COptionPanelView view{&window, model};
   PartBuilder builder(4096);
   builder.Isp(kIspChoices).Check("WDT", 1, 40);
-  fq::parts::ResetContextForPart(ctx, builder.Build());
+  ResetContextForPart(ctx, builder.Build());
   model.SetUpForPart(builder.Build());
   view.Show();
   EXPECT_EQ(view.list(0), only);
@@ -240,3 +241,4 @@ TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
 }
 
 }  // namespace
+}  // namespace fq::parts

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+namespace fq::parts {
 namespace {
 
 using partstest::MakePart;
@@ -28,7 +29,7 @@ TEST(PartContext, ResetClearsTheRecordAndFillsThePartsDefaults) {
 
   TargetContext ctx;
   std::memset(&ctx, 0xA5, sizeof ctx);
-  fq::parts::ResetContextForPart(ctx, part);
+  ResetContextForPart(ctx, part);
 
   EXPECT_EQ(ctx.partId, 23);
   EXPECT_STREQ(ctx.partName, "KDR1001");
@@ -65,7 +66,7 @@ TEST(PartContext, NineteenOptionsLeaveTheEndMarkInTheLastSlot) {
   }
   part.options[19] = Option(-1, 0, 0);
   TargetContext ctx{};
-  fq::parts::ResetContextForPart(ctx, part);
+  ResetContextForPart(ctx, part);
   EXPECT_EQ(ctx.options[18].key, 218);
   EXPECT_EQ(ctx.options[18].index, 18);
   EXPECT_EQ(ctx.options[19].index, -1);
@@ -77,7 +78,7 @@ TEST(PartContext, TwentyPresentOptionsFillEverySlotWithoutOverrun) {
     part.options[i] = Option(1, 300 + i, 1);
   }
   TargetContext ctx{};
-  fq::parts::ResetContextForPart(ctx, part);
+  ResetContextForPart(ctx, part);
   EXPECT_EQ(ctx.options[19].key, 319);
   EXPECT_EQ(ctx.options[19].index, 19);
   EXPECT_EQ(ctx.codeImage, 0u);  // the field after the slots is untouched
@@ -85,7 +86,7 @@ TEST(PartContext, TwentyPresentOptionsFillEverySlotWithoutOverrun) {
 
 TEST(PartContext, NoOptionsGiveAnImmediateEndMark) {
   TargetContext ctx{};
-  fq::parts::ResetContextForPart(ctx, MakePart("KDR1001", 1));
+  ResetContextForPart(ctx, MakePart("KDR1001", 1));
   EXPECT_EQ(ctx.options[0].index, -1);
 }
 
@@ -93,19 +94,19 @@ TEST(PartContext, ChipChecksumSupportSetsTheSaveFlag) {
   PartRecord part = MakePart("KDR1001", 1);
   part.chipChecksumSupport = 1;
   TargetContext ctx{};
-  fq::parts::ResetContextForPart(ctx, part);
+  ResetContextForPart(ctx, part);
   EXPECT_EQ(ctx.saveChipChecksum, 1);
-  EXPECT_TRUE(fq::parts::ChipChecksumSupported(part));
+  EXPECT_TRUE(ChipChecksumSupported(part));
   part.chipChecksumSupport = 2;
-  EXPECT_FALSE(fq::parts::ChipChecksumSupported(part));
+  EXPECT_FALSE(ChipChecksumSupported(part));
 }
 
 TEST(PartContext, NameWithoutTerminatorIsBoundedByItsField) {
   PartRecord part = MakePart(std::string(32, 'N'), 1);
   part.seriesId = 0x4141;  // bytes right after the name must not leak in
-  EXPECT_EQ(fq::parts::PartDisplayName(part), std::string(32, 'N'));
+  EXPECT_EQ(PartDisplayName(part), std::string(32, 'N'));
   TargetContext ctx{};
-  fq::parts::ResetContextForPart(ctx, part);
+  ResetContextForPart(ctx, part);
   EXPECT_EQ(std::string(ctx.partName), std::string(31, 'N'));
 }
 
@@ -115,8 +116,9 @@ TEST(PartContext, SaveVqpIsWithheldForParts60To71) {
     bool allowed;
   } cases[] = {{59, true}, {60, false}, {65, false}, {71, false}, {72, true}, {0, true}};
   for (const auto& test : cases) {
-    EXPECT_EQ(fq::parts::SaveVqpAllowed(test.partId), test.allowed) << test.partId;
+    EXPECT_EQ(SaveVqpAllowed(test.partId), test.allowed) << test.partId;
   }
 }
 
 }  // namespace
+}  // namespace fq::parts

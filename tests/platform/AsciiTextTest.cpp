@@ -4,9 +4,8 @@
 
 #include <string>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(AsciiText, CaseIsIgnoredForLatinLettersOnly) {
   const struct {
@@ -85,3 +84,4 @@ TEST(AsciiText, TrimRemovesOnlyTheCharactersTheCallerNames) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 namespace {
 
 using platform::ControlDef;
@@ -94,3 +95,4 @@ TEST(CaptionFit, AcceptsCaptionsThatShowWhole) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -5,9 +5,8 @@
 #include <array>
 #include <cstring>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 // "简体中文" in code page 936 and in UTF-8.
 const std::string kGbk = "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4";
@@ -116,3 +115,4 @@ TEST(CodePage, CopyToFixedFields) {
 }
 
 }  // namespace
+}  // namespace platform

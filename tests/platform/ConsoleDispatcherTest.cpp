@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
 namespace {
 
 struct Recorder {
@@ -89,3 +90,4 @@ TEST(ConsoleMessageDispatcher, DestroyingRunsWhatIsQueuedSoNoSenderWaitsForever)
 }
 
 }  // namespace
+}  // namespace platform

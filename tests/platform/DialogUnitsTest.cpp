@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
   struct Case {
@@ -91,3 +90,4 @@ TEST(DialogUnits, FontsWithTypographicMetricsTakeTheirWindowsHeight) {
 }
 
 }  // namespace
+}  // namespace platform

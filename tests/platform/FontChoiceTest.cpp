@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 namespace {
 
 // A stand-in for a font: what the font database says and what measuring
@@ -64,3 +65,4 @@ TEST(FontChoice, ReportedPitchFirstThenMeasuredWidthsInCandidateOrder) {
 }
 
 }  // namespace
+}  // namespace platform

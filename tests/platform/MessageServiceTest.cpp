@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(MessageService, SilentDefaultShowsNothingAndCancels) {
   MessageService& silent = Messages();
@@ -39,12 +38,12 @@ TEST(MessageService, InstallAndRestore) {
 TEST(MessageService, RecordingServiceRecordsAndAnswersInOrder) {
   RecordingMessageService fake;
   ScopedMessageService scope(&fake);
-  fake.answers = {MessageAnswer::Yes, MessageAnswer::No};
+  fake.answers_ = {MessageAnswer::Yes, MessageAnswer::No};
   FileDialogResult chosen;
   chosen.accepted = true;
   chosen.path = "/tmp/a.bin";
   chosen.filterIndex = 2;
-  fake.openResults = {chosen};
+  fake.openResults_ = {chosen};
 
   EXPECT_EQ(Messages().ShowMessage(nullptr, "Save?", "FlashQuill", MessageIcon::Warning,
                                    MessageButtons::YesNo),
@@ -66,16 +65,17 @@ TEST(MessageService, RecordingServiceRecordsAndAnswersInOrder) {
   Messages().Beep();
   Messages().Beep();
 
-  ASSERT_EQ(fake.shown.size(), 3u);
-  EXPECT_EQ(fake.shown[0].text, "Save?");
-  EXPECT_EQ(fake.shown[0].caption, "FlashQuill");
-  EXPECT_EQ(fake.shown[0].icon, MessageIcon::Warning);
-  EXPECT_EQ(fake.shown[0].buttons, MessageButtons::YesNo);
-  EXPECT_EQ(fake.shown[2].buttons, MessageButtons::Ok);
-  ASSERT_EQ(fake.openRequests.size(), 2u);
-  EXPECT_EQ(fake.openRequests[0].filters[1].patterns, "*.hex");
-  EXPECT_EQ(fake.saveRequests.size(), 1u);
-  EXPECT_EQ(fake.beeps, 2);
+  ASSERT_EQ(fake.shown_.size(), 3u);
+  EXPECT_EQ(fake.shown_[0].text, "Save?");
+  EXPECT_EQ(fake.shown_[0].caption, "FlashQuill");
+  EXPECT_EQ(fake.shown_[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(fake.shown_[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(fake.shown_[2].buttons, MessageButtons::Ok);
+  ASSERT_EQ(fake.openRequests_.size(), 2u);
+  EXPECT_EQ(fake.openRequests_[0].filters[1].patterns, "*.hex");
+  EXPECT_EQ(fake.saveRequests_.size(), 1u);
+  EXPECT_EQ(fake.beeps_, 2);
 }
 
 }  // namespace
+}  // namespace platform

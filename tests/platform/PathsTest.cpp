@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(Paths, ProgramFolderAndName) {
   const std::string folder = ProgramFolder();
@@ -53,3 +52,4 @@ TEST(Paths, ForeignNames) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -6,11 +6,8 @@
 
 #include <string>
 
+namespace platform {
 namespace {
-
-using platform::GetProfileString;
-using platform::PrivateProfile;
-using platform::WriteProfileString;
 
 // The byte-order mark belongs to the start of the file only; the same bytes
 // at the start of a later line are part of a name and must survive a write
@@ -31,3 +28,4 @@ TEST(PrivateProfileFuzzRegression, ByteOrderMarkBytesInsideTheFileBelongToTheNam
 }
 
 }  // namespace
+}  // namespace platform

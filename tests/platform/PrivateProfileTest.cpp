@@ -11,15 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+namespace platform {
 namespace {
 
 using fqtest::ReadFile;
 using fqtest::WriteFile;
-
-using platform::GetProfileInt;
-using platform::GetProfileString;
-using platform::PrivateProfile;
-using platform::WriteProfileString;
 
 const char kSample[] =
     "; tools catalogue\n"
@@ -313,3 +309,4 @@ TEST(PrivateProfileWrite, FolderThatCannotHoldTheFileReturnsFalse) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -8,9 +8,8 @@
 
 #include <unistd.h>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 // Portable means: a folder this process may write in that is not the bin/
 // folder of an installed tree.
@@ -97,3 +96,4 @@ TEST(ProgramTree, LoadedLibraryIsFoundWhereTheLoaderOpenedIt) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -16,9 +16,8 @@
 
 #include <vector>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(QtDialog, BaseUnitsFollowTheFont) {
   QFont small = QFont(QStringLiteral("DejaVu Sans"));
@@ -191,3 +190,4 @@ TEST(QtDialog, OwnControlClassesPerEntry) {
 }
 
 }  // namespace
+}  // namespace platform

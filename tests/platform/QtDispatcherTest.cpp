@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
 namespace {
 
 struct UiWindow {
@@ -125,3 +126,4 @@ TEST(QtMessageDispatcher, DestroyingRunsWhatIsQueuedSoNoSenderWaitsForever) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+namespace platform {
 namespace {
 
 // Fontconfig takes its language from the environment once, when the test
@@ -25,3 +26,4 @@ TEST(QtFontsChinese, DialogFontIsTahomaWithWenQuanYiForChinese) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 
+namespace platform {
 namespace {
 
 TEST(QtFonts, DialogFontIsTahomaWithWenQuanYiForChinese) {
@@ -33,3 +34,4 @@ TEST(QtFonts, FixedPitchByTheFontsWordOrByEqualAdvances) {
 }
 
 }  // namespace
+}  // namespace platform

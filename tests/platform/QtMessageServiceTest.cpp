@@ -18,9 +18,8 @@
 #include <fstream>
 #include <functional>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 // Runs `handle` on the next modal dialog of type T that comes up, from the
 // event loop of the modal dialog itself.
@@ -216,3 +215,4 @@ TEST(QtMessageService, SaveFileAsksBeforeReplacingAFile) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+namespace platform {
 namespace {
 
 // What a standard button says now, as a message box would show it.
@@ -46,3 +47,4 @@ TEST(QtTranslation, EndingTheObjectRemovesItsCatalogue) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 namespace {
 
 using fqtest::ReadFile;
 using fqtest::WriteFile;
 
 namespace fs = std::filesystem;
-using platform::FileSink;
-using platform::ReplaceFile;
 
 unsigned Mode(const fs::path& path) {
   struct stat st {};
@@ -265,3 +264,4 @@ TEST(ReplaceFile, AFolderThatMayBeSearchedButNotReadStillTakesTheFile) {
 }
 
 }  // namespace
+}  // namespace platform

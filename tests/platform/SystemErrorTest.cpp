@@ -4,9 +4,8 @@
 
 #include <cstring>
 
+namespace platform {
 namespace {
-
-using namespace platform;
 
 TEST(SystemError, TextsOfKnownCodes) {
   for (int code : {kErrorAccessDenied, kErrorNotEnoughMemory, kErrorFileNotFound, kErrorNameTooLong,
@@ -38,3 +37,4 @@ TEST(SystemError, UnknownCodesHaveNoText) {
 }
 
 }  // namespace
+}  // namespace platform

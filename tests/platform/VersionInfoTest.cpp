@@ -13,13 +13,11 @@
 
 VQ_VERSION_NOTE(1, 2, 3, 4, "1.2.3.4 test", "Vaveradad 微电子");
 
+namespace platform {
 namespace {
 
 using fqtest::ReadFile;
 using fqtest::WriteFile;
-
-using platform::ReadVersionInfo;
-using platform::VersionInfo;
 
 template <typename T>
 void Put(std::string& bytes, std::size_t offset, T value) {
@@ -202,3 +200,4 @@ TEST(VersionInfo, MissingFileAndFolder) {
 }
 
 }  // namespace
+}  // namespace platform

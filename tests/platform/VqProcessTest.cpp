@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
 namespace {
 
 // A dispatcher that queues tasks until the test pumps them on its own thread.
@@ -388,3 +389,4 @@ TEST_F(VqProcessTest, ProcedureMaySendToItselfAndUnregisterDuringADirectCall) {
 }
 
 }  // namespace
+}  // namespace platform

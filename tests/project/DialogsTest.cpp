@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+namespace fq::project {
 namespace {
 
 QLineEdit* EditOf(QWidget* dialog, int id) {
@@ -60,10 +61,10 @@ TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
 
   start->clear();
   QTest::keyClicks(start, "0000100");
-  EXPECT_EQ(messages.beeps, 0);
+  EXPECT_EQ(messages.beeps_, 0);
   QTest::keyClicks(start, "2");
   EXPECT_EQ(start->text(), "00001000");
-  EXPECT_EQ(messages.beeps, 1);
+  EXPECT_EQ(messages.beeps_, 1);
   EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
 }
 
@@ -83,12 +84,12 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
     SCOPED_TRACE(test.serialEnabled);
     ctx.serialEnabled = 1;
     ctx.serialAddress = 0xFFF0;
-    messages.beeps = 0;
+    messages.beeps_ = 0;
     COffLineModeDlg dialog(ctx, 0xFFF0);
     QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
     start->clear();
     QTest::keyClicks(start, "1002");
-    ASSERT_EQ(messages.beeps, 0);
+    ASSERT_EQ(messages.beeps_, 0);
     if (!test.serialEnabled)
       qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled))->click();
 
@@ -97,12 +98,12 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
     EXPECT_EQ(start->text(), test.shown);
     if (!test.closesAtOnce) {
       EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
-      EXPECT_EQ(messages.beeps, 1);
+      EXPECT_EQ(messages.beeps_, 1);
       EXPECT_EQ(ctx.serialAddress, 0xFFF0u);  // nothing stored yet
       dialog.accept();
       EXPECT_EQ(dialog.result(), QDialog::Accepted);
     } else {
-      EXPECT_EQ(messages.beeps, 0);
+      EXPECT_EQ(messages.beeps_, 0);
     }
     EXPECT_EQ(ctx.serialAddress, test.stored);
   }
@@ -160,20 +161,20 @@ TEST_F(OffLineDialogTest, MaxCounterIsPutRightSilentlyWhenTheFocusLeaves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    messages.shown.clear();
-    messages.beeps = 0;
+    messages.shown_.clear();
+    messages.beeps_ = 0;
     ctx.maxCounter = 37;
     COffLineModeDlg dialog(ctx, 0xFFF0);
     QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
     for (const char* text : c.typed) {
       counter->clear();
       QTest::keyClicks(counter, text);
-      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_TRUE(messages.shown_.empty());
       Leave(counter);
     }
     EXPECT_EQ(counter->text(), c.shown);
-    EXPECT_EQ(messages.beeps, c.beeps);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.beeps_, c.beeps);
+    EXPECT_TRUE(messages.shown_.empty());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ctx.maxCounter, c.stored);
@@ -193,8 +194,8 @@ TEST_F(OffLineDialogTest, OkShowsTheMaxCounterMessagesAndStaysOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    messages.shown.clear();
-    messages.beeps = 0;
+    messages.shown_.clear();
+    messages.beeps_ = 0;
     COffLineModeDlg dialog(ctx, 0xFFF0);
     QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
     counter->clear();
@@ -203,12 +204,13 @@ TEST_F(OffLineDialogTest, OkShowsTheMaxCounterMessagesAndStaysOpen) {
     Leave(counter, Qt::ActiveWindowFocusReason);
     EXPECT_EQ(counter->text(), c.typed);
     dialog.accept();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, c.message);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, c.message);
     EXPECT_EQ(counter->text(), c.shown);
-    EXPECT_EQ(messages.beeps, c.beeps);
+    EXPECT_EQ(messages.beeps_, c.beeps);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
 }
 
 }  // namespace
+}  // namespace fq::project

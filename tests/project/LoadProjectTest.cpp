@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+namespace fq::project {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -51,7 +52,7 @@ class LoadProjectTest : public ::testing::Test {
     projectCode = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
     codeHandle = vqBlockHandle(projectCode.data());
     // The library: stage 0 names the part, stage 1 fills the job.
-    adapter.onLoadVqp = [this](TargetContext* ctx, std::int32_t mode) {
+    adapter.onLoadVqp_ = [this](TargetContext* ctx, std::int32_t mode) {
       if (mode == 0) {
         ctx->partId = projectPartId;
         return stage0Result;
@@ -74,7 +75,7 @@ class LoadProjectTest : public ::testing::Test {
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands;
+  ProjectCommands commands;
   std::array<PartRecord, 4> catalogue{};
   platform::RecordingMessageService messages;
   platform::ScopedMessageService scopedMessages{&messages};
@@ -89,7 +90,7 @@ class LoadProjectTest : public ::testing::Test {
 TEST_F(LoadProjectTest, ProjectOfAnotherSeriesSelectsItsPartAndShowsTheJob) {
   commands.LoadProject(projectPath);
 
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(window.selectedPart, &catalogue[1]);
   const std::vector<std::string> expected = {"SelectProjectPart",    "ShowLoadedOptions",
                                              "AssignBuffer",         "ShowProjectFacts",
@@ -132,13 +133,13 @@ TEST_F(LoadProjectTest, OffLineModeKeepsTheProjectsSerialAddressWhileItIsOn) {
     std::uint32_t programmed;
   };
   const Case cases[] = {{1, 0x2000}, {0, 0xFFF0}};  // B2 has 64 KiB of flash
-  const auto loadJob = adapter.onLoadVqp;
+  const auto loadJob = adapter.onLoadVqp_;
   window.state = &state;
-  adapter.offLineSupported = 1;
+  adapter.offLineSupported_ = 1;
   prompts.offLineAccepts = true;
   for (const Case& test : cases) {
     SCOPED_TRACE(int{test.serialEnabled});
-    adapter.onLoadVqp = [&](TargetContext* ctx, std::int32_t mode) {
+    adapter.onLoadVqp_ = [&](TargetContext* ctx, std::int32_t mode) {
       const std::int32_t result = loadJob(ctx, mode);
       if (mode == 1) {
         ctx->serialEnabled = test.serialEnabled;
@@ -154,7 +155,7 @@ TEST_F(LoadProjectTest, OffLineModeKeepsTheProjectsSerialAddressWhileItIsOn) {
     std::optional<std::uint32_t> programmed;
     prompts.onOffLine = [&](TargetContext& ctx) { offered = ctx.serialAddress; };
     window.onRunOffLine = [&] { programmed = state.ctx.serialAddress; };
-    EXPECT_EQ(commands.OffLineCommand(), fq::OffLineRun::Ran);
+    EXPECT_EQ(commands.OffLineCommand(), OffLineRun::Ran);
     EXPECT_EQ(prompts.maxStart, 0xFFF0u);
     EXPECT_EQ(offered, test.programmed);
     EXPECT_EQ(programmed, test.programmed);
@@ -182,7 +183,7 @@ TEST_F(LoadProjectTest, LowerCaseExtensionFromLoadFileLoadsAsProject) {
   chosen.accepted = true;
   chosen.path = projectPath;
   chosen.filterIndex = 4;
-  messages.openResults = {chosen};
+  messages.openResults_ = {chosen};
 
   files.LoadFile();
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), 2);
@@ -202,7 +203,7 @@ TEST_F(LoadProjectTest, FailedStageZeroReportsAndLeavesTheJob) {
       {VANTIC_NO_MESSAGE, {}, {}},
   };
   for (const Case& c : cases) {
-    messages.shown.clear();
+    messages.shown_.clear();
     window.systemErrors.clear();
     window.calls.clear();
     stage0Result = c.result;
@@ -211,7 +212,7 @@ TEST_F(LoadProjectTest, FailedStageZeroReportsAndLeavesTheJob) {
     commands.LoadProject(projectPath);
 
     std::vector<std::string> texts;
-    for (const auto& shown : messages.shown) {
+    for (const auto& shown : messages.shown_) {
       texts.push_back(shown.text);
       EXPECT_EQ(shown.caption, "FlashQuill");
       EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
@@ -240,7 +241,7 @@ TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
       {2, false, "series not offered"},
   };
   for (const Case& c : cases) {
-    messages.shown.clear();
+    messages.shown_.clear();
     projectPartId = c.partId;
     window.selectAccepts = c.windowAccepts;
     const TargetContext before = state.ctx;
@@ -248,8 +249,8 @@ TEST_F(LoadProjectTest, PartThatCannotBeSelectedStopsTheLoad) {
 
     commands.LoadProject(projectPath);
 
-    ASSERT_EQ(messages.shown.size(), 1u) << c.why;
-    EXPECT_EQ(messages.shown[0].text, "Part No is not supported !") << c.why;
+    ASSERT_EQ(messages.shown_.size(), 1u) << c.why;
+    EXPECT_EQ(messages.shown_[0].text, "Part No is not supported !") << c.why;
     EXPECT_EQ(std::memcmp(&before, &state.ctx, sizeof before), 0) << c.why;
     EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::LoadVQP), loadsBefore + 1) << c.why;
     EXPECT_FALSE(window.facts.has_value()) << c.why;
@@ -264,14 +265,14 @@ TEST_F(LoadProjectTest, PathTooLongIsRefusedBeforeTheLibrary) {
 
 TEST_F(LoadProjectTest, StageOneWithoutImageAndPartWithoutChipChecksum) {
   catalogue[1].chipChecksumSupport = 0;
-  adapter.onLoadVqp = [](TargetContext* ctx, std::int32_t mode) {
+  adapter.onLoadVqp_ = [](TargetContext* ctx, std::int32_t mode) {
     if (mode == 0)
       ctx->partId = 2;
     return mode == 0 ? 0 : VANTIC_E_VQP_BAD_FORMAT;
   };
   commands.LoadProject(projectPath);
   // Stage 1 is not examined: no message, an empty buffer, the box hidden.
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_TRUE(window.assigned.empty());
   EXPECT_EQ(window.calls.back(), "SetOffLineModeEnabled");
   ASSERT_TRUE(window.saveChipChecksum.has_value());
@@ -290,10 +291,11 @@ TEST(ProjectPageFacts, ChipChecksumCountsFillOnlyBelowFlashSize) {
   const Case cases[] = {{0xF0, 0x0000}, {0x100, 0xFFF0}, {0x200, 0xFFF0}};
   for (const Case& c : cases) {
     ctx.codeSize = c.codeSize;
-    const fq::buffer::PageFacts facts = fq::ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
+    const fq::buffer::PageFacts facts = ProjectPageFacts(ctx, part, "/j/p.vqp", "t");
     EXPECT_EQ(facts.sums.chip16(), c.chip) << c.codeSize;
     EXPECT_EQ(facts.filePath, "/j/p.vqp()");
   }
 }
 
 }  // namespace
+}  // namespace fq::project

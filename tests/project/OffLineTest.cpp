@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+namespace fq::project {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -20,7 +21,7 @@ class OffLineCommandTest : public ::testing::Test {
     part = fqtest::MakePart("P64", 7, 14, 0x10000);
     state.CurrentPart = &part;
     fqtest::SelectInContext(state.ctx, part);
-    adapter.offLineSupported = 1;
+    adapter.offLineSupported_ = 1;
     window.state = &state;
   }
 
@@ -28,13 +29,13 @@ class OffLineCommandTest : public ::testing::Test {
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands;
+  ProjectCommands commands;
   PartRecord part{};
   fq::adapter::FakeAdapter adapter;
 };
 
 TEST_F(OffLineCommandTest, UnsupportedDisablesTheButtonSilently) {
-  adapter.offLineSupported = 0;
+  adapter.offLineSupported_ = 0;
   commands.OffLineCommand();
   EXPECT_EQ(window.offLineEnabled, false);
   EXPECT_EQ(prompts.offLineShown, 0);
@@ -50,7 +51,7 @@ TEST_F(OffLineCommandTest, DialogStartsAtTheTopOfA64KiBFlash) {
   commands.OffLineCommand();
   EXPECT_EQ(prompts.maxStart, 0xFFF0u);
   EXPECT_EQ(seen.serialAddress, 0xFFF0u);
-  const fq::OffLineValues values = fq::OffLineValuesFrom(seen);
+  const OffLineValues values = OffLineValuesFrom(seen);
   EXPECT_EQ(values.startAddress, "0000FFF0");
   EXPECT_EQ(values.endAddress, "0000FFFF");
   // Cancelled: no operation, Busy released.
@@ -97,8 +98,8 @@ TEST(OffLineSettings, StartAddressEditsAndOk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.typed << (c.onOk ? " on OK" : " typed"));
-    const fq::StartAddressAnswer answer =
-        c.onOk ? fq::StartAddressOnOk(c.typed, 0xFFF0) : fq::StartAddressEdited(c.typed, 0xFFF0);
+    const StartAddressAnswer answer =
+        c.onOk ? StartAddressOnOk(c.typed, 0xFFF0) : StartAddressEdited(c.typed, 0xFFF0);
     EXPECT_EQ(answer.replacement, c.replacement);
     EXPECT_EQ(answer.beep, c.beep);
     EXPECT_EQ(answer.endAddress, c.end);
@@ -121,7 +122,7 @@ TEST(OffLineSettings, MaxCounterValidation) {
       {"99999999999999999999999", false, 0, "Enter an integer between 0 and 65534.", true},
   };
   for (const Case& c : cases) {
-    const fq::MaxCounterCheck check = fq::CheckMaxCounter(c.text);
+    const MaxCounterCheck check = CheckMaxCounter(c.text);
     EXPECT_EQ(check.valid, c.valid) << c.text;
     EXPECT_EQ(check.message, c.message) << c.text;
     if (c.valid) {
@@ -149,7 +150,7 @@ TEST(OffLineSettings, MaxCounterOnLeavingTheBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const fq::MaxCounterLeave leave = fq::MaxCounterOnLeave(c.text, 37);
+    const MaxCounterLeave leave = MaxCounterOnLeave(c.text, 37);
     EXPECT_EQ(leave.value, c.value);
     EXPECT_EQ(leave.replacement, c.replacement);
     EXPECT_EQ(leave.beep, c.beep);
@@ -158,13 +159,13 @@ TEST(OffLineSettings, MaxCounterOnLeavingTheBox) {
 
 TEST(OffLineSettings, SerialStringIsFFPaddedAndShownAgain) {
   TargetContext ctx{};
-  fq::OffLineValues values = fq::OffLineValuesFrom(ctx);
+  OffLineValues values = OffLineValuesFrom(ctx);
   values.serialEnabled = false;
   values.autoIncrement = true;
   values.serialString = "AB";
   values.serialNumber = "1A2B";
   values.startAddress = "00001000";
-  fq::StoreOffLineValues(ctx, values, 300);
+  StoreOffLineValues(ctx, values, 300);
 
   const std::array<std::uint8_t, 12> expected = {0x41, 0x42, 0xFF, 0xFF, 0xFF, 0xFF,
                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -175,16 +176,17 @@ TEST(OffLineSettings, SerialStringIsFFPaddedAndShownAgain) {
   EXPECT_EQ(ctx.serialAddress, 0x1000u);
   EXPECT_EQ(ctx.maxCounter, 300);
 
-  const fq::OffLineValues shown = fq::OffLineValuesFrom(ctx);
+  const OffLineValues shown = OffLineValuesFrom(ctx);
   EXPECT_EQ(shown.serialString, "AB");
   EXPECT_EQ(shown.maxCounter, "300");
   EXPECT_EQ(shown.serialNumber, "00001A2B");
 
   // Five three-byte characters: four fit the 12 bytes, no pad left.
   values.serialString = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2";
-  fq::StoreOffLineValues(ctx, values, 300);
+  StoreOffLineValues(ctx, values, 300);
   EXPECT_EQ(std::memcmp(ctx.serialString, values.serialString.data(), 12), 0);
-  EXPECT_EQ(fq::OffLineValuesFrom(ctx).serialString, values.serialString.substr(0, 12));
+  EXPECT_EQ(OffLineValuesFrom(ctx).serialString, values.serialString.substr(0, 12));
 }
 
 }  // namespace
+}  // namespace fq::project

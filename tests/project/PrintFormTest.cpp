@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+namespace fq::project {
 namespace {
 
 TargetContext SavedProject(const PartRecord& part) {
@@ -38,21 +39,21 @@ TEST(RequestFormPaint, LinesAndTextsLandOnTheirGridPixels) {
   // A monospaced face: "0" and "W" take the same width.
   EXPECT_EQ(QFontMetrics(font).horizontalAdvance(QLatin1Char('W')), cell.a);
 
-  QImage image(100 * cell.a, fq::kFormRows * cell.b, QImage::Format_RGB32);
+  QImage image(100 * cell.a, kFormRows * cell.b, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
     QPainter painter(&image);
     painter.setFont(font);
     QtFormCanvas canvas(painter);
-    fq::DrawRequestForm(canvas, ctx, part, cell.a, cell.b);
+    DrawRequestForm(canvas, ctx, part, cell.a, cell.b);
   }
   const QRgb black = qRgb(0, 0, 0);
-  const int frameTop = fq::FormY(13.5, cell.b);
+  const int frameTop = FormY(13.5, cell.b);
   // The table frame's top edge, and nothing just above it in an empty cell.
-  EXPECT_EQ(image.pixel(fq::FormX(60, cell.a), frameTop), black);
-  EXPECT_EQ(image.pixel(fq::FormX(60, cell.a), frameTop - 2), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(FormX(60, cell.a), frameTop), black);
+  EXPECT_EQ(image.pixel(FormX(60, cell.a), frameTop - 2), qRgb(255, 255, 255));
   // The right frame edge at column 95.
-  EXPECT_EQ(image.pixel(fq::FormX(95, cell.a), fq::FormY(30, cell.b)), black);
+  EXPECT_EQ(image.pixel(FormX(95, cell.a), FormY(30, cell.b)), black);
   // The title's text inks pixels inside its cell row, starting at column 40.
   bool inked = false;
   for (int y = 4 * cell.b; y < 5 * cell.b && !inked; ++y) {
@@ -98,12 +99,12 @@ TEST(RequestFormPreview, ScrollsByLinesAndPages) {
   QScrollBar* bar = preview->verticalScrollBar();
   EXPECT_EQ(bar->singleStep(), b);
   EXPECT_EQ(bar->pageStep(), 30 * b);
-  EXPECT_EQ(bar->maximum(), fq::kFormRows * b - preview->viewport()->height());
+  EXPECT_EQ(bar->maximum(), kFormRows * b - preview->viewport()->height());
 
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   const QImage top = preview->viewport()->grab().toImage();
-  ASSERT_EQ(preview->bitmap().height(), fq::kFormRows * b);
+  ASSERT_EQ(preview->bitmap().height(), kFormRows * b);
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_EQ(bar->value(), b);
   const QImage scrolled = preview->viewport()->grab().toImage();
@@ -122,3 +123,4 @@ TEST(RequestFormPreview, ScrollsByLinesAndPages) {
 }
 
 }  // namespace
+}  // namespace fq::project

@@ -83,7 +83,7 @@ inline void SelectInContext(TargetContext& ctx, const PartRecord& part) {
   ctx.saveChipChecksum = part.chipChecksumSupport == 1 ? 1 : 0;
 }
 
-class FakeWindow : public fq::ProjectWindow {
+class FakeWindow : public fq::project::ProjectWindow {
  public:
   // Every call in order, by name.
   std::vector<std::string> calls;
@@ -158,10 +158,10 @@ class FakeWindow : public fq::ProjectWindow {
   }
 };
 
-class FakePrompts : public fq::ProjectPrompts {
+class FakePrompts : public fq::project::ProjectPrompts {
  public:
   std::optional<std::string> customerString;
-  std::optional<fq::RequestFormFields> formFields;
+  std::optional<fq::project::RequestFormFields> formFields;
   bool offLineAccepts = false;
   int customerAsked = 0;
   int formAsked = 0;
@@ -175,7 +175,7 @@ class FakePrompts : public fq::ProjectPrompts {
     ++customerAsked;
     return customerString;
   }
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override {
+  std::optional<fq::project::RequestFormFields> AskRequestFormFields() override {
     ++formAsked;
     return formFields;
   }

@@ -8,11 +8,12 @@
 #include <map>
 #include <tuple>
 
+namespace fq::project {
 namespace {
 
 const std::string kDash = "\xE2\x80\x94";
 
-struct Recorded : fq::FormCanvas {
+struct Recorded : FormCanvas {
   struct Text {
     int x;
     int y;
@@ -80,7 +81,7 @@ class RequestFormTest : public ::testing::Test {
 
   Recorded Draw() {
     Recorded canvas;
-    fq::DrawRequestForm(canvas, ctx, part, kA, kB);
+    DrawRequestForm(canvas, ctx, part, kA, kB);
     return canvas;
   }
 
@@ -162,20 +163,21 @@ TEST_F(RequestFormTest, OptionsWithTheirPlaceholders) {
 TEST_F(RequestFormTest, MemorySizesAndChoiceTexts) {
   OptionEntry isp{};
   std::strcpy(isp.name, "ISP-memory");
-  EXPECT_EQ(fq::ListOptionValueText(isp, 4096, 1024), "4 k");
-  EXPECT_EQ(fq::ListOptionValueText(isp, 4096, 512), "4.0 k");
-  EXPECT_EQ(fq::ListOptionValueText(isp, 1536, 512), "1.5 k");
+  EXPECT_EQ(ListOptionValueText(isp, 4096, 1024), "4 k");
+  EXPECT_EQ(ListOptionValueText(isp, 4096, 512), "4.0 k");
+  EXPECT_EQ(ListOptionValueText(isp, 1536, 512), "1.5 k");
   std::strcpy(isp.name, "IAP-memory");
-  EXPECT_EQ(fq::ListOptionValueText(isp, 2048, 0), "2 k");
+  EXPECT_EQ(ListOptionValueText(isp, 2048, 0), "2 k");
 
   fqtest::ChoicesBlock hex{"Low,0x10|High,16|"};
   OptionEntry list{};
   std::strcpy(list.name, "isp-memory");  // the names match exactly only
   list.choices = hex.handle();
   // Numbers are decimal here: "0x10" reads as 0.
-  EXPECT_EQ(fq::ListOptionValueText(list, 16, 0), "High");
-  EXPECT_EQ(fq::ListOptionValueText(list, 0, 0), "Low");
-  EXPECT_EQ(fq::ListOptionValueText(list, 7, 0), "");
+  EXPECT_EQ(ListOptionValueText(list, 16, 0), "High");
+  EXPECT_EQ(ListOptionValueText(list, 0, 0), "Low");
+  EXPECT_EQ(ListOptionValueText(list, 7, 0), "");
 }
 
 }  // namespace
+}  // namespace fq::project

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 
+namespace fq::project {
 namespace {
 
 using fq::adapter::AdapterFunction;
@@ -38,9 +39,9 @@ platform::FileDialogResult Chosen(const std::string& path) {
 }
 
 TEST(ProjectNames, DefaultNameAndStartingPath) {
-  EXPECT_EQ(fq::DefaultProjectName("P1", March5()), "P1_20250305_09_04_07");
+  EXPECT_EQ(DefaultProjectName("P1", March5()), "P1_20250305_09_04_07");
   // The part's name is cut at 31 bytes, never inside a character.
-  EXPECT_EQ(fq::DefaultProjectName(std::string(30, 'x') + "\xC3\xA9", March5()),
+  EXPECT_EQ(DefaultProjectName(std::string(30, 'x') + "\xC3\xA9", March5()),
             std::string(30, 'x') + "_20250305_09_04_07");
 
   struct Case {
@@ -55,7 +56,7 @@ TEST(ProjectNames, DefaultNameAndStartingPath) {
   };
   for (const Case& c : cases) {
     std::string remembered = c.remembered;
-    EXPECT_EQ(fq::InitialProjectPath(remembered, "/opt/fq/", "P1_x"), c.start) << c.remembered;
+    EXPECT_EQ(InitialProjectPath(remembered, "/opt/fq/", "P1_x"), c.start) << c.remembered;
     EXPECT_EQ(remembered, c.rememberedAfter) << c.remembered;
   }
 }
@@ -81,7 +82,7 @@ class SaveVqpTest : public ::testing::Test {
   FakeWindow window;
   FakePrompts prompts;
   std::string saveVqpPath;
-  fq::ProjectCommands commands;
+  ProjectCommands commands;
   PartRecord part{};
   std::array<PartRecord, 2> catalogue{};
   platform::RecordingMessageService messages;
@@ -90,19 +91,19 @@ class SaveVqpTest : public ::testing::Test {
 };
 
 TEST_F(SaveVqpTest, FirstSaveStartsInProgramFolderAndNextInTheSameFolder) {
-  messages.saveResults = {Chosen("/home/u/jobs/a.vqp"), Chosen("/home/u/jobs/b.vqp")};
+  messages.saveResults_ = {Chosen("/home/u/jobs/a.vqp"), Chosen("/home/u/jobs/b.vqp")};
   commands.SaveVqpCommand();
   commands.SaveVqpCommand();
 
-  ASSERT_EQ(messages.saveRequests.size(), 2u);
-  const platform::FileDialogRequest& first = messages.saveRequests[0];
+  ASSERT_EQ(messages.saveRequests_.size(), 2u);
+  const platform::FileDialogRequest& first = messages.saveRequests_[0];
   EXPECT_EQ(first.initialPath, "/opt/fq/P1_20250305_09_04_07");
   EXPECT_EQ(first.defaultSuffix, "vqp");
   EXPECT_TRUE(first.confirmOverwrite);
   ASSERT_EQ(first.filters.size(), 2u);
   EXPECT_EQ(first.filters[0].label, "velquor Project Format(*.vqp)");
   EXPECT_EQ(first.filters[1].patterns, "*.*");
-  EXPECT_EQ(messages.saveRequests[1].initialPath, "/home/u/jobs/P1_20250305_09_04_07");
+  EXPECT_EQ(messages.saveRequests_[1].initialPath, "/home/u/jobs/P1_20250305_09_04_07");
   EXPECT_EQ(saveVqpPath, "/home/u/jobs/b.vqp");
 
   const auto calls = adapter.Calls();
@@ -119,27 +120,27 @@ TEST_F(SaveVqpTest, FirstSaveStartsInProgramFolderAndNextInTheSameFolder) {
   EXPECT_STREQ(save.ctx.projectPath, "/home/u/jobs/a.vqp");
   // The copy is gone once the command ends.
   EXPECT_EQ(state.ctx.codeImage, 0u);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(SaveVqpTest, EmptyBufferShowsMessageAndAsksNothing) {
   window.buffer.clear();
   commands.SaveVqpCommand();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "The code buffer is empty !");
-  EXPECT_EQ(messages.shown[0].caption, "FlashQuill");
-  EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
-  EXPECT_TRUE(messages.saveRequests.empty());
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "The code buffer is empty !");
+  EXPECT_EQ(messages.shown_[0].caption, "FlashQuill");
+  EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Error);
+  EXPECT_TRUE(messages.saveRequests_.empty());
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
 }
 
 TEST_F(SaveVqpTest, NothingHappensWhileAnAdapterOperationRuns) {
   state.Busy = true;
   const TargetContext before = state.ctx;
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   commands.LoadProject("/tmp/a.vqp");
-  EXPECT_TRUE(messages.saveRequests.empty());
+  EXPECT_TRUE(messages.saveRequests_.empty());
   EXPECT_TRUE(adapter.Calls().empty());
   EXPECT_EQ(std::memcmp(&before, &state.ctx, sizeof before), 0);
 }
@@ -149,20 +150,20 @@ TEST_F(SaveVqpTest, CancelledSaveDialogKeepsNewFileNamePartAndSavesNothing) {
   commands.SaveVqpCommand();
   EXPECT_EQ(saveVqpPath, "/home/u/jobs/P1_20250305_09_04_07");
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(SaveVqpTest, CustomerStringOnlyForFlaggedParts) {
   std::memcpy(state.ctx.customerString, "PREVIOUS-CONTENT", 16);
   prompts.customerString = "ABCD";
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.customerAsked, 0);
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   EXPECT_EQ(std::memcmp(adapter.Calls()[0].ctx.customerString, "PREVIOUS-CONTENT", 16), 0);
 
   catalogue[0].customerStringSupport = 1;
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.customerAsked, 1);
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 2);
@@ -175,7 +176,7 @@ TEST_F(SaveVqpTest, CustomerStringIsCutAtACharacterBoundary) {
   // Six characters of three bytes each: five fit the 16 bytes.
   prompts.customerString =
       "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2\xE5\x95\x8A";
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   const TargetContext saved = adapter.Calls()[0].ctx;
@@ -185,7 +186,7 @@ TEST_F(SaveVqpTest, CustomerStringIsCutAtACharacterBoundary) {
 
 TEST_F(SaveVqpTest, CancelledCustomerStringSavesNothing) {
   catalogue[0].customerStringSupport = 1;
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
   EXPECT_EQ(prompts.formAsked, 0);
@@ -194,7 +195,7 @@ TEST_F(SaveVqpTest, CancelledCustomerStringSavesNothing) {
 
 TEST_F(SaveVqpTest, RequestFormQuestionAfterSuccessOnly) {
   // Cancelled question: the project is saved, no form.
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   // The project holds the buffer as it stands, edits and all.
@@ -203,8 +204,8 @@ TEST_F(SaveVqpTest, RequestFormQuestionAfterSuccessOnly) {
   EXPECT_EQ(prompts.formsShown, 0);
   EXPECT_EQ(state.ctx.formTo[0], 0);
 
-  prompts.formFields = fq::RequestFormFields{"Ann", "Bob", "PN-7"};
-  messages.saveResults = {Chosen("/tmp/a.vqp")};
+  prompts.formFields = RequestFormFields{"Ann", "Bob", "PN-7"};
+  messages.saveResults_ = {Chosen("/tmp/a.vqp")};
   commands.SaveVqpCommand();
   EXPECT_EQ(prompts.formsShown, 1);
   EXPECT_EQ(prompts.formToShown, "Ann");
@@ -224,16 +225,16 @@ TEST_F(SaveVqpTest, FailedSavesReportAndStillRememberThePath) {
       {VANTIC_ERROR(13), {}, {}},
       {platform::kErrorAccessDenied, {}, {platform::kErrorAccessDenied}},
   };
-  prompts.formFields = fq::RequestFormFields{"a", "b", "c"};
+  prompts.formFields = RequestFormFields{"a", "b", "c"};
   for (const Case& c : cases) {
-    messages.shown.clear();
+    messages.shown_.clear();
     window.systemErrors.clear();
     saveVqpPath.clear();
     adapter.SetResult(fq::adapter::AdapterFunction::SaveVQP, c.result);
-    messages.saveResults = {Chosen("/tmp/failed.vqp")};
+    messages.saveResults_ = {Chosen("/tmp/failed.vqp")};
     commands.SaveVqpCommand();
     std::vector<std::string> texts;
-    for (const auto& shown : messages.shown) {
+    for (const auto& shown : messages.shown_) {
       texts.push_back(shown.text);
       EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
     }
@@ -247,7 +248,7 @@ TEST_F(SaveVqpTest, FailedSavesReportAndStillRememberThePath) {
 
 TEST_F(SaveVqpTest, PathTooLongForTheRecordIsRefused) {
   const std::string longPath = "/tmp/" + std::string(251, 'a') + ".vqp";
-  messages.saveResults = {Chosen(longPath)};
+  messages.saveResults_ = {Chosen(longPath)};
   commands.SaveVqpCommand();
   EXPECT_EQ(window.systemErrors, std::vector<int>{platform::kErrorNameTooLong});
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 0);
@@ -256,10 +257,11 @@ TEST_F(SaveVqpTest, PathTooLongForTheRecordIsRefused) {
   // 259 bytes still fit with the NUL.
   const std::string fitting = "/" + std::string(254, 'b') + ".vqp";
   ASSERT_EQ(fitting.size(), 259u);
-  messages.saveResults = {Chosen(fitting)};
+  messages.saveResults_ = {Chosen(fitting)};
   commands.SaveVqpCommand();
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::SaveVQP), 1);
   EXPECT_EQ(std::string(adapter.Calls()[0].ctx.projectPath), fitting);
 }
 
 }  // namespace
+}  // namespace fq::project

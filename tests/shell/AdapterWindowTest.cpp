@@ -29,6 +29,7 @@
 
 #include <string>
 
+namespace fq::shell {
 namespace {
 
 namespace id = fq::id;
@@ -71,7 +72,7 @@ void Press(QWidget* dialog, int controlId) {
 TEST_F(AdapterFixture, DialogWritesTheChoiceAndKeepsTheFilesOtherKeys) {
   fqtest::WriteFile(userFile, "[vantic]\nspeed = 0\nbackend = simulated\ngdb.reset = reset run\n");
   {
-    fq::CAdapterDlg dialog(fq::adapter::ActiveAdapter(), userFile.string());
+    CAdapterDlg dialog(fq::adapter::ActiveAdapter(), userFile.string());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Adapter");
     EXPECT_TRUE(Find<QRadioButton>(&dialog, id::kAdapterSimulated)->isChecked());
@@ -88,10 +89,10 @@ TEST_F(AdapterFixture, DialogWritesTheChoiceAndKeepsTheFilesOtherKeys) {
   EXPECT_EQ(Stored("gdb.address"), "127.0.0.1:3333");
   EXPECT_EQ(Stored("speed"), "0");
   EXPECT_EQ(Stored("gdb.reset"), "reset run");
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 
   // Opened again, it shows what was written; Simulated keeps the address.
-  fq::CAdapterDlg again(fq::adapter::ActiveAdapter(), userFile.string());
+  CAdapterDlg again(fq::adapter::ActiveAdapter(), userFile.string());
   EXPECT_TRUE(Find<QRadioButton>(&again, id::kAdapterGdb)->isChecked());
   EXPECT_EQ(Find<QLineEdit>(&again, id::kAdapterAddress)->text(), "127.0.0.1:3333");
   Press(&again, id::kAdapterSimulated);
@@ -110,20 +111,20 @@ TEST_F(AdapterFixture, DialogRefusesAnAddressTheLibraryCannotUse) {
     fq::texts::SetLanguageIndex(chinese ? fq::texts::kChinese : fq::texts::kEnglish);
     for (const char* bad : {"", "127.0.0.1", "host:70000", "unix:"}) {
       SCOPED_TRACE(bad);
-      messages.shown.clear();
-      fq::CAdapterDlg dialog(AdapterChoice{}, userFile.string());
+      messages.shown_.clear();
+      CAdapterDlg dialog(AdapterChoice{}, userFile.string());
       dialog.show();
       Press(&dialog, id::kAdapterGdb);
       Find<QLineEdit>(&dialog, id::kAdapterAddress)->setText(QString::fromUtf8(bad));
       Press(&dialog, id::kOk);
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_NE(dialog.result(), QDialog::Accepted);
-      ASSERT_EQ(messages.shown.size(), 1u);
+      ASSERT_EQ(messages.shown_.size(), 1u);
       const std::string expected = chinese
                                        ? "\"" + std::string(bad) + "\" 不是 GDB 服务器地址"
                                        : "\"" + std::string(bad) + "\" is not a GDB server address";
-      EXPECT_EQ(messages.shown[0].text.rfind(expected, 0), 0u) << messages.shown[0].text;
-      EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Warning);
+      EXPECT_EQ(messages.shown_[0].text.rfind(expected, 0), 0u) << messages.shown_[0].text;
+      EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Warning);
       EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(chinese ? "适配器" : "Adapter"));
     }
   }
@@ -134,12 +135,12 @@ TEST_F(AdapterFixture, DialogReportsAFileItCannotWrite) {
   // The settings folder is a plain file, so the choice cannot be stored.
   const std::filesystem::path blocked = dir / "plain" / "vantic.ini";
   fqtest::WriteFile(dir / "plain", "not a folder");
-  fq::CAdapterDlg dialog(AdapterChoice{}, blocked.string());
+  CAdapterDlg dialog(AdapterChoice{}, blocked.string());
   dialog.show();
   Press(&dialog, id::kOk);
   EXPECT_TRUE(dialog.isVisible());
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].caption, "Adapter");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].caption, "Adapter");
 }
 
 // The window on the real library, with the fixture's per-user file.
@@ -148,18 +149,18 @@ struct AdapterWindowFixture : AdapterFixture {
   platform::QtMessageDispatcher dispatcher;
   fq::adapter::TargetState state;
 
-  std::unique_ptr<fq::CFlashQuillDlg> Open(fq::WindowAnswers answers = {}) {
-    fq::ShellEnvironment environment;
+  std::unique_ptr<CFlashQuillDlg> Open(WindowAnswers answers = {}) {
+    ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US";
-    auto window = std::make_unique<fq::CFlashQuillDlg>(environment, state, answers);
+    auto window = std::make_unique<CFlashQuillDlg>(environment, state, answers);
     window->show();
     return window;
   }
 };
 
-QAction* MenuItem(fq::CFlashQuillDlg& window, int command) {
+QAction* MenuItem(CFlashQuillDlg& window, int command) {
   for (QAction* item : window.SystemMenu()->actions()) {
     if (item->data().toInt() == command)
       return item;
@@ -196,10 +197,10 @@ TEST_F(AdapterWindowFixture, StatusBarShowsTheAdapterTheDialogChose) {
   EXPECT_EQ(Stored("gdb.address"), "unix:/tmp/probe.sock");
   // The next operation already goes to the GDB backend, which finds no ID
   // register on a KDR part, where the simulator would pass it.
-  messages.shown.clear();
+  messages.shown_.clear();
   Press(window.get(), id::kCheckId);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "ID fail !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "KDR1016A : ID fail !");
 
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
@@ -210,10 +211,10 @@ TEST_F(AdapterWindowFixture, StatusBarShowsTheAdapterTheDialogChose) {
   window->OnSysCommand(48);
   EXPECT_EQ(window->AdapterStatusText(), "Simulated");
   EXPECT_EQ(Stored("backend"), "simulated");
-  messages.shown.clear();
+  messages.shown_.clear();
   Press(window.get(), id::kCheckId);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "PASS !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "KDR1016A : PASS !");
 
   // Cancel changes nothing.
   QTimer::singleShot(0, [&] {
@@ -292,29 +293,29 @@ TEST_F(AdapterWindowFixture, UpdateTargetOnTheEmulatedChipGivesTheCommandLinesFl
   std::filesystem::copy_file(FQ_TEST_FIRMWARE, firmware);
 
   CodeArea area;
-  auto window = Open(fq::WindowAnswers{&area, nullptr, nullptr});
+  auto window = Open(WindowAnswers{&area, nullptr, nullptr});
   EXPECT_EQ(window->AdapterStatusText(), QString::fromStdString("GDB " + target.Address()));
   Find<QComboBox>(window.get(), id::kSeriesList)->setCurrentIndex(1);
   ASSERT_NE(state.CurrentPart, nullptr);
   ASSERT_STREQ(state.ctx.partName, "nRF51822-256K");
-  messages.openResults.push_back({true, firmware, 1});
+  messages.openResults_.push_back({true, firmware, 1});
   Press(window.get(), id::kLoadFile);
   ASSERT_GT(window->FlashPage()->BufferBytes().size(), 0u);
 
   Press(window.get(), id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
   EXPECT_TRUE(target.WaitForSerial("vantic firmware ")) << target.Serial();
   EXPECT_EQ(window->AdapterStatusText(), QString::fromStdString("GDB " + target.Address()));
 
   Press(window.get(), id::kCheckId);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].text, "PASS !");
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].text, "nRF51822-256K : PASS !");
 
   ASSERT_TRUE(platform::FindControl(window.get(), id::kReadChecksum)->isEnabled());
   Press(window.get(), id::kReadChecksum);
-  ASSERT_EQ(messages.shown.size(), 3u);
-  const std::string windowSays = messages.shown[2].text;
+  ASSERT_EQ(messages.shown_.size(), 3u);
+  const std::string windowSays = messages.shown_[2].text;
   ASSERT_EQ(windowSays.rfind("Chip Checksum : 0x", 0), 0u) << windowSays;
   EXPECT_FALSE(state.Busy);
   window->accept();
@@ -332,3 +333,4 @@ TEST_F(AdapterWindowFixture, UpdateTargetOnTheEmulatedChipGivesTheCommandLinesFl
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace fq::shell {
 namespace {
 
-using fq::CommandGate;
 namespace id = fq::id;
 
 TEST(CommandGate, BusyHoldsBackEverythingThatChangesTheTargetContext) {
@@ -46,3 +46,4 @@ TEST(CommandGate, WithoutAPartOnlyPartIndependentControlsAreUsable) {
 }
 
 }  // namespace
+}  // namespace fq::shell

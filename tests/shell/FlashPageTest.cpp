@@ -39,11 +39,11 @@
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 
-using fq::CFlashQuillDlg;
 using partstest::MakePart;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
@@ -75,7 +75,7 @@ bool Enabled(QWidget* window, int controlId) {
 }
 
 Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
-  const CHexEditBase* editor = page.hexEditor();
+  const fq::hexedit::CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
 
@@ -104,12 +104,12 @@ struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
 struct PageWindow {
   PageWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
              fq::buffer::InsertAreaChooser& chooser) {
-    fq::ShellEnvironment environment;
+    ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, state, fq::WindowAnswers{&chooser});
+    window = std::make_unique<CFlashQuillDlg>(environment, state, WindowAnswers{&chooser});
     window->show();
   }
   fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
@@ -135,8 +135,8 @@ struct FlashPageFixture : testing::Test {
     PartRecord first = MakePart("KDR1016A", 52);
     first.chipChecksumSupport = 1;
     catalogue.Add(first).Add(MakePart("KDR0859", 59));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
     WriteHex(code);
   }
   ~FlashPageFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
@@ -145,7 +145,7 @@ struct FlashPageFixture : testing::Test {
     std::ofstream(hexFile, std::ios::binary) << IntelHex(bytes);
   }
   void LoadHex(PageWindow& page) {
-    messages.openResults.push_back({true, hexFile.string(), 3});
+    messages.openResults_.push_back({true, hexFile.string(), 3});
     Click(page.window.get(), id::kLoadFile);
   }
 };
@@ -166,15 +166,15 @@ TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
   EXPECT_FALSE(page.Field(fq::id::kModifiedTime).isEmpty());
   EXPECT_EQ(state.ctx.codeSize, 16u);
   EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
-  EXPECT_EQ(page.window->AppSettings().values.loadFilePath, hexFile.string());
-  EXPECT_EQ(page.window->AppSettings().values.lastFilterIndex, 3);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(page.window->AppSettings().values_.loadFilePath, hexFile.string());
+  EXPECT_EQ(page.window->AppSettings().values_.lastFilterIndex, 3);
+  EXPECT_TRUE(messages.shown_.empty());
 }
 
 TEST_F(FlashPageFixture, OffLineModeFollowsTheLibrarysSupportAfterALoad) {
   for (const std::int32_t supported : {1, 0}) {
     SCOPED_TRACE(supported);
-    adapter.offLineSupported = supported;
+    adapter.offLineSupported_ = supported;
     PageWindow page(dir.path(), state, chooser);
     LoadHex(page);
     EXPECT_EQ(page.Page().hexEditor()->dataLength(), 16u);
@@ -221,13 +221,13 @@ TEST_F(FlashPageFixture, SaveBufferWritesTheBytes) {
   WriteHex(code);
   LoadHex(page);
   const std::filesystem::path saved = dir / "saved.bin";
-  messages.saveResults.push_back({true, saved.string(), 1});
+  messages.saveResults_.push_back({true, saved.string(), 1});
 
   Click(page.window.get(), id::kSaveBuffer);
 
-  ASSERT_EQ(messages.saveRequests.size(), 1u);
+  ASSERT_EQ(messages.saveRequests_.size(), 1u);
   EXPECT_EQ(ReadFile(saved), std::string(code.begin(), code.end()));
-  EXPECT_EQ(page.window->AppSettings().values.saveBufferPath, saved.string());
+  EXPECT_EQ(page.window->AppSettings().values_.saveBufferPath, saved.string());
 }
 
 // The window reports a failed Save Buffer as it reports every system error,
@@ -251,19 +251,19 @@ TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    messages.shown.clear();
-    messages.saveResults.push_back({true, c.path.string(), 1});
+    messages.shown_.clear();
+    messages.saveResults_.push_back({true, c.path.string(), 1});
     std::optional<fqtest::FileSizeLimit> limit;
     if (c.sizeLimit != RLIM_INFINITY) {
       ASSERT_TRUE(limit.emplace(c.sizeLimit).active());
     }
     Click(page.window.get(), id::kSaveBuffer);
     limit.reset();
-    ASSERT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(messages.shown_.size(), 1u);
     char head[32];
     std::snprintf(head, sizeof head, "Error code = 0x%04X\n", static_cast<unsigned>(c.error));
-    EXPECT_EQ(messages.shown[0].text, head + platform::SystemErrorText(c.error));
-    EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(messages.shown_[0].text, head + platform::SystemErrorText(c.error));
+    EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Error);
   }
   EXPECT_EQ(ReadFile(saved), "previous");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -275,7 +275,7 @@ TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
 struct EditedPage : FlashPageFixture {
   void Edit(PageWindow& page) {
     Click(&page.Page(), fq::id::kEnableModify);
-    CHexEditBase* editor = page.Page().hexEditor();
+    hexedit::CHexEditBase* editor = page.Page().hexEditor();
     editor->setFocus();
     QTest::keyClicks(editor, "a");
     ASSERT_TRUE(page.Page().Modified());
@@ -310,7 +310,7 @@ TEST_F(EditedPage, TheMarkGoesWhenTheBufferIsSavedOrReplacedWhole) {
   const Case cases[] = {
       {"save buffer",
        [](FlashPageFixture& f, PageWindow& page) {
-         f.messages.saveResults.push_back({true, (f.dir / "saved.bin").string(), 1});
+         f.messages.saveResults_.push_back({true, (f.dir / "saved.bin").string(), 1});
          Click(page.window.get(), id::kSaveBuffer);
        },
        false},
@@ -319,7 +319,7 @@ TEST_F(EditedPage, TheMarkGoesWhenTheBufferIsSavedOrReplacedWhole) {
        true},
       {"save buffer failed",
        [](FlashPageFixture& f, PageWindow& page) {
-         f.messages.saveResults.push_back({true, (f.dir / "no" / "x.bin").string(), 1});
+         f.messages.saveResults_.push_back({true, (f.dir / "no" / "x.bin").string(), 1});
          Click(page.window.get(), id::kSaveBuffer);
        },
        true},
@@ -366,18 +366,18 @@ TEST_F(EditedPage, ClosingWithUnsavedEditsAsksFirst) {
     PageWindow page(dir.path(), state, chooser);
     LoadHex(page);
     Edit(page);
-    messages.shown.clear();
-    messages.answers = {platform::MessageAnswer::No};
+    messages.shown_.clear();
+    messages.answers_ = {platform::MessageAnswer::No};
     c.close(*page.window);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "The code buffer has unsaved edits. Discard them and exit?");
-    EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, "The code buffer has unsaved edits. Discard them and exit?");
+    EXPECT_EQ(messages.shown_[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_TRUE(page.window->isVisible());
     EXPECT_TRUE(page.Page().Modified());
 
-    messages.answers = {platform::MessageAnswer::Yes};
+    messages.answers_ = {platform::MessageAnswer::Yes};
     c.close(*page.window);
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown_.size(), 2u);
     EXPECT_FALSE(page.window->isVisible());
   }
 
@@ -386,16 +386,16 @@ TEST_F(EditedPage, ClosingWithUnsavedEditsAsksFirst) {
   LoadHex(page);
   Edit(page);
   page.window->OnSysCommand(fq::texts::kCommandChinese);
-  messages.shown.clear();
-  messages.answers = {platform::MessageAnswer::No};
+  messages.shown_.clear();
+  messages.answers_ = {platform::MessageAnswer::No};
   page.window->close();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "代码缓冲区有未保存的修改。放弃修改并退出吗？");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "代码缓冲区有未保存的修改。放弃修改并退出吗？");
   PageWindow clean(dir.path(), state, chooser);
   LoadHex(clean);
-  messages.shown.clear();
+  messages.shown_.clear();
   clean.window->close();
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
   EXPECT_FALSE(clean.window->isVisible());
 }
 
@@ -495,7 +495,7 @@ struct HeldOperation {
 
 TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
   HeldOperation held;
-  adapter.onUpdateTarget = [&](TargetContext*) { return held.WaitThenReturn(0); };
+  adapter.onUpdateTarget_ = [&](TargetContext*) { return held.WaitThenReturn(0); };
   PageWindow page(dir.path(), state, chooser);
   LoadHex(page);
   Click(&page.Page(), fq::id::kAutoReload);
@@ -535,15 +535,15 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
   const Bytes code = Counting(100, 0x41);  // a multiple of 4: no padding
   const std::filesystem::path hexFile = dir / "firmware.hex";
   std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
-  messages.openResults.push_back({true, hexFile.string(), 1});
+  messages.openResults_.push_back({true, hexFile.string(), 1});
   Click(page.window.get(), id::kLoadFile);
   ASSERT_EQ(EditorBytes(page.Page()), code);
   const std::uint8_t fill = state.ctx.fillByte;
 
   Click(page.window.get(), id::kUpdateTarget);
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
   std::string expected(code.begin(), code.end());
   expected.append(flashSize - code.size(), static_cast<char>(fill));
   const std::string flash = ReadFile(target.stateDir() / "flash.bin");
@@ -552,3 +552,4 @@ TEST_F(SimulatedTargetFixture, UpdateTargetProgramsTheLoadedBuffer) {
 }
 
 }  // namespace
+}  // namespace fq::shell

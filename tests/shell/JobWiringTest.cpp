@@ -31,9 +31,9 @@
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
-using fq::CFlashQuillDlg;
 namespace id = fq::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
@@ -72,7 +72,7 @@ bool Enabled(QWidget* window, int controlId) {
 }
 
 Bytes EditorBytes(const fq::buffer::CMainFlashDlg& page) {
-  const CHexEditBase* editor = page.hexEditor();
+  const fq::hexedit::CHexEditBase* editor = page.hexEditor();
   return Bytes(editor->data(), editor->data() + editor->dataLength());
 }
 
@@ -112,10 +112,10 @@ struct DefaultIspChooser : fq::isp::IspCodeChooser {
 };
 
 // Gives a customer string and cancels the request-form question.
-struct ScriptedPrompts : fq::ProjectPrompts {
+struct ScriptedPrompts : fq::project::ProjectPrompts {
   int formQuestions = 0;
   std::optional<std::string> AskCustomerString() override { return std::string("JOB-7"); }
-  std::optional<fq::RequestFormFields> AskRequestFormFields() override {
+  std::optional<fq::project::RequestFormFields> AskRequestFormFields() override {
     ++formQuestions;
     return std::nullopt;
   }
@@ -129,14 +129,14 @@ struct ScriptedPrompts : fq::ProjectPrompts {
 struct JobWindow {
   JobWindow(const std::filesystem::path& folder, fq::adapter::TargetState& state,
             fq::buffer::InsertAreaChooser& areas, fq::isp::IspCodeChooser& isp,
-            fq::ProjectPrompts& prompts) {
-    fq::ShellEnvironment environment;
+            fq::project::ProjectPrompts& prompts) {
+    ShellEnvironment environment;
     environment.programPath = (folder / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = "en_US.UTF-8";
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<CFlashQuillDlg>(environment, state,
-                                              fq::WindowAnswers{&areas, &isp, &prompts});
+    window =
+        std::make_unique<CFlashQuillDlg>(environment, state, WindowAnswers{&areas, &isp, &prompts});
     window->show();
   }
   fq::buffer::CMainFlashDlg& Page() const { return *window->FlashPage(); }
@@ -183,8 +183,8 @@ struct FakePanelFixture : testing::Test {
     PartRecord end{};
     end.listed = -1;
     catalogue.push_back(end);
-    adapter.partList = catalogue.data();
-    adapter.offLineSupported = 1;
+    adapter.partList_ = catalogue.data();
+    adapter.offLineSupported_ = 1;
   }
   ~FakePanelFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 };
@@ -272,10 +272,10 @@ TEST_F(FakePanelFixture, OffLineModeAsksTheLibraryEvenWhileBusy) {
   QWidget* window = job.window.get();
   const std::filesystem::path hexFile = dir / "firmware.hex";
   std::ofstream(hexFile, std::ios::binary) << IntelHex(Counting(16, 0));
-  messages.openResults.push_back({true, hexFile.string(), 3});
+  messages.openResults_.push_back({true, hexFile.string(), 3});
   Click(window, id::kLoadFile);
   ASSERT_TRUE(Enabled(window, id::kOffLineMode));
-  adapter.offLineSupported = 0;
+  adapter.offLineSupported_ = 0;
   state.Busy = true;
 
   Click(window, id::kOffLineMode);
@@ -333,7 +333,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
   const Bytes code = Counting(32, 0x10);
   const std::filesystem::path hexFile = dir / "firmware.hex";
   std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
-  messages.openResults.push_back({true, hexFile.string(), 3});
+  messages.openResults_.push_back({true, hexFile.string(), 3});
   Click(window, id::kLoadFile);
   ASSERT_TRUE(Enabled(window, id::kOffLineMode));
 
@@ -341,7 +341,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
   bool busyDuringRun = false;
   bool loadFileUsableDuringRun = true;
   Bytes seen;
-  adapter.onOffLineMode = [&](TargetContext* ctx) {
+  adapter.onOffLineMode_ = [&](TargetContext* ctx) {
     ++runs;
     busyDuringRun = state.Busy;
     loadFileUsableDuringRun = Enabled(window, id::kLoadFile);
@@ -412,12 +412,12 @@ TEST_F(SimulatedJobFixture, InsertIspPlacesTheDefaultCodeAtTheTopOfTheFlash) {
   EXPECT_EQ(Bytes(buffer.begin() + address, buffer.begin() + address + expectedSize), code);
   EXPECT_EQ(buffer[0], state.ctx.fillByte);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown_.empty());
 
   // Programmed, the boot code sits at the top of the target's flash.
   Click(window, id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
   std::ifstream in(target.stateDir() / "flash.bin", std::ios::binary);
   const Bytes flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(flash.size(), flashSize);
@@ -442,7 +442,7 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   const Bytes code = Counting(64, 0x21);
   const std::filesystem::path hexFile = dir / "firmware.hex";
   std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
-  messages.openResults.push_back({true, hexFile.string(), 3});
+  messages.openResults_.push_back({true, hexFile.string(), 3});
   Click(window, id::kLoadFile);
   ASSERT_EQ(EditorBytes(job.Page()), code);
 
@@ -462,22 +462,22 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   ASSERT_FALSE(bufferChecksum.isEmpty());
 
   const std::filesystem::path project = dir / "job.vqp";
-  messages.saveResults.push_back({true, project.string(), 1});
+  messages.saveResults_.push_back({true, project.string(), 1});
   Click(window, id::kSaveVqp);
   ASSERT_TRUE(std::filesystem::exists(project));
   EXPECT_EQ(prompts.formQuestions, 1);
-  EXPECT_EQ(job.window->AppSettings().values.saveVqpPath, project.string());
+  EXPECT_EQ(job.window->AppSettings().values_.saveVqpPath, project.string());
 
   parts->setCurrentIndex(1);
   ASSERT_NE(state.CurrentPart, saved);
   ASSERT_EQ(EditorBytes(job.Page()).size(), 0u);
   ASSERT_FALSE(Enabled(window, id::kOffLineMode));
 
-  messages.openResults.push_back({true, project.string(), 1});
-  const std::size_t shownBefore = messages.shown.size();
+  messages.openResults_.push_back({true, project.string(), 1});
+  const std::size_t shownBefore = messages.shown_.size();
   Click(window, id::kLoadFile);
 
-  EXPECT_EQ(messages.shown.size(), shownBefore);
+  EXPECT_EQ(messages.shown_.size(), shownBefore);
   EXPECT_EQ(state.CurrentPart, saved);
   EXPECT_EQ(parts->currentText(), partName);
   std::vector<std::pair<std::int32_t, std::int32_t>> loaded;
@@ -499,3 +499,4 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -42,11 +42,11 @@
 // The window reads its own version from this program's note.
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 
-using fq::CFlashQuillDlg;
 using fq::adapter::AdapterFunction;
 using partstest::MakePart;
 namespace id = fq::id;
@@ -78,13 +78,13 @@ struct WindowFixture : testing::Test {
         .Add(MakePart("KDR0871", 71))
         .Add(MakePart("KDR0872", 72))
         .Add(MakePart("HIDDEN1", 90, 14, 0));
-    adapter.partList = const_cast<PartRecord*>(catalogue.Data());
-    adapter.offLineSupported = 1;
+    adapter.partList_ = const_cast<PartRecord*>(catalogue.Data());
+    adapter.offLineSupported_ = 1;
   }
   ~WindowFixture() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
 
-  fq::ShellEnvironment Environment(const char* locale = "en_US.UTF-8") const {
-    fq::ShellEnvironment environment;
+  ShellEnvironment Environment(const char* locale = "en_US.UTF-8") const {
+    ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
     environment.localeName = locale;
@@ -240,7 +240,7 @@ TEST_F(WindowFixture, LibraryTheLoaderOpenedFillsStatusPaneOne) {
                              elsewhere / "libvantic.so");
   platform::VersionInfo library;
   ASSERT_EQ(platform::ReadVersionInfo(elsewhere / "libvantic.so", library), 0);
-  fq::ShellEnvironment environment = Environment();
+  ShellEnvironment environment = Environment();
   environment.libraryFile = (elsewhere / "libvantic.so").string();
   CFlashQuillDlg window(environment, state);
   const auto& v = library.numbers;
@@ -364,12 +364,12 @@ TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
   const auto text = [](QWidget* about, int controlId) {
     return platform::ControlText(platform::FindControl(about, controlId));
   };
-  fq::CAboutDlg::Facts facts;
+  CAboutDlg::Facts facts;
   facts.appName = "flashquill";
   facts.appVersionText = "1.0.0.0";
   facts.companyText = "velquor Technology Co., Ltd.";
   {
-    fq::CAboutDlg about(facts, nullptr);
+    CAboutDlg about(facts, nullptr);
     EXPECT_EQ(about.windowTitle(), "About flashquill");
     EXPECT_EQ(text(&about, id::kAboutApplication), "AP : Version 1.0.0.0");
     EXPECT_EQ(text(&about, id::kAboutLibrary), "DLL : ");
@@ -388,7 +388,7 @@ TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
 
   facts.adapterBusy = true;
-  fq::CAboutDlg busy(facts, nullptr);
+  CAboutDlg busy(facts, nullptr);
   EXPECT_EQ(text(&busy, id::kAboutFirmware), "");
   EXPECT_EQ(text(&busy, id::kAboutHardware), "");
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::GetCarrowInformation), 1);
@@ -466,7 +466,7 @@ TEST_F(WindowFixture, SaveVqpFollowsThePartId) {
 
 TEST_F(WindowFixture, EmptyCatalogueLeavesPartCommandsDisabled) {
   partstest::Catalogue empty;
-  adapter.partList = const_cast<PartRecord*>(empty.Data());
+  adapter.partList_ = const_cast<PartRecord*>(empty.Data());
   auto window = Open();
   EXPECT_EQ(Combo(window.get(), id::kPartList)->count(), 0);
   EXPECT_EQ(state.CurrentPart, nullptr);
@@ -483,9 +483,9 @@ TEST_F(WindowFixture, SettingsAreReadAtStartAndWrittenWhenChanged) {
       "LastFilterIndex=7\n";
   WriteSettings(original);
   auto window = Open();
-  EXPECT_EQ(window->AppSettings().values.lastFilterIndex, 1);
-  EXPECT_EQ(window->AppSettings().values.loadFilePath, "/Data/Image.BIN");
-  window->AppSettings().values.loadFilePath = "/data/image.bin";
+  EXPECT_EQ(window->AppSettings().values_.lastFilterIndex, 1);
+  EXPECT_EQ(window->AppSettings().values_.loadFilePath, "/Data/Image.BIN");
+  window->AppSettings().values_.loadFilePath = "/data/image.bin";
   window->accept();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Stored("LoadFilePath"), "/Data/Image.BIN");
@@ -522,10 +522,10 @@ TEST_F(WindowFixture, EnterOnAFocusedButtonRunsThatButtonOnly) {
 TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) {
   WriteSettings("[SETTING]\nLanguageID=0\n");
   Gate gate;
-  adapter.onUpdateTarget = [&](TargetContext*) { return gate.WaitThenReturn(0); };
+  adapter.onUpdateTarget_ = [&](TargetContext*) { return gate.WaitThenReturn(0); };
   auto window = Open();
   // Erasing the chip with the empty buffer is confirmed once.
-  messages.answers = {platform::MessageAnswer::Yes};
+  messages.answers_ = {platform::MessageAnswer::Yes};
   bool checked = false;
   QTimer::singleShot(0, [&] {
     checked = true;
@@ -549,8 +549,8 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::CheckDeviceID), 0);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::ReadChecksum), 0);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].text, "Update Target ok !");
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(state.WorkerThread, nullptr);
   // The held close took effect once the operation ended.
@@ -569,7 +569,7 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
   }
   EXPECT_TRUE(before[id::kLoadFile]);
   EXPECT_FALSE(before[id::kSaveVqp]);
-  messages.answers = {platform::MessageAnswer::Yes};
+  messages.answers_ = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
   EXPECT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (int control : controls) {
@@ -583,15 +583,15 @@ TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
 // selected part's name.
 TEST_F(WindowFixture, AWorkerResultReachesTheUser) {
   auto window = Open();
-  messages.shown.clear();
+  messages.shown_.clear();
   adapter.SetResult(fq::adapter::AdapterFunction::UpdateTarget, 0x2000000B);
-  messages.answers = {platform::MessageAnswer::Yes};
+  messages.answers_ = {platform::MessageAnswer::Yes};
   Click(window.get(), id::kUpdateTarget);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[0].buttons, platform::MessageButtons::YesNo);
-  EXPECT_EQ(messages.shown[1].text, "Target is not \"KDR1016A\" !");
-  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::None);
-  EXPECT_EQ(messages.shown[1].caption, "flashquill");
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[0].buttons, platform::MessageButtons::YesNo);
+  EXPECT_EQ(messages.shown_[1].text, "Target is not \"KDR1016A\" !");
+  EXPECT_EQ(messages.shown_[1].icon, platform::MessageIcon::None);
+  EXPECT_EQ(messages.shown_[1].caption, "flashquill");
   ASSERT_EQ(adapter.CallCount(fq::adapter::AdapterFunction::UpdateTarget), 1);
   for (const auto& call : adapter.Calls()) {
     if (call.function == fq::adapter::AdapterFunction::UpdateTarget) {
@@ -617,13 +617,13 @@ TEST_F(WindowFixture, CheckIdAnswers) {
   auto window = Open();
   for (const Case& test : cases) {
     SCOPED_TRACE(test.answer);
-    messages.shown.clear();
-    adapter.checkAnswer = test.answer;
+    messages.shown_.clear();
+    adapter.checkAnswer_ = test.answer;
     Click(window.get(), id::kCheckId);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, test.text);
-    EXPECT_EQ(messages.shown[0].caption, "Check ID");
-    EXPECT_EQ(messages.shown[0].icon, test.icon);
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, test.text);
+    EXPECT_EQ(messages.shown_[0].caption, "Check ID");
+    EXPECT_EQ(messages.shown_[0].icon, test.icon);
   }
 }
 
@@ -659,7 +659,7 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
     SCOPED_TRACE(c.message);
     Seen duringProgramming;
     CFlashQuillDlg* target = nullptr;
-    adapter.onUpdateTarget = [&](TargetContext* ctx) {
+    adapter.onUpdateTarget_ = [&](TargetContext* ctx) {
       const auto send = [ctx](std::uint32_t message, std::intptr_t value) {
         vqSendMessage(ctx->notifyWindow, message, 0, value, nullptr);
       };
@@ -692,8 +692,8 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
     // The bar covers the pane, so it shows the phase itself.
     EXPECT_EQ(duringProgramming.barText, "Programming Code  40%");
     // The question came before the run; the result once the phase was gone.
-    ASSERT_EQ(phases.shown.size(), 2u);
-    EXPECT_EQ(phases.shown[1].text, c.message);
+    ASSERT_EQ(phases.shown_.size(), 2u);
+    EXPECT_EQ(phases.shown_[1].text, c.message);
     EXPECT_EQ(phases.panes[1], "");
     EXPECT_FALSE(phases.barTexts[1]);
     EXPECT_EQ(window->StatusText(0), "");
@@ -711,7 +711,7 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   platform::QtMessageDispatcher dispatcher;
   fq::texts::SetLanguageIndex(fq::texts::kEnglish);
 
-  fq::ShellEnvironment environment;
+  ShellEnvironment environment;
   environment.programPath = (dir / "flashquill").string();
   environment.appName = "flashquill";
   environment.localeName = "en_US";
@@ -749,13 +749,13 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   });
   statusPoll.start(1);
 
-  messages.answers = {platform::MessageAnswer::Yes};
+  messages.answers_ = {platform::MessageAnswer::Yes};
   Click(&window, id::kUpdateTarget);
   statusPoll.stop();
 
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].text, "Update Target ok !");
-  EXPECT_EQ(messages.shown[1].icon, platform::MessageIcon::Information);
+  ASSERT_EQ(messages.shown_.size(), 2u);
+  EXPECT_EQ(messages.shown_[1].text, "Update Target ok !");
+  EXPECT_EQ(messages.shown_[1].icon, platform::MessageIcon::Information);
   EXPECT_GE(shows, 1);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 100);
@@ -766,3 +766,4 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -11,12 +11,11 @@
 #include <sstream>
 #include <string>
 
+namespace fq::shell {
 namespace {
 
 using fqtest::ReadFile;
 using fqtest::WriteFile;
-
-using fq::Settings;
 
 std::string Stored(const std::filesystem::path& file, const char* key) {
   return platform::GetProfileString(file, "SETTING", key, "<absent>", 2048);
@@ -39,9 +38,9 @@ TEST(Settings, FirstStartWithChineseLocaleWritesLanguageAtOnce) {
   EXPECT_NE(ReadFile(f.ini).find("[SETTING]"), std::string::npos);
 
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.loadFilePath, "");
-  EXPECT_EQ(settings.values.partNo, "");
-  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+  EXPECT_EQ(settings.values_.loadFilePath, "");
+  EXPECT_EQ(settings.values_.partNo, "");
+  EXPECT_EQ(settings.values_.lastFilterIndex, 0);
 }
 
 TEST(Settings, LanguageComesFromTheLocaleOnlyWhenNoneIsStored) {
@@ -85,7 +84,7 @@ TEST(Settings, LocaleNamesThatMeanSimplifiedChineseOfChina) {
       {"zhx_CN", 0},
   };
   for (const auto& [name, language] : cases) {
-    EXPECT_EQ(fq::DefaultLanguageForLocale(name), language) << name;
+    EXPECT_EQ(DefaultLanguageForLocale(name), language) << name;
   }
 }
 
@@ -104,7 +103,7 @@ TEST(Settings, LastFilterIndexIsReadAsOneToFive) {
     Settings settings;
     settings.LocateSettings(f.program, "");
     settings.LoadSettings();
-    EXPECT_EQ(settings.values.lastFilterIndex, test.index);
+    EXPECT_EQ(settings.values_.lastFilterIndex, test.index);
   }
 }
 
@@ -117,16 +116,16 @@ TEST(Settings, SaveWritesOnlyValuesThatChangedBeyondLetterCase) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  ASSERT_EQ(settings.values.loadFilePath, "/Data/Image.BIN");
+  ASSERT_EQ(settings.values_.loadFilePath, "/Data/Image.BIN");
 
   // Only the letter case differs: not written back.
-  settings.values.loadFilePath = "/data/image.bin";
+  settings.values_.loadFilePath = "/data/image.bin";
   settings.SaveSettings();
   EXPECT_EQ(ReadFile(f.ini), original);
 
-  settings.values.partNo = "KDR2002";
-  settings.values.saveVqpPath = "/projects/job.vqp";
-  settings.values.lastFilterIndex = 4;
+  settings.values_.partNo = "KDR2002";
+  settings.values_.saveVqpPath = "/projects/job.vqp";
+  settings.values_.lastFilterIndex = 4;
   settings.SaveSettings();
   EXPECT_EQ(Stored(f.ini, "LoadFilePath"), "/Data/Image.BIN");
   EXPECT_EQ(Stored(f.ini, "SaveBufferPath"), "/keep/me.bin");
@@ -144,14 +143,14 @@ TEST(Settings, UnsetFilterIndexIsWrittenAsZeroAndReadBackAsOne) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.lastFilterIndex, 0);
+  EXPECT_EQ(settings.values_.lastFilterIndex, 0);
   settings.SaveSettings();
   EXPECT_EQ(Stored(f.ini, "LastFilterIndex"), "0");
 
   Settings next;
   next.LocateSettings(f.program, "");
   next.LoadSettings();
-  EXPECT_EQ(next.values.lastFilterIndex, 1);
+  EXPECT_EQ(next.values_.lastFilterIndex, 1);
 }
 
 TEST(Settings, SaveDoesNotCreateAMissingFile) {
@@ -159,7 +158,7 @@ TEST(Settings, SaveDoesNotCreateAMissingFile) {
   Settings settings;
   settings.LocateSettings(f.program, "en_US");
   std::filesystem::remove(f.ini);
-  settings.values.partNo = "KDR1001";
+  settings.values_.partNo = "KDR1001";
   settings.SaveSettings();
   EXPECT_FALSE(std::filesystem::exists(f.ini));
 }
@@ -230,7 +229,7 @@ TEST(Settings, SettingsFolderIsBesideAPortableProgramElseInTheUserConfiguration)
     user.home = test.home;
     user.xdgConfigHome = test.xdgConfigHome;
     user.xdgDataHome = "/data";
-    EXPECT_EQ(fq::SettingsFolderFor("/opt/fq/bin/", test.portable, user), test.folder);
+    EXPECT_EQ(SettingsFolderFor("/opt/fq/bin/", test.portable, user), test.folder);
   }
 }
 
@@ -258,14 +257,14 @@ TEST(Settings, InstalledProgramKeepsItsSettingsInTheUserConfiguration) {
     EXPECT_EQ(first.SettingsPath(), ini.string());
     EXPECT_EQ(first.LanguageIndex(), 1);
     EXPECT_EQ(Stored(ini, "LanguageID"), "1");
-    first.values.partNo = "KDR1016A";
+    first.values_.partNo = "KDR1016A";
     first.SaveSettings();
 
     Settings next;
     next.LocateSettings(program, "en_US");
     next.LoadSettings();
     EXPECT_EQ(next.LanguageIndex(), 1);
-    EXPECT_EQ(next.values.partNo, "KDR1016A");
+    EXPECT_EQ(next.values_.partNo, "KDR1016A");
     EXPECT_TRUE(std::filesystem::is_empty(tree / "bin"));
   }
 }
@@ -283,8 +282,8 @@ TEST(Settings, ValuesAreCutTo259Characters) {
   Settings settings;
   settings.LocateSettings(f.program, "");
   settings.LoadSettings();
-  EXPECT_EQ(settings.values.loadFilePath, longPath.substr(0, 259));
-  EXPECT_EQ(settings.values.saveVqpPath, han.substr(0, 259 * 3));
+  EXPECT_EQ(settings.values_.loadFilePath, longPath.substr(0, 259));
+  EXPECT_EQ(settings.values_.saveVqpPath, han.substr(0, 259 * 3));
 }
 
 TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
@@ -308,10 +307,27 @@ TEST(Settings, UserIspPathComesFromTheVersionedUserProfile) {
   EXPECT_EQ(settings.UserIspPath(), "/isp/boot.bin");
 }
 
-TEST(Settings, CaseInsensitiveComparisonFoldsOnlyLatinLetters) {
-  EXPECT_TRUE(fq::EqualIgnoringCase("/A/b.HEX", "/a/B.hex"));
-  EXPECT_FALSE(fq::EqualIgnoringCase("/a/b", "/a/b "));
-  EXPECT_FALSE(fq::EqualIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä ä: distinct files here
+TEST(Settings, SaveFoldsOnlyLatinLettersWhenComparing) {
+  const struct {
+    const char* stored;
+    const char* current;
+    bool rewritten;
+  } cases[] = {
+      {"/A/b.HEX", "/a/B.hex", false},
+      {"/\xC3\x84.bin", "/\xC3\xA4.bin", true},  // Ä ä: distinct files here
+      {"/a@", "/a`", true},                      // differ by 0x20, yet not letters
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    WriteFile(f.ini, std::string("[SETTING]\nLanguageID=0\nLoadFilePath=") + c.stored + "\n");
+    Settings settings;
+    settings.LocateSettings(f.program, "");
+    settings.LoadSettings();
+    settings.values_.loadFilePath = c.current;
+    settings.SaveSettings();
+    EXPECT_EQ(Stored(f.ini, "LoadFilePath"), c.rewritten ? c.current : c.stored) << c.current;
+  }
 }
 
 }  // namespace
+}  // namespace fq::shell

@@ -9,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
+namespace fq::texts {
 namespace {
 
 class ApplyTextTableTest : public ::testing::Test {
  protected:
-  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
+  void TearDown() override { SetLanguageIndex(kEnglish); }
 
   QPushButton* AddButton(QWidget* parent, int id, const QString& text = {}) {
     auto* button = new QPushButton(text, parent);
@@ -27,13 +28,13 @@ TEST_F(ApplyTextTableTest, TooltipShowsOnlyTheNewLanguageAfterASwitch) {
   QWidget* group = new QWidget(&dialog);
   QPushButton* load = AddButton(group, 1099);
 
-  fq::texts::SetLanguageIndex(fq::texts::kEnglish);
-  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
+  SetLanguageIndex(kEnglish);
+  ApplyTextTable(&dialog, nullptr, MainWindowTexts);
   EXPECT_EQ(load->text(), QString("Load File(&L)"));
   EXPECT_EQ(load->toolTip(), QString("Load source file(*.bin, *.hex, *.vqp) into the code buffer"));
 
-  fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
+  SetLanguageIndex(kChinese);
+  ApplyTextTable(&dialog, nullptr, MainWindowTexts);
   EXPECT_EQ(load->text(), QString::fromUtf8("打开文件(&L)"));
   EXPECT_EQ(load->toolTip(), QString::fromUtf8("打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"));
 }
@@ -47,7 +48,7 @@ TEST_F(ApplyTextTableTest, CaptionWithoutBarLeavesNoTooltipAndOthersKeepTheirTex
   QPushButton* other = AddButton(&dialog, 4242, "Keep me");
   other->setToolTip("mine");
 
-  fq::texts::ApplyTextTable(&dialog, nullptr, fq::texts::MainWindowTexts);
+  ApplyTextTable(&dialog, nullptr, MainWindowTexts);
   EXPECT_EQ(exitButton->text(), QString("Exit(&X)"));
   EXPECT_TRUE(exitButton->toolTip().isEmpty());
   EXPECT_EQ(label->text(), QString("MCU Part No"));
@@ -62,16 +63,17 @@ TEST_F(ApplyTextTableTest, TitleAndCaptionsOfADialog) {
   QPushButton* ok = AddButton(&dialog, 1);
   QPushButton* browse = AddButton(&dialog, 1018);
 
-  fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  fq::texts::ApplyTextTable(&dialog, fq::texts::InsertIspTitle, fq::texts::InsertIspTexts);
+  SetLanguageIndex(kChinese);
+  ApplyTextTable(&dialog, InsertIspTitle, InsertIspTexts);
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("插入ISP代码"));
   EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
   EXPECT_EQ(browse->text(), QString::fromUtf8("浏览(&B)"));
 
   // The question dialog's title is empty in both languages.
-  fq::texts::ApplyTextTable(&dialog, fq::texts::RequestQuestionTitle, nullptr);
+  ApplyTextTable(&dialog, RequestQuestionTitle, nullptr);
   EXPECT_TRUE(dialog.windowTitle().isEmpty());
   EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
 }
 
 }  // namespace
+}  // namespace fq::texts

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace fq::texts {
 namespace {
 
 struct Row {
@@ -19,7 +20,7 @@ struct Row {
 
 struct ExpectedTable {
   const char* name;
-  const fq::texts::TextTable* table;
+  const TextTable* table;
   std::vector<Row> rows;
 };
 
@@ -27,7 +28,7 @@ struct ExpectedTable {
 const std::vector<ExpectedTable>& Expected() {
   static const std::vector<ExpectedTable> tables = {
       {"MainWindowTexts",
-       fq::texts::MainWindowTexts,
+       MainWindowTexts,
        {
            {1099, "Load File(&L)|Load source file(*.bin, *.hex, *.vqp) into the code buffer",
             "打开文件(&L)|打开目标文件(*.bin, *.hex, *.vqp)到代码缓冲区"},
@@ -51,7 +52,7 @@ const std::vector<ExpectedTable>& Expected() {
            {1140, "Code Buffer", "代码缓冲区"},
        }},
       {"FlashPageTexts",
-       fq::texts::FlashPageTexts,
+       FlashPageTexts,
        {
            {1157, "File Path", "档案路径"},
            {1158, "File Size", "文件大小"},
@@ -63,7 +64,7 @@ const std::vector<ExpectedTable>& Expected() {
            {1181, "Save Chip Checksum", "保存芯片校验和"},
        }},
       {"InsertIspTexts",
-       fq::texts::InsertIspTexts,
+       InsertIspTexts,
        {
            {1015, "Default ISP code(&M)", "默认的ISP代码(&M)"},
            {1016, "User-defined ISP code(&U)", "用户自定义的ISP代码(&U)"},
@@ -73,7 +74,7 @@ const std::vector<ExpectedTable>& Expected() {
            {2, "Cancel", "取消"},
        }},
       {"SelectAreaTextsA",
-       fq::texts::SelectAreaTextsA,
+       SelectAreaTextsA,
        {
            {1026, "AP (Code)", "AP (代码)"},
            {1027, "AP (Data)", "AP (数据)"},
@@ -83,7 +84,7 @@ const std::vector<ExpectedTable>& Expected() {
            {2, "Cancel", "取消"},
        }},
       {"SelectAreaTextsB",
-       fq::texts::SelectAreaTextsB,
+       SelectAreaTextsB,
        {
            {1026, "AP (Code)", "AP (代码)"},
            {1027, "IAP (Data)", "IAP (数据)"},
@@ -94,14 +95,14 @@ const std::vector<ExpectedTable>& Expected() {
            {2, "Cancel", "取消"},
        }},
       {"CustomerStringTexts",
-       fq::texts::CustomerStringTexts,
+       CustomerStringTexts,
        {
            {1013, "Customer String", "客户字符串"},
            {1, "OK", "确定"},
            {2, "Cancel", "取消"},
        }},
       {"RequestQuestionTexts",
-       fq::texts::RequestQuestionTexts,
+       RequestQuestionTexts,
        {
            {1025,
             "Need to generate a \"VQP Requrest Form\"?\nIf you don't need it, please press "
@@ -114,14 +115,14 @@ const std::vector<ExpectedTable>& Expected() {
            {2, "Cancel", "取消"},
        }},
       {"RequestFormTexts",
-       fq::texts::RequestFormTexts,
+       RequestFormTexts,
        {
            {1095, "Print(&P)", "打印(&P)"},
            {1174, "Save BMP(&S)", "保存位图(&S)"},
            {1175, "Load VQP(&L)", "加载VQP(&L)"},
        }},
       {"OffLineTexts",
-       fq::texts::OffLineTexts,
+       OffLineTexts,
        {
            {1151, "Max Counter", "最大次数"},
            {1003, "Enable Serial Number", "启用序列号"},
@@ -134,13 +135,13 @@ const std::vector<ExpectedTable>& Expected() {
            {2, "Cancel", "取消"},
        }},
       {"SystemMenuTexts",
-       fq::texts::SystemMenuTexts,
+       SystemMenuTexts,
        {
            {0, "Language(&L)", "语言(&L)"},
            {3, "About", "关于"},
        }},
       {"StatusMessages",
-       fq::texts::StatusMessages,
+       StatusMessages,
        {
            {1, "PASS !", "通过 !"},
            {3, "IC is Locked!", "IC已上锁 !"},
@@ -163,7 +164,7 @@ const std::vector<ExpectedTable>& Expected() {
            {19, "(modified)", "(已修改)"},
        }},
       {"LibraryErrorTexts",
-       fq::texts::LibraryErrorTexts,
+       LibraryErrorTexts,
        {
            {0, "SUCCESS !", "成功 !"},
            {1, "DLL internal error !", "DLL 内部错误"},
@@ -181,16 +182,16 @@ const std::vector<ExpectedTable>& Expected() {
            {20, "Older versions of Carrow hardware is not supported !",
             "不支持旧版本的Carrow硬件！"},
        }},
-      {"InsertIspTitle", fq::texts::InsertIspTitle, {{0, "Insert ISP Code", "插入ISP代码"}}},
-      {"SelectAreaTitle", fq::texts::SelectAreaTitle, {{0, "Select Insert Area", "选择插入区域"}}},
+      {"InsertIspTitle", InsertIspTitle, {{0, "Insert ISP Code", "插入ISP代码"}}},
+      {"SelectAreaTitle", SelectAreaTitle, {{0, "Select Insert Area", "选择插入区域"}}},
       {"CustomerStringTitle",
-       fq::texts::CustomerStringTitle,
+       CustomerStringTitle,
        {{0, "Input Customer String", "输入客户字符串"}}},
-      {"RequestQuestionTitle", fq::texts::RequestQuestionTitle, {{0, "", ""}}},
-      {"RequestFormTitle", fq::texts::RequestFormTitle, {{0, "VQP Request Form", "客户需求单"}}},
-      {"OffLineTitle", fq::texts::OffLineTitle, {{0, "Off-Line Mode", "脱机模式"}}},
+      {"RequestQuestionTitle", RequestQuestionTitle, {{0, "", ""}}},
+      {"RequestFormTitle", RequestFormTitle, {{0, "VQP Request Form", "客户需求单"}}},
+      {"OffLineTitle", OffLineTitle, {{0, "Off-Line Mode", "脱机模式"}}},
       {"LanguageMenuItems",
-       fq::texts::LanguageMenuItems,
+       LanguageMenuItems,
        {{304, "English(&E)", "English(&E)"}, {320, "简体中文(&C)", "简体中文(&C)"}}},
   };
   return tables;
@@ -202,12 +203,12 @@ namespace {
 
 class LanguageTest : public ::testing::Test {
  protected:
-  void TearDown() override { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }
+  void TearDown() override { SetLanguageIndex(kEnglish); }
 };
 
-std::vector<Row> RowsOf(const fq::texts::TextTable* table) {
+std::vector<Row> RowsOf(const TextTable* table) {
   std::vector<Row> rows;
-  for (const fq::texts::TextTable* row = table; row->key != fq::texts::kEndOfTable; ++row) {
+  for (const TextTable* row = table; row->key != kEndOfTable; ++row) {
     rows.push_back({row->key, row->english, row->chinese});
   }
   return rows;
@@ -230,62 +231,58 @@ TEST(TextTables, EveryTableHoldsExactlyTheListedRowsInOrder) {
 TEST(TextTables, FindByKeyReachesEveryRowAndEveryKeyIsListedOnce) {
   for (const ExpectedTable& expected : Expected()) {
     SCOPED_TRACE(expected.name);
-    for (const fq::texts::TextTable* row = expected.table; row->key != fq::texts::kEndOfTable;
-         ++row) {
-      EXPECT_EQ(fq::texts::FindByKey(expected.table, row->key), row) << "key " << row->key;
+    for (const TextTable* row = expected.table; row->key != kEndOfTable; ++row) {
+      EXPECT_EQ(FindByKey(expected.table, row->key), row) << "key " << row->key;
     }
   }
 }
 
 TEST(TextTables, EscapesAreRealQuotesAndLineFeeds) {
-  const fq::texts::TextTable* question =
-      fq::texts::FindByKey(fq::texts::RequestQuestionTexts, 1025);
+  const TextTable* question = FindByKey(RequestQuestionTexts, 1025);
   ASSERT_NE(question, nullptr);
   const std::string english = question->english;
   EXPECT_EQ(english.find('\\'), std::string::npos);
   EXPECT_EQ(english.rfind("Need to generate a \"VQP Requrest Form\"?\nIf you", 0), 0u);
-  const fq::texts::TextTable* wrongTarget =
-      fq::texts::FindByKey(fq::texts::LibraryErrorTexts, fq::texts::kLibraryErrorWrongTarget);
+  const TextTable* wrongTarget = FindByKey(LibraryErrorTexts, kLibraryErrorWrongTarget);
   ASSERT_NE(wrongTarget, nullptr);
   EXPECT_EQ(std::string(wrongTarget->chinese), "目标芯片非 \"%s\" !");
 }
 
 TEST(TextTables, NoFileMessageOfTheIspDialog) {
-  EXPECT_STREQ(fq::texts::InsertIspNoFileMessage.english, "Please load the ISP code file !");
-  EXPECT_STREQ(fq::texts::InsertIspNoFileMessage.chinese, "请加载ISP代码文件 ！");
+  EXPECT_STREQ(InsertIspNoFileMessage.english, "Please load the ISP code file !");
+  EXPECT_STREQ(InsertIspNoFileMessage.chinese, "请加载ISP代码文件 ！");
 }
 
 TEST(FindByKey, KeysOutsideTheLibraryErrorTableFindNothing) {
-  for (std::int32_t key : {13, 14, 17, 19, 21, 0x2000000B, fq::texts::kEndOfTable}) {
-    EXPECT_EQ(fq::texts::FindByKey(fq::texts::LibraryErrorTexts, key), nullptr) << key;
+  for (std::int32_t key : {13, 14, 17, 19, 21, 0x2000000B, kEndOfTable}) {
+    EXPECT_EQ(FindByKey(LibraryErrorTexts, key), nullptr) << key;
   }
-  const fq::texts::TextTable* last = fq::texts::FindByKey(fq::texts::LibraryErrorTexts, 20);
+  const TextTable* last = FindByKey(LibraryErrorTexts, 20);
   ASSERT_NE(last, nullptr);
   EXPECT_STREQ(last->english, "Older versions of Carrow hardware is not supported !");
 }
 
 TEST(FindByKey, ReturnsTheFirstMatchAndNeverLooksPastTheEndRow) {
-  const fq::texts::TextTable table[] = {
+  const TextTable table[] = {
       {7, "first", "first"},
       {7, "second", "second"},
-      {fq::texts::kEndOfTable, "", ""},
+      {kEndOfTable, "", ""},
       {8, "behind the end", "behind the end"},
   };
-  const fq::texts::TextTable* found = fq::texts::FindByKey(table, 7);
+  const TextTable* found = FindByKey(table, 7);
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found->english, "first");
-  EXPECT_EQ(fq::texts::FindByKey(table, 8), nullptr);
-  EXPECT_EQ(fq::texts::FindByKey(nullptr, 7), nullptr);
+  EXPECT_EQ(FindByKey(table, 8), nullptr);
+  EXPECT_EQ(FindByKey(nullptr, 7), nullptr);
 }
 
 TEST_F(LanguageTest, TextForFollowsTheLanguage) {
-  const fq::texts::TextTable* ok =
-      fq::texts::FindByKey(fq::texts::StatusMessages, fq::texts::kMsgUpdateTargetOk);
+  const TextTable* ok = FindByKey(StatusMessages, kMsgUpdateTargetOk);
   ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(fq::texts::LanguageIndex(), fq::texts::kEnglish);
-  EXPECT_STREQ(fq::texts::TextFor(*ok), "Update Target ok !");
-  fq::texts::SetLanguageIndex(fq::texts::kChinese);
-  EXPECT_STREQ(fq::texts::TextFor(*ok), "更新目标成功 !");
+  EXPECT_EQ(LanguageIndex(), kEnglish);
+  EXPECT_STREQ(TextFor(*ok), "Update Target ok !");
+  SetLanguageIndex(kChinese);
+  EXPECT_STREQ(TextFor(*ok), "更新目标成功 !");
 }
 
 TEST_F(LanguageTest, IndexesOutsideTheTwoLanguagesBecomeEnglish) {
@@ -294,12 +291,12 @@ TEST_F(LanguageTest, IndexesOutsideTheTwoLanguagesBecomeEnglish) {
     int stored;
   };
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 0}, Case{-1, 0}, Case{2, 0}}) {
-    fq::texts::SetLanguageIndex(fq::texts::kChinese);
-    fq::texts::SetLanguageIndex(c.given);
-    EXPECT_EQ(fq::texts::LanguageIndex(), c.stored) << c.given;
+    SetLanguageIndex(kChinese);
+    SetLanguageIndex(c.given);
+    EXPECT_EQ(LanguageIndex(), c.stored) << c.given;
   }
-  fq::texts::SetLanguageIndex(5);
-  EXPECT_STREQ(fq::texts::TextFor(fq::texts::SystemMenuTexts[1]), "About");
+  SetLanguageIndex(5);
+  EXPECT_STREQ(TextFor(SystemMenuTexts[1]), "About");
 }
 
 TEST(SplitCaption, CutsAtTheFirstBarOnly) {
@@ -317,10 +314,11 @@ TEST(SplitCaption, CutsAtTheFirstBarOnly) {
       {"", "", ""},
   };
   for (const Case& c : cases) {
-    const fq::texts::CaptionParts parts = fq::texts::SplitCaption(c.text);
+    const CaptionParts parts = SplitCaption(c.text);
     EXPECT_EQ(parts.caption, c.caption) << c.text;
     EXPECT_EQ(parts.tooltip, c.tooltip) << c.text;
   }
 }
 
 }  // namespace
+}  // namespace fq::texts

@@ -21,6 +21,7 @@
 #include "vantic.h"
 #include "vq_process.h"
 
+namespace vantic {
 namespace {
 
 using vantictest::ByteSum;
@@ -531,3 +532,4 @@ TEST_F(AdapterTest, LibraryFileCarriesItsVersion) {
 }
 
 }  // namespace
+}  // namespace vantic

@@ -16,6 +16,7 @@
 #include "vantic.h"
 #include "vq_process.h"
 
+namespace vantic {
 namespace {
 
 using vantictest::VanticTest;
@@ -365,3 +366,4 @@ TEST_F(CatalogueTest, LabelLimitIsCountedInCodePage936) {
 }
 
 }  // namespace
+}  // namespace vantic

@@ -14,6 +14,7 @@
 #include "VanticFixture.h"
 #include "vantic.h"
 
+namespace vantic {
 namespace {
 
 using vantictest::ByteSum;
@@ -512,3 +513,4 @@ TEST_F(GdbBackendTest, NoOffLineModeAndAdapterInformationWithoutConnecting) {
 }
 
 }  // namespace
+}  // namespace vantic

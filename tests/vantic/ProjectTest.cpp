@@ -14,6 +14,7 @@
 #include "vantic.h"
 #include "vq_process.h"
 
+namespace vantic {
 namespace {
 
 using vantictest::ReadBytes;
@@ -460,3 +461,4 @@ TEST_F(ProjectTest, AnEmptyJobRoundTrips) {
 }
 
 }  // namespace
+}  // namespace vantic

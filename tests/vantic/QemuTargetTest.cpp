@@ -18,6 +18,7 @@
 #include "VanticFixture.h"
 #include "vantic.h"
 
+namespace vantic {
 namespace {
 
 using fqtest::QemuTarget;
@@ -184,3 +185,4 @@ TEST_F(QemuTargetTest, AServerKilledWhileProgrammingIsALostAdapter) {
 }
 
 }  // namespace
+}  // namespace vantic

@@ -11,9 +11,10 @@
 #include "MemoryMap.h"
 #include "RspCodec.h"
 
+namespace vantic {
 namespace {
 
-using namespace vantic::gdb;
+using namespace gdb;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -277,3 +278,4 @@ TEST(TargetDescriptionTest, NumbersRegistersAcrossIncludes) {
 }
 
 }  // namespace
+}  // namespace vantic

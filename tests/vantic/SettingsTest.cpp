@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "VanticFixture.h"
 
+namespace vantic {
 namespace {
 
 using vantictest::WriteFile;
@@ -115,3 +116,4 @@ TEST_F(SettingsTest, AValueNotUnderstoodNamesWhereItCameFrom) {
 }
 
 }  // namespace
+}  // namespace vantic

@@ -9,10 +9,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace fq::widgets {
 namespace {
 
 TEST(CEditExTest, OnlyHexDigitsAndBackspaceReachTheField) {
-  fq::widgets::CEditEx edit;
+  CEditEx edit;
   QTest::keyClicks(&edit, "1g a0x1AF");
   EXPECT_EQ(edit.text().toStdString(), "1a01AF");
   QTest::keyClick(&edit, Qt::Key_Backspace);
@@ -30,7 +31,7 @@ TEST(CEditExTest, OnlyHexDigitsAndBackspaceReachTheField) {
 }
 
 TEST(CEditExTest, HexValueRoundTrip) {
-  fq::widgets::CEditEx edit;
+  CEditEx edit;
   edit.SetHexValue(0x1400);
   EXPECT_EQ(edit.text().toStdString(), "00001400");
   EXPECT_EQ(edit.GetHexValue(), 0x1400u);
@@ -41,15 +42,15 @@ TEST(CEditExTest, HexValueRoundTrip) {
 TEST(CTCEditTest, ModesFilterAndDecimalPointMovesOn) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* first = new fq::widgets::CTCEdit(&window);
-  auto* second = new fq::widgets::CTCEdit(&window);
+  auto* first = new CTCEdit(&window);
+  auto* second = new CTCEdit(&window);
   layout->addWidget(first);
   layout->addWidget(second);
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-  first->inputMode = fq::widgets::CTCEdit::kDecimal;
+  first->inputMode = CTCEdit::kDecimal;
   first->setFocus();
   QTest::keyClicks(first, "1a2-");
   EXPECT_EQ(first->text().toStdString(), "12");
@@ -57,14 +58,15 @@ TEST(CTCEditTest, ModesFilterAndDecimalPointMovesOn) {
   EXPECT_EQ(first->text().toStdString(), "12");
   EXPECT_TRUE(second->hasFocus());
 
-  second->inputMode = fq::widgets::CTCEdit::kHexadecimal;
+  second->inputMode = CTCEdit::kHexadecimal;
   QTest::keyClicks(second, "fG.9 c");
   EXPECT_EQ(second->text().toStdString(), "f9c");
 
-  first->inputMode = fq::widgets::CTCEdit::kAnyCharacter;
+  first->inputMode = CTCEdit::kAnyCharacter;
   first->clear();
   QTest::keyClicks(first, "a.b x");
   EXPECT_EQ(first->text().toStdString(), "a.b x");
 }
 
 }  // namespace
+}  // namespace fq::widgets

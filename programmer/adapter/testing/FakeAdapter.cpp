@@ -34,19 +34,19 @@ struct FakeAdapterEntry {
   static std::int32_t GetPartNoLists(PartRecord** list) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::GetPartNoLists, nullptr, 0);
-    *list = fake.partList;
+    *list = fake.partList_;
     return result;
   }
   static std::int32_t IsSupportOffLineMode(std::int32_t* supported) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::IsSupportOffLineMode, nullptr, 0);
-    *supported = fake.offLineSupported;
+    *supported = fake.offLineSupported_;
     return result;
   }
   static std::int32_t GetCarrowInformation(std::uint8_t* info) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::GetCarrowInformation, nullptr, 0);
-    std::memcpy(info, fake.carrowInfo.data(), fake.carrowInfo.size());
+    std::memcpy(info, fake.carrowInfo_.data(), fake.carrowInfo_.size());
     return result;
   }
   static std::int32_t GetISPCodeFromDll(std::int32_t partId, std::uint8_t** data,
@@ -55,47 +55,47 @@ struct FakeAdapterEntry {
     const std::int32_t result = fake.Record(AdapterFunction::GetISPCodeFromDll, nullptr, partId);
     *data = nullptr;
     *size = 0;
-    if (!fake.ispCode.empty()) {
-      *data = static_cast<std::uint8_t*>(std::malloc(fake.ispCode.size()));
+    if (!fake.ispCode_.empty()) {
+      *data = static_cast<std::uint8_t*>(std::malloc(fake.ispCode_.size()));
       if (*data == nullptr) {
         throw std::bad_alloc();
       }
-      std::memcpy(*data, fake.ispCode.data(), fake.ispCode.size());
-      *size = static_cast<std::uint32_t>(fake.ispCode.size());
+      std::memcpy(*data, fake.ispCode_.data(), fake.ispCode_.size());
+      *size = static_cast<std::uint32_t>(fake.ispCode_.size());
     }
     return result;
   }
   static std::int32_t CheckDeviceID(TargetContext* ctx, std::int32_t* answer) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::CheckDeviceID, ctx, 0);
-    *answer = fake.checkAnswer;
+    *answer = fake.checkAnswer_;
     return result;
   }
   static std::int32_t ReadChecksum(TargetContext* ctx, std::int32_t* value) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::ReadChecksum, ctx, 0);
-    *value = fake.checksumValue;
+    *value = fake.checksumValue_;
     return result;
   }
   static std::int32_t UpdateTarget(TargetContext* ctx) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::UpdateTarget, ctx, 0);
-    return fake.onUpdateTarget ? fake.onUpdateTarget(ctx) : result;
+    return fake.onUpdateTarget_ ? fake.onUpdateTarget_(ctx) : result;
   }
   static std::int32_t OffLineMode(TargetContext* ctx) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::OffLineMode, ctx, 0);
-    return fake.onOffLineMode ? fake.onOffLineMode(ctx) : result;
+    return fake.onOffLineMode_ ? fake.onOffLineMode_(ctx) : result;
   }
   static std::int32_t SaveVQP(TargetContext* ctx) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::SaveVQP, ctx, 0);
-    return fake.onSaveVqp ? fake.onSaveVqp(ctx) : result;
+    return fake.onSaveVqp_ ? fake.onSaveVqp_(ctx) : result;
   }
   static std::int32_t LoadVQP(TargetContext* ctx, std::int32_t mode) {
     FakeAdapter& fake = Current();
     const std::int32_t result = fake.Record(AdapterFunction::LoadVQP, ctx, mode);
-    return fake.onLoadVqp ? fake.onLoadVqp(ctx, mode) : result;
+    return fake.onLoadVqp_ ? fake.onLoadVqp_(ctx, mode) : result;
   }
 };
 

@@ -54,20 +54,20 @@ class FakeAdapter {
   void SetResult(AdapterFunction function, std::int32_t result);
 
   // Out values handed back by the functions.
-  PartRecord* partList = nullptr;
-  std::int32_t offLineSupported = 0;
-  std::array<std::uint8_t, VANTIC_CARROW_INFO_SIZE> carrowInfo{};
+  PartRecord* partList_ = nullptr;
+  std::int32_t offLineSupported_ = 0;
+  std::array<std::uint8_t, VANTIC_CARROW_INFO_SIZE> carrowInfo_{};
   // Handed out as a malloc'ed copy for the caller to free; empty: none.
-  std::vector<std::uint8_t> ispCode;
-  std::int32_t checkAnswer = 0;
-  std::int32_t checksumValue = 0;
+  std::vector<std::uint8_t> ispCode_;
+  std::int32_t checkAnswer_ = 0;
+  std::int32_t checksumValue_ = 0;
 
   // When set, runs inside the call (after it was recorded) and its return
   // value becomes the result, e.g. to send progress or fill the context.
-  std::function<std::int32_t(TargetContext*)> onUpdateTarget;
-  std::function<std::int32_t(TargetContext*)> onOffLineMode;
-  std::function<std::int32_t(TargetContext*)> onSaveVqp;
-  std::function<std::int32_t(TargetContext*, std::int32_t)> onLoadVqp;
+  std::function<std::int32_t(TargetContext*)> onUpdateTarget_;
+  std::function<std::int32_t(TargetContext*)> onOffLineMode_;
+  std::function<std::int32_t(TargetContext*)> onSaveVqp_;
+  std::function<std::int32_t(TargetContext*, std::int32_t)> onLoadVqp_;
 
   std::vector<Call> Calls() const;
   int CallCount(AdapterFunction function) const;

@@ -3,7 +3,7 @@
 #include "CodeBuffer.h"
 #include "RecordFields.h"
 
-namespace fq {
+namespace fq::project {
 
 const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t partId) {
   if (catalogue == nullptr)
@@ -29,4 +29,4 @@ buffer::PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& p
   return facts;
 }
 
-}  // namespace fq
+}  // namespace fq::project

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace fq {
+namespace fq::project {
 
 // The first catalogue record with `partId`, up to the end record; nullptr
 // when there is none (or no catalogue).
@@ -20,4 +20,4 @@ const PartRecord* FindCataloguePart(const PartRecord* catalogue, std::int32_t pa
 buffer::PageFacts ProjectPageFacts(const TargetContext& ctx, const PartRecord& part,
                                    const std::string& path, const std::string& modifiedTime);
 
-}  // namespace fq
+}  // namespace fq::project

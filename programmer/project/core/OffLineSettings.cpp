@@ -3,7 +3,7 @@
 #include "HexEntry.h"
 #include "RecordFields.h"
 
-namespace fq {
+namespace fq::project {
 
 OffLineValues OffLineValuesFrom(const TargetContext& ctx) {
   OffLineValues values;
@@ -93,4 +93,4 @@ void StoreOffLineValues(TargetContext& ctx, const OffLineValues& values, std::ui
   adapter::CopyToRecordBytes(ctx.serialString, values.serialString, 0xFF);
 }
 
-}  // namespace fq
+}  // namespace fq::project

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::project {
 
 inline constexpr std::uint32_t kMaxCounterLimit = 65534;
 
@@ -67,4 +67,4 @@ MaxCounterLeave MaxCounterOnLeave(std::string_view text, std::uint16_t lastValid
 // 0xFF-padded and cut at a character boundary to its 12 bytes.
 void StoreOffLineValues(TargetContext& ctx, const OffLineValues& values, std::uint16_t maxCounter);
 
-}  // namespace fq
+}  // namespace fq::project

@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-namespace fq {
+namespace fq::project {
 
 namespace {
 
@@ -177,4 +177,4 @@ OffLineRun ProjectCommands::OffLineCommand() {
   return accepted ? OffLineRun::Ran : OffLineRun::NotRun;
 }
 
-}  // namespace fq
+}  // namespace fq::project

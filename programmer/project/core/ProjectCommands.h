@@ -29,7 +29,7 @@
 #include <functional>
 #include <string>
 
-namespace fq {
+namespace fq::project {
 
 // How far Off-Line Mode got.
 enum class OffLineRun {
@@ -78,4 +78,4 @@ class ProjectCommands {
   std::string appName_;
 };
 
-}  // namespace fq
+}  // namespace fq::project

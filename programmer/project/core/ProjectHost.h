@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace fq {
+namespace fq::project {
 
 // The three texts of the request-form question (UTF-8).
 struct RequestFormFields {
@@ -80,4 +80,4 @@ class ProjectPrompts {
   virtual bool EditOffLineSettings(TargetContext& ctx, std::uint32_t maxStart) = 0;
 };
 
-}  // namespace fq
+}  // namespace fq::project

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace fq {
+namespace fq::project {
 
 namespace {
 
@@ -236,4 +236,4 @@ void DrawRequestForm(FormCanvas& canvas, const TargetContext& ctx, const PartRec
   DrawLines(w);
 }
 
-}  // namespace fq
+}  // namespace fq::project

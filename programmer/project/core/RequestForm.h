@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::project {
 
 // Where the form goes. Texts are drawn from their top-left point with the
 // canvas's own font, colour and pen; the form sets none of them.
@@ -39,4 +39,4 @@ std::string ListOptionValueText(const OptionEntry& entry, std::int32_t value,
 void DrawRequestForm(FormCanvas& canvas, const TargetContext& ctx, const PartRecord& part, int a,
                      int b);
 
-}  // namespace fq
+}  // namespace fq::project

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace fq {
+namespace fq::project {
 
 std::string DefaultProjectName(std::string_view partName, const std::tm& local) {
   const std::string part = platform::CutUtf8(partName, 31);
@@ -72,4 +72,4 @@ std::uint16_t ParseShownChecksum(std::string_view text) {
   return static_cast<std::uint16_t>(widgets::ParseHexValue(text) & 0xFFFFu);
 }
 
-}  // namespace fq
+}  // namespace fq::project

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace fq {
+namespace fq::project {
 
 // AskProjectPath's result when the dialog was cancelled or failed.
 inline constexpr int kProjectPathCancelled = 123;
@@ -49,4 +49,4 @@ void StoreFormFields(TargetContext& ctx, std::string_view to, std::string_view f
 // low 16 bits.
 std::uint16_t ParseShownChecksum(std::string_view text);
 
-}  // namespace fq
+}  // namespace fq::project

@@ -134,20 +134,20 @@ class XmlReader {
 
 class MemoryMapReader : public XmlReader {
  public:
-  MemoryMap map;
+  MemoryMap map_;
 
   void Finish() {
-    if (!sawRoot_ && map.error.empty())
-      map.error = "no <memory-map> element";
-    std::sort(map.regions.begin(), map.regions.end(),
+    if (!sawRoot_ && map_.error.empty())
+      map_.error = "no <memory-map> element";
+    std::sort(map_.regions.begin(), map_.regions.end(),
               [](const MemoryRegion& a, const MemoryRegion& b) { return a.start < b.start; });
-    for (std::size_t i = 1; i < map.regions.size() && map.error.empty(); ++i) {
-      const MemoryRegion& before = map.regions[i - 1];
-      if (before.start + (before.length - 1) >= map.regions[i].start)
-        map.error = "overlapping memory regions";
+    for (std::size_t i = 1; i < map_.regions.size() && map_.error.empty(); ++i) {
+      const MemoryRegion& before = map_.regions[i - 1];
+      if (before.start + (before.length - 1) >= map_.regions[i].start)
+        map_.error = "overlapping memory regions";
     }
-    if (!map.error.empty())
-      map.regions.clear();
+    if (!map_.error.empty())
+      map_.regions.clear();
   }
 
  protected:
@@ -184,7 +184,7 @@ class MemoryMapReader : public XmlReader {
       }
       if (region_.kind != MemoryRegion::Kind::Flash)
         region_.blockSize = 0;
-      map.regions.push_back(region_);
+      map_.regions.push_back(region_);
     }
   }
 
@@ -227,7 +227,7 @@ class MemoryMapReader : public XmlReader {
 
 class TargetReader : public XmlReader {
  public:
-  TargetDescription description;
+  TargetDescription description_;
 
  protected:
   bool Open(int depth, std::string_view name, const XML_Char** attributes) override {
@@ -244,7 +244,7 @@ class TargetReader : public XmlReader {
         Fail("xi:include without href");
         return false;
       }
-      description.items.push_back({href, {}, std::nullopt, 0});
+      description_.items.push_back({href, {}, std::nullopt, 0});
       return false;
     }
     if (name == "feature")
@@ -273,7 +273,7 @@ class TargetReader : public XmlReader {
       }
       item.regnum = static_cast<std::uint32_t>(*number);
     }
-    description.items.push_back(std::move(item));
+    description_.items.push_back(std::move(item));
     return false;
   }
   void Close(int, std::string_view, std::string_view) override {}
@@ -293,9 +293,9 @@ std::string Hex(std::uint64_t value) {
 
 MemoryMap ParseMemoryMap(std::string_view xml) {
   MemoryMapReader reader;
-  reader.map.error = reader.Run(xml);
+  reader.map_.error = reader.Run(xml);
   reader.Finish();
-  return std::move(reader.map);
+  return std::move(reader.map_);
 }
 
 std::string WriteMemoryMap(const std::vector<MemoryRegion>& regions) {
@@ -322,10 +322,10 @@ TargetDescription ParseTargetDescription(std::string_view xml) {
   TargetReader reader;
   std::string error = reader.Run(xml);
   if (!error.empty()) {
-    reader.description.items.clear();
-    reader.description.error = error;
+    reader.description_.items.clear();
+    reader.description_.error = error;
   }
-  return std::move(reader.description);
+  return std::move(reader.description_);
 }
 
 void RegisterNumbering::Add(const TargetItem& reg) {
