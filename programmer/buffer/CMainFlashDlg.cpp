@@ -22,34 +22,44 @@ using platform::ControlKind;
 
 // Template 146, in tab order.
 const platform::ControlDef kControls[] = {
-    {fq::id::kHexEditor,
+    {fq::texts::id::kHexEditor,
      ControlKind::Custom,
      {0, 0, 416, 96},
      nullptr,
      true,
      &platform::Make<hexedit::CHexEditBase>},
-    {fq::id::kFilePathLabel, ControlKind::Label, {2, 103, 33, 8}, "File Path"},
-    {fq::id::kFilePath, ControlKind::Edit, {38, 100, 377, 14}},
-    {fq::id::kFileSizeLabel, ControlKind::Label, {2, 121, 33, 8}, "File Size"},
-    {fq::id::kFileSize, ControlKind::Edit, {38, 119, 36, 12}},
-    {fq::id::kModifiedTimeLabel, ControlKind::Label, {80, 121, 62, 8}, "Last Modified Time"},
-    {fq::id::kModifiedTime, ControlKind::Edit, {144, 119, 79, 12}},
-    {fq::id::kBufferChecksumLabel, ControlKind::Label, {226, 121, 68, 8}, "Buffer Checksum 0x"},
-    {fq::id::kBufferChecksum, ControlKind::Edit, {296, 119, 26, 12}},
-    {fq::id::kChipChecksumLabel, ControlKind::Label, {326, 121, 61, 8}, "Chip Checksum 0x"},
-    {fq::id::kChipChecksum, ControlKind::Edit, {389, 119, 26, 12}},
-    {fq::id::kAutoReload, ControlKind::CheckBox, {38, 137, 76, 8}, "Auto Reload"},
-    {fq::id::kEnableModify, ControlKind::CheckBox, {116, 137, 89, 8}, "Enable Buffer Modify"},
-    {fq::id::kSaveChipChecksum, ControlKind::CheckBox, {214, 137, 86, 8}, "Save Chip Checksum"},
+    {fq::texts::id::kFilePathLabel, ControlKind::Label, {2, 103, 33, 8}, "File Path"},
+    {fq::texts::id::kFilePath, ControlKind::Edit, {38, 100, 377, 14}},
+    {fq::texts::id::kFileSizeLabel, ControlKind::Label, {2, 121, 33, 8}, "File Size"},
+    {fq::texts::id::kFileSize, ControlKind::Edit, {38, 119, 36, 12}},
+    {fq::texts::id::kModifiedTimeLabel, ControlKind::Label, {80, 121, 62, 8}, "Last Modified Time"},
+    {fq::texts::id::kModifiedTime, ControlKind::Edit, {144, 119, 79, 12}},
+    {fq::texts::id::kBufferChecksumLabel,
+     ControlKind::Label,
+     {226, 121, 68, 8},
+     "Buffer Checksum 0x"},
+    {fq::texts::id::kBufferChecksum, ControlKind::Edit, {296, 119, 26, 12}},
+    {fq::texts::id::kChipChecksumLabel, ControlKind::Label, {326, 121, 61, 8}, "Chip Checksum 0x"},
+    {fq::texts::id::kChipChecksum, ControlKind::Edit, {389, 119, 26, 12}},
+    {fq::texts::id::kAutoReload, ControlKind::CheckBox, {38, 137, 76, 8}, "Auto Reload"},
+    {fq::texts::id::kEnableModify,
+     ControlKind::CheckBox,
+     {116, 137, 89, 8},
+     "Enable Buffer Modify"},
+    {fq::texts::id::kSaveChipChecksum,
+     ControlKind::CheckBox,
+     {214, 137, 86, 8},
+     "Save Chip Checksum"},
 };
 // The template's tab stops besides the hex editor; the other controls take
 // the focus only when clicked.
-constexpr int kTabStops[] = {fq::id::kChipChecksum, fq::id::kEnableModify,
-                             fq::id::kSaveChipChecksum};
+constexpr int kTabStops[] = {fq::texts::id::kChipChecksum, fq::texts::id::kEnableModify,
+                             fq::texts::id::kSaveChipChecksum};
 constexpr int kPageWidth = 416;
 constexpr int kPageHeight = 147;
-constexpr int kRightAligned[] = {fq::id::kModifiedTimeLabel, fq::id::kBufferChecksumLabel,
-                                 fq::id::kChipChecksumLabel};
+constexpr int kRightAligned[] = {fq::texts::id::kModifiedTimeLabel,
+                                 fq::texts::id::kBufferChecksumLabel,
+                                 fq::texts::id::kChipChecksumLabel};
 
 constexpr std::uint32_t kGrey = 0x00C8C8C8;  // RGB(200, 200, 200)
 constexpr std::uint32_t kBlack = 0x00000000;
@@ -70,10 +80,10 @@ QWidget* CMainFlashDlg::control(int id) const {
 void CMainFlashDlg::CreateControls() {
   platform::SizeDialog(this, kPageWidth, kPageHeight);
   platform::CreateControls(this, kControls);
-  hexEdit_ = qobject_cast<hexedit::CHexEditBase*>(control(fq::id::kHexEditor));
-  hexEdit_->SetControlId(fq::id::kHexEditor);
+  hexEdit_ = qobject_cast<hexedit::CHexEditBase*>(control(fq::texts::id::kHexEditor));
+  hexEdit_->SetControlId(fq::texts::id::kHexEditor);
   for (const platform::ControlDef& def : kControls) {
-    if (def.id == fq::id::kHexEditor)
+    if (def.id == fq::texts::id::kHexEditor)
       continue;
     QWidget* widget = control(def.id);
     const bool tabStop =
@@ -85,7 +95,7 @@ void CMainFlashDlg::CreateControls() {
   for (int id : kRightAligned)
     if (auto* label = qobject_cast<QLabel*>(control(id)))
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  saveChipChecksum_ = qobject_cast<QCheckBox*>(control(fq::id::kSaveChipChecksum));
+  saveChipChecksum_ = qobject_cast<QCheckBox*>(control(fq::texts::id::kSaveChipChecksum));
 }
 
 void CMainFlashDlg::SetUpHexEditor() {
@@ -102,14 +112,14 @@ void CMainFlashDlg::SetUpHexEditor() {
 }
 
 void CMainFlashDlg::ConnectHandlers() {
-  auto* enableModify = qobject_cast<QCheckBox*>(control(fq::id::kEnableModify));
+  auto* enableModify = qobject_cast<QCheckBox*>(control(fq::texts::id::kEnableModify));
   connect(enableModify, &QCheckBox::clicked, this,
           [this](bool checked) { hexEdit_->SetEditLock(!checked, true); });
   connect(hexEdit_, &hexedit::CHexEditBase::editChanged, this, [this](int id) {
-    if (id == fq::id::kHexEditor)
+    if (id == fq::texts::id::kHexEditor)
       OnBufferEdited();
   });
-  auto* autoReload = qobject_cast<QCheckBox*>(control(fq::id::kAutoReload));
+  auto* autoReload = qobject_cast<QCheckBox*>(control(fq::texts::id::kAutoReload));
   connect(autoReload, &QCheckBox::clicked, this, &CMainFlashDlg::autoReloadToggled);
   connect(saveChipChecksum_, &QCheckBox::clicked, this,
           [this](bool checked) { ctx_.saveChipChecksum = checked ? 1 : 0; });
@@ -121,9 +131,9 @@ void CMainFlashDlg::OnBufferEdited() {
   SetModified(true);
   const Checksums sums =
       ComputeChecksums(BufferBytes(), ctx_.fillByte, part_ != nullptr ? part_->flashSize : 0);
-  platform::SetControlText(control(fq::id::kBufferChecksum),
+  platform::SetControlText(control(fq::texts::id::kBufferChecksum),
                            QString::fromStdString(FormatChecksum(sums.buffer16())));
-  platform::SetControlText(control(fq::id::kChipChecksum),
+  platform::SetControlText(control(fq::texts::id::kChipChecksum),
                            QString::fromStdString(FormatChecksum(sums.chip16())));
 }
 
@@ -131,7 +141,7 @@ void CMainFlashDlg::SetModified(bool modified) {
   if (modified == modified_)
     return;
   modified_ = modified;
-  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
+  platform::SetControlText(control(fq::texts::id::kFilePath), ShownFilePath());
   emit modifiedChanged(modified);
 }
 
@@ -145,16 +155,16 @@ QString CMainFlashDlg::ShownFilePath() const {
 }
 
 void CMainFlashDlg::UpdateControls() {
-  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
-  platform::SetControlText(control(fq::id::kFileSize), fileSize_);
-  platform::SetControlText(control(fq::id::kBufferChecksum), bufferChecksum_);
-  platform::SetControlText(control(fq::id::kChipChecksum), chipChecksum_);
-  platform::SetControlText(control(fq::id::kModifiedTime), modifiedTime_);
+  platform::SetControlText(control(fq::texts::id::kFilePath), ShownFilePath());
+  platform::SetControlText(control(fq::texts::id::kFileSize), fileSize_);
+  platform::SetControlText(control(fq::texts::id::kBufferChecksum), bufferChecksum_);
+  platform::SetControlText(control(fq::texts::id::kChipChecksum), chipChecksum_);
+  platform::SetControlText(control(fq::texts::id::kModifiedTime), modifiedTime_);
 }
 
 void CMainFlashDlg::ApplyLanguage() {
   fq::texts::ApplyTextTable(this, nullptr, fq::texts::FlashPageTexts);
-  platform::SetControlText(control(fq::id::kFilePath), ShownFilePath());
+  platform::SetControlText(control(fq::texts::id::kFilePath), ShownFilePath());
 }
 
 void CMainFlashDlg::PartSelected(const PartRecord* part) {
@@ -166,7 +176,7 @@ void CMainFlashDlg::PartSelected(const PartRecord* part) {
   modifiedTime_.clear();
   SetModified(false);
   UpdateControls();
-  qobject_cast<QCheckBox*>(control(fq::id::kAutoReload))->setChecked(false);
+  qobject_cast<QCheckBox*>(control(fq::texts::id::kAutoReload))->setChecked(false);
   hexEdit_->AssignData(nullptr, 0);
   const bool supported = part != nullptr && part->chipChecksumSupport == 1;
   ShowSaveChipChecksum(supported, supported);

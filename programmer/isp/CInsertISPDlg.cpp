@@ -18,16 +18,25 @@ using platform::ControlKind;
 
 // Template 134, in tab order.
 const platform::ControlDef kControls[] = {
-    {fq::id::kDefaultCode, ControlKind::RadioButton, {10, 10, 124, 8}, "Default ISP code(&M)"},
-    {fq::id::kUserCode, ControlKind::RadioButton, {10, 24, 124, 8}, "User-defined ISP code(&U)"},
-    {fq::id::kIspPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
-    {fq::id::kIspBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
-    {fq::id::kIspFillUnused, ControlKind::CheckBox, {10, 55, 90, 8}, "Fill in unused bytes(&I)"},
+    {fq::texts::id::kDefaultCode,
+     ControlKind::RadioButton,
+     {10, 10, 124, 8},
+     "Default ISP code(&M)"},
+    {fq::texts::id::kUserCode,
+     ControlKind::RadioButton,
+     {10, 24, 124, 8},
+     "User-defined ISP code(&U)"},
+    {fq::texts::id::kIspPath, ControlKind::Edit, {19, 37, 158, 12}, nullptr},
+    {fq::texts::id::kIspBrowse, ControlKind::PushButton, {180, 36, 46, 13}, "Browse(&B)"},
+    {fq::texts::id::kIspFillUnused,
+     ControlKind::CheckBox,
+     {10, 55, 90, 8},
+     "Fill in unused bytes(&I)"},
     {0, ControlKind::GroupBox, {5, 55, 102, 27}, nullptr},
-    {fq::id::kIspFill00, ControlKind::RadioButton, {20, 68, 26, 8}, "&00"},
-    {fq::id::kIspFillFF, ControlKind::RadioButton, {64, 68, 26, 8}, "&FF"},
-    {fq::id::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
-    {fq::id::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
+    {fq::texts::id::kIspFill00, ControlKind::RadioButton, {20, 68, 26, 8}, "&00"},
+    {fq::texts::id::kIspFillFF, ControlKind::RadioButton, {64, 68, 26, 8}, "&FF"},
+    {fq::texts::id::kOk, ControlKind::DefaultPushButton, {62, 85, 50, 14}, "OK"},
+    {fq::texts::id::kCancel, ControlKind::PushButton, {123, 85, 50, 14}, "Cancel"},
 };
 constexpr int kDialogWidth = 233;
 constexpr int kDialogHeight = 105;
@@ -42,17 +51,17 @@ CInsertISPDlg::CInsertISPDlg(const IspCodeRequest& request, QWidget* parent)
   CreateControls();
   fq::texts::ApplyTextTable(this, fq::texts::InsertIspTitle, fq::texts::InsertIspTexts);
 
-  button(fq::id::kDefaultCode)->setChecked(true);
-  button(fq::id::kIspBrowse)->setEnabled(false);
-  button(fq::id::kIspFillUnused)->setChecked(request.fillUnused);
-  button(fq::id::kIspFillUnused)->setEnabled(request.bufferEmpty);
-  button(fq::id::kIspFill00)->setChecked(request.fillByte == 0x00);
-  button(fq::id::kIspFillFF)->setChecked(request.fillByte != 0x00);
+  button(fq::texts::id::kDefaultCode)->setChecked(true);
+  button(fq::texts::id::kIspBrowse)->setEnabled(false);
+  button(fq::texts::id::kIspFillUnused)->setChecked(request.fillUnused);
+  button(fq::texts::id::kIspFillUnused)->setEnabled(request.bufferEmpty);
+  button(fq::texts::id::kIspFill00)->setChecked(request.fillByte == 0x00);
+  button(fq::texts::id::kIspFillFF)->setChecked(request.fillByte != 0x00);
   // The fill value matters only while unused bytes are filled, so it opens
   // as usable exactly when the box above it is checked and can change.
   const bool fillValueUsable = request.bufferEmpty && request.fillUnused;
-  button(fq::id::kIspFill00)->setEnabled(fillValueUsable);
-  button(fq::id::kIspFillFF)->setEnabled(fillValueUsable);
+  button(fq::texts::id::kIspFill00)->setEnabled(fillValueUsable);
+  button(fq::texts::id::kIspFillFF)->setEnabled(fillValueUsable);
   ConnectHandlers();
 }
 
@@ -63,7 +72,7 @@ QAbstractButton* CInsertISPDlg::button(int id) const {
 
 QLineEdit* CInsertISPDlg::pathField() const {
   return qobject_cast<QLineEdit*>(
-      platform::FindControl(const_cast<CInsertISPDlg*>(this), fq::id::kIspPath));
+      platform::FindControl(const_cast<CInsertISPDlg*>(this), fq::texts::id::kIspPath));
 }
 
 void CInsertISPDlg::CreateControls() {
@@ -73,32 +82,33 @@ void CInsertISPDlg::CreateControls() {
 
   // Each pair of radio buttons is a group of its own.
   auto* code = new QButtonGroup(this);
-  code->addButton(button(fq::id::kDefaultCode));
-  code->addButton(button(fq::id::kUserCode));
+  code->addButton(button(fq::texts::id::kDefaultCode));
+  code->addButton(button(fq::texts::id::kUserCode));
   auto* fill = new QButtonGroup(this);
-  fill->addButton(button(fq::id::kIspFill00));
-  fill->addButton(button(fq::id::kIspFillFF));
+  fill->addButton(button(fq::texts::id::kIspFill00));
+  fill->addButton(button(fq::texts::id::kIspFillFF));
 }
 
 void CInsertISPDlg::ConnectHandlers() {
-  connect(button(fq::id::kDefaultCode), &QAbstractButton::clicked, this,
+  connect(button(fq::texts::id::kDefaultCode), &QAbstractButton::clicked, this,
           [this] { ChooseDefault(false); });
-  connect(button(fq::id::kUserCode), &QAbstractButton::clicked, this,
+  connect(button(fq::texts::id::kUserCode), &QAbstractButton::clicked, this,
           [this] { ChooseDefault(true); });
-  connect(button(fq::id::kIspBrowse), &QAbstractButton::clicked, this, &CInsertISPDlg::Browse);
-  connect(button(fq::id::kIspFillUnused), &QAbstractButton::clicked, this,
+  connect(button(fq::texts::id::kIspBrowse), &QAbstractButton::clicked, this,
+          &CInsertISPDlg::Browse);
+  connect(button(fq::texts::id::kIspFillUnused), &QAbstractButton::clicked, this,
           &CInsertISPDlg::SetFillUnused);
-  connect(button(fq::id::kIspFill00), &QAbstractButton::clicked, this,
+  connect(button(fq::texts::id::kIspFill00), &QAbstractButton::clicked, this,
           [this] { choice_.fillByte = 0x00; });
-  connect(button(fq::id::kIspFillFF), &QAbstractButton::clicked, this,
+  connect(button(fq::texts::id::kIspFillFF), &QAbstractButton::clicked, this,
           [this] { choice_.fillByte = 0xFF; });
-  connect(button(fq::id::kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
-  connect(button(fq::id::kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
+  connect(button(fq::texts::id::kOk), &QAbstractButton::clicked, this, &CInsertISPDlg::accept);
+  connect(button(fq::texts::id::kCancel), &QAbstractButton::clicked, this, &CInsertISPDlg::reject);
 }
 
 void CInsertISPDlg::ChooseDefault(bool userDefined) {
   choice_.userDefined = userDefined;
-  button(fq::id::kIspBrowse)->setEnabled(userDefined);
+  button(fq::texts::id::kIspBrowse)->setEnabled(userDefined);
 }
 
 void CInsertISPDlg::Browse() {
@@ -124,8 +134,8 @@ void CInsertISPDlg::Browse() {
 
 void CInsertISPDlg::SetFillUnused(bool checked) {
   choice_.fillUnused = checked;
-  button(fq::id::kIspFill00)->setEnabled(checked);
-  button(fq::id::kIspFillFF)->setEnabled(checked);
+  button(fq::texts::id::kIspFill00)->setEnabled(checked);
+  button(fq::texts::id::kIspFillFF)->setEnabled(checked);
 }
 
 void CInsertISPDlg::accept() {

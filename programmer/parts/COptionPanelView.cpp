@@ -34,10 +34,10 @@ COptionPanelView::COptionPanelView(QWidget* controls, const OptionPanelModel& mo
     : model_(model) {
   for (int i = 0; i < kOptionListCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    groups_[at] =
-        qobject_cast<QGroupBox*>(platform::FindControl(controls, fq::id::kFirstOptionGroup + i));
-    lists_[at] =
-        qobject_cast<QComboBox*>(platform::FindControl(controls, fq::id::kFirstOptionList + i));
+    groups_[at] = qobject_cast<QGroupBox*>(
+        platform::FindControl(controls, fq::texts::id::kFirstOptionGroup + i));
+    lists_[at] = qobject_cast<QComboBox*>(
+        platform::FindControl(controls, fq::texts::id::kFirstOptionList + i));
     // Text typed into the edit field is no choice and must not become one.
     if (QComboBox* combo = lists_[at])
       combo->setInsertPolicy(QComboBox::NoInsert);
@@ -45,7 +45,7 @@ COptionPanelView::COptionPanelView(QWidget* controls, const OptionPanelModel& mo
   for (int i = 0; i < kOptionCheckCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     checks_[at] = qobject_cast<QAbstractButton*>(
-        platform::FindControl(controls, fq::id::kFirstOptionCheck + i));
+        platform::FindControl(controls, fq::texts::id::kFirstOptionCheck + i));
   }
 }
 

@@ -15,10 +15,10 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {fq::id::kCustomerLabel, ControlKind::Label, {10, 10, 54, 8}, "Customer String"},
-    {fq::id::kCustomerString, ControlKind::Edit, {67, 8, 120, 12}, nullptr},
-    {fq::id::kOk, ControlKind::DefaultPushButton, {43, 28, 50, 14}, "OK"},
-    {fq::id::kCancel, ControlKind::PushButton, {107, 28, 50, 14}, "Cancel"},
+    {fq::texts::id::kCustomerLabel, ControlKind::Label, {10, 10, 54, 8}, "Customer String"},
+    {fq::texts::id::kCustomerString, ControlKind::Edit, {67, 8, 120, 12}, nullptr},
+    {fq::texts::id::kOk, ControlKind::DefaultPushButton, {43, 28, 50, 14}, "OK"},
+    {fq::texts::id::kCancel, ControlKind::PushButton, {107, 28, 50, 14}, "Cancel"},
 };
 
 }  // namespace
@@ -28,12 +28,12 @@ CCustomerSettingDlg::CCustomerSettingDlg(QWidget* parent) : QDialog(parent) {
   platform::SizeDialog(this, 199, 49);
   platform::CreateControls(this, kControls);
   fq::texts::ApplyTextTable(this, fq::texts::CustomerStringTitle, fq::texts::CustomerStringTexts);
-  edit_ = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::id::kCustomerString));
+  edit_ = qobject_cast<QLineEdit*>(platform::FindControl(this, fq::texts::id::kCustomerString));
   edit_->setMaxLength(kMaxCharacters);
   edit_->setFocus();
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kOk)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::texts::id::kOk)),
           &QAbstractButton::clicked, this, &CCustomerSettingDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kCancel)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::texts::id::kCancel)),
           &QAbstractButton::clicked, this, &CCustomerSettingDlg::reject);
 }
 

@@ -24,43 +24,49 @@ using platform::ControlKind;
 // Template 130, in tab order. The hexadecimal fields lie on their "0x"
 // frames, so each comes after its frame.
 const platform::ControlDef kControls[] = {
-    {fq::id::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
-    {fq::id::kMaxCounter,
+    {fq::texts::id::kMaxCounterLabel, ControlKind::Label, {10, 10, 50, 8}, "Max Counter"},
+    {fq::texts::id::kMaxCounter,
      ControlKind::Edit,
      {10, 20, 41, 12},
      nullptr,
      true,
      &platform::Make<fq::widgets::CTCEdit>},
-    {fq::id::kSerialEnabled, ControlKind::CheckBox, {10, 40, 105, 8}, "Enable Serial Number"},
-    {fq::id::kAutoIncrement, ControlKind::CheckBox, {10, 54, 105, 8}, "Auto Increment Number"},
-    {fq::id::kSerialStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
-    {fq::id::kSerialString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
-    {fq::id::kSerialNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
+    {fq::texts::id::kSerialEnabled,
+     ControlKind::CheckBox,
+     {10, 40, 105, 8},
+     "Enable Serial Number"},
+    {fq::texts::id::kAutoIncrement,
+     ControlKind::CheckBox,
+     {10, 54, 105, 8},
+     "Auto Increment Number"},
+    {fq::texts::id::kSerialStringLabel, ControlKind::Label, {10, 70, 32, 8}, "String"},
+    {fq::texts::id::kSerialString, ControlKind::Edit, {10, 80, 62, 14}, nullptr},
+    {fq::texts::id::kSerialNumberLabel, ControlKind::Label, {80, 70, 32, 8}, "Number"},
     {0, ControlKind::Label, {80, 80, 62, 14}, "0x"},
-    {fq::id::kSerialNumber,
+    {fq::texts::id::kSerialNumber,
      ControlKind::Edit,
      {90, 82, 51, 12},
      nullptr,
      true,
      &platform::Make<fq::widgets::CEditEx>},
-    {fq::id::kStartAddressLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
+    {fq::texts::id::kStartAddressLabel, ControlKind::Label, {10, 100, 60, 8}, "Start Address"},
     {0, ControlKind::Label, {10, 110, 62, 14}, "0x"},
-    {fq::id::kStartAddress,
+    {fq::texts::id::kStartAddress,
      ControlKind::Edit,
      {19, 112, 51, 12},
      nullptr,
      true,
      &platform::Make<fq::widgets::CEditEx>},
-    {fq::id::kEndAddressLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
+    {fq::texts::id::kEndAddressLabel, ControlKind::Label, {80, 100, 60, 8}, "End Address"},
     {0, ControlKind::Label, {80, 110, 62, 14}, "0x"},
-    {fq::id::kEndAddress,
+    {fq::texts::id::kEndAddress,
      ControlKind::Edit,
      {90, 112, 51, 12},
      nullptr,
      true,
      &platform::Make<fq::widgets::CEditEx>},
-    {fq::id::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
-    {fq::id::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
+    {fq::texts::id::kOk, ControlKind::DefaultPushButton, {16, 135, 50, 14}, "OK"},
+    {fq::texts::id::kCancel, ControlKind::PushButton, {86, 135, 50, 14}, "Cancel"},
 };
 
 QString FromUtf8(const std::string& text) {
@@ -101,20 +107,20 @@ void COffLineModeDlg::CreateControls() {
     }
   }
 
-  counter_ = qobject_cast<fq::widgets::CTCEdit*>(control(fq::id::kMaxCounter));
+  counter_ = qobject_cast<fq::widgets::CTCEdit*>(control(fq::texts::id::kMaxCounter));
   counter_->inputMode = fq::widgets::CTCEdit::kDecimal;
   counter_->setAlignment(Qt::AlignCenter);
-  number_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kSerialNumber));
+  number_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::texts::id::kSerialNumber));
   number_->setFrame(false);
   number_->setMaxLength(8);
-  start_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kStartAddress));
+  start_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::texts::id::kStartAddress));
   start_->setMaxLength(8);
-  end_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::id::kEndAddress));
+  end_ = qobject_cast<fq::widgets::CEditEx*>(control(fq::texts::id::kEndAddress));
   end_->setReadOnly(true);
   end_->setMaxLength(8);
-  enabled_ = qobject_cast<QCheckBox*>(control(fq::id::kSerialEnabled));
-  autoIncrement_ = qobject_cast<QCheckBox*>(control(fq::id::kAutoIncrement));
-  string_ = qobject_cast<QLineEdit*>(control(fq::id::kSerialString));
+  enabled_ = qobject_cast<QCheckBox*>(control(fq::texts::id::kSerialEnabled));
+  autoIncrement_ = qobject_cast<QCheckBox*>(control(fq::texts::id::kAutoIncrement));
+  string_ = qobject_cast<QLineEdit*>(control(fq::texts::id::kSerialString));
   string_->setMaxLength(12);
 
   connect(enabled_, &QAbstractButton::clicked, this, &COffLineModeDlg::ApplyEnableRule);
@@ -131,10 +137,10 @@ void COffLineModeDlg::CreateControls() {
       number_->setCursorPosition(cursor);
     }
   });
-  connect(qobject_cast<QAbstractButton*>(control(fq::id::kOk)), &QAbstractButton::clicked, this,
-          &COffLineModeDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(control(fq::id::kCancel)), &QAbstractButton::clicked, this,
-          &COffLineModeDlg::reject);
+  connect(qobject_cast<QAbstractButton*>(control(fq::texts::id::kOk)), &QAbstractButton::clicked,
+          this, &COffLineModeDlg::accept);
+  connect(qobject_cast<QAbstractButton*>(control(fq::texts::id::kCancel)),
+          &QAbstractButton::clicked, this, &COffLineModeDlg::reject);
 }
 
 void COffLineModeDlg::ApplyEnableRule() {

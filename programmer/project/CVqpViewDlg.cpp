@@ -20,8 +20,8 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {fq::id::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
-    {fq::id::kPreview, ControlKind::Custom, {10, 10, 524, 347}},
+    {fq::texts::id::kPrint, ControlKind::PushButton, {475, 361, 60, 15}, "Print(&P)"},
+    {fq::texts::id::kPreview, ControlKind::Custom, {10, 10, 524, 347}},
 };
 constexpr int kDialogWidth = 547;
 constexpr int kDialogHeight = 380;
@@ -79,13 +79,13 @@ CVqpViewDlg::CVqpViewDlg(const TargetContext& ctx, const PartRecord& part, QWidg
   platform::SizeDialog(this, kDialogWidth, kDialogHeight);
   platform::CreateControls(this, kControls,
                            [&](const platform::ControlDef& def, QWidget* parent) -> QWidget* {
-                             if (def.id != fq::id::kPreview)
+                             if (def.id != fq::texts::id::kPreview)
                                return nullptr;
                              return new CPreView(ctx, part, parent);
                            });
-  preview_ = qobject_cast<CPreView*>(platform::FindControl(this, fq::id::kPreview));
+  preview_ = qobject_cast<CPreView*>(platform::FindControl(this, fq::texts::id::kPreview));
   fq::texts::ApplyTextTable(this, fq::texts::RequestFormTitle, fq::texts::RequestFormTexts);
-  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::id::kPrint));
+  auto* print = qobject_cast<QAbstractButton*>(platform::FindControl(this, fq::texts::id::kPrint));
   connect(print, &QAbstractButton::clicked, this, &CVqpViewDlg::OnPrint);
 }
 

@@ -24,10 +24,10 @@ CAboutDlg::CAboutDlg(const Facts& facts, QWidget* parent) : QDialog(parent) {
 void CAboutDlg::CreateControls() {
   platform::SizeDialog(this, kAboutSize.cx, kAboutSize.cy);
   platform::CreateControls(this, AboutControls());
-  QWidget* icon = platform::FindControl(this, id::kAboutIcon);
+  QWidget* icon = platform::FindControl(this, texts::id::kAboutIcon);
   qobject_cast<QLabel*>(icon)->setPixmap(ProgramIcon().pixmap(qMin(icon->width(), icon->height())));
-  connect(qobject_cast<QPushButton*>(platform::FindControl(this, id::kOk)), &QPushButton::clicked,
-          this, &QDialog::accept);
+  connect(qobject_cast<QPushButton*>(platform::FindControl(this, texts::id::kOk)),
+          &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void CAboutDlg::FillTexts(const Facts& facts) {
@@ -42,11 +42,11 @@ void CAboutDlg::FillTexts(const Facts& facts) {
   const AboutLines lines =
       BuildAboutLines(facts.appVersionText, facts.libraryVersionText, adapter, facts.companyText);
   const std::pair<int, const std::string*> texts[] = {
-      {id::kAboutApplication, &lines.application},
-      {id::kAboutLibrary, &lines.library},
-      {id::kAboutFirmware, &lines.firmware},
-      {id::kAboutHardware, &lines.hardware},
-      {id::kAboutMaker, &lines.maker},
+      {texts::id::kAboutApplication, &lines.application},
+      {texts::id::kAboutLibrary, &lines.library},
+      {texts::id::kAboutFirmware, &lines.firmware},
+      {texts::id::kAboutHardware, &lines.hardware},
+      {texts::id::kAboutMaker, &lines.maker},
   };
   for (const auto& [controlId, text] : texts) {
     platform::SetControlText(platform::FindControl(this, controlId), QString::fromStdString(*text));

@@ -19,13 +19,13 @@ namespace {
 using platform::ControlKind;
 
 const platform::ControlDef kControls[] = {
-    {id::kAdapterSimulated, ControlKind::RadioButton, {10, 8, 200, 10}, "Simulated(&S)"},
-    {id::kAdapterGdb, ControlKind::RadioButton, {10, 22, 200, 10}, "GDB server(&G)"},
-    {id::kAdapterAddressLabel, ControlKind::SingleLineLabel, {22, 37, 40, 12}, "Address :"},
-    {id::kAdapterAddress, ControlKind::Edit, {64, 37, 150, 12}, nullptr},
-    {id::kAdapterAddressHint, ControlKind::Label, {64, 52, 150, 16}, nullptr},
-    {id::kOk, ControlKind::DefaultPushButton, {52, 74, 50, 14}, "OK"},
-    {id::kCancel, ControlKind::PushButton, {122, 74, 50, 14}, "Cancel"},
+    {texts::id::kAdapterSimulated, ControlKind::RadioButton, {10, 8, 200, 10}, "Simulated(&S)"},
+    {texts::id::kAdapterGdb, ControlKind::RadioButton, {10, 22, 200, 10}, "GDB server(&G)"},
+    {texts::id::kAdapterAddressLabel, ControlKind::SingleLineLabel, {22, 37, 40, 12}, "Address :"},
+    {texts::id::kAdapterAddress, ControlKind::Edit, {64, 37, 150, 12}, nullptr},
+    {texts::id::kAdapterAddressHint, ControlKind::Label, {64, 52, 150, 16}, nullptr},
+    {texts::id::kOk, ControlKind::DefaultPushButton, {52, 74, 50, 14}, "OK"},
+    {texts::id::kCancel, ControlKind::PushButton, {122, 74, 50, 14}, "Cancel"},
 };
 
 std::string FillField(std::string text, const std::string& field) {
@@ -43,9 +43,10 @@ CAdapterDlg::CAdapterDlg(const adapter::AdapterChoice& current, std::string sett
   platform::SizeDialog(this, 224, 96);
   platform::CreateControls(this, kControls);
   texts::ApplyTextTable(this, texts::AdapterTitle, texts::AdapterTexts);
-  simulated_ = qobject_cast<QRadioButton*>(platform::FindControl(this, id::kAdapterSimulated));
-  gdb_ = qobject_cast<QRadioButton*>(platform::FindControl(this, id::kAdapterGdb));
-  address_ = qobject_cast<QLineEdit*>(platform::FindControl(this, id::kAdapterAddress));
+  simulated_ =
+      qobject_cast<QRadioButton*>(platform::FindControl(this, texts::id::kAdapterSimulated));
+  gdb_ = qobject_cast<QRadioButton*>(platform::FindControl(this, texts::id::kAdapterGdb));
+  address_ = qobject_cast<QLineEdit*>(platform::FindControl(this, texts::id::kAdapterAddress));
 
   const bool gdb = current.kind == adapter::AdapterChoice::Kind::Gdb;
   (gdb ? gdb_ : simulated_)->setChecked(true);
@@ -54,16 +55,16 @@ CAdapterDlg::CAdapterDlg(const adapter::AdapterChoice& current, std::string sett
   UpdateAddressState();
 
   connect(gdb_, &QAbstractButton::toggled, this, [this] { UpdateAddressState(); });
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, id::kOk)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, texts::id::kOk)),
           &QAbstractButton::clicked, this, &CAdapterDlg::accept);
-  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, id::kCancel)),
+  connect(qobject_cast<QAbstractButton*>(platform::FindControl(this, texts::id::kCancel)),
           &QAbstractButton::clicked, this, &CAdapterDlg::reject);
 }
 
 void CAdapterDlg::UpdateAddressState() {
   const bool gdb = gdb_->isChecked();
   address_->setEnabled(gdb);
-  platform::FindControl(this, id::kAdapterAddressLabel)->setEnabled(gdb);
+  platform::FindControl(this, texts::id::kAdapterAddressLabel)->setEnabled(gdb);
   if (gdb)
     address_->setFocus();
 }

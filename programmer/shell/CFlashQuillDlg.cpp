@@ -65,23 +65,25 @@ QString Text(const texts::TextTable* table, std::int32_t key) {
 std::span<const CFlashQuillDlg::Route> CFlashQuillDlg::Routes() {
   using D = CFlashQuillDlg;
   static const Route routes[] = {
-      {id::kTypeList, id::kTypeList, Notice::SelectionChanged, &D::OnTypeChanged},
-      {id::kSeriesList, id::kSeriesList, Notice::SelectionChanged, &D::OnSeriesChanged},
-      {id::kPartList, id::kPartList, Notice::SelectionChanged, &D::OnPartChanged},
-      {id::kLoadFile, id::kLoadFile, Notice::Clicked, &D::OnLoadFile},
-      {id::kInsertIsp, id::kInsertIsp, Notice::Clicked, &D::OnInsertIsp},
-      {id::kSaveVqp, id::kSaveVqp, Notice::Clicked, &D::OnSaveVqp},
-      {id::kUpdateTarget, id::kUpdateTarget, Notice::Clicked, &D::OnUpdateTarget},
-      {id::kOffLineMode, id::kOffLineMode, Notice::Clicked, &D::OnOffLineMode},
-      {id::kSaveBuffer, id::kSaveBuffer, Notice::Clicked, &D::OnSaveBuffer},
-      {id::kCheckId, id::kCheckId, Notice::Clicked, &D::OnCheckId},
-      {id::kReadChecksum, id::kReadChecksum, Notice::Clicked, &D::OnReadChecksum},
-      {id::kExit, id::kExit, Notice::Clicked, &D::OnExit},
-      {id::kFirstOptionList, id::kFirstOptionList + id::kOptionListCount - 1, Notice::Activated,
-       &D::OnOptionList},
-      {id::kFirstOptionCheck, id::kFirstOptionCheck + id::kOptionCheckCount - 1, Notice::Clicked,
+      {texts::id::kTypeList, texts::id::kTypeList, Notice::SelectionChanged, &D::OnTypeChanged},
+      {texts::id::kSeriesList, texts::id::kSeriesList, Notice::SelectionChanged,
+       &D::OnSeriesChanged},
+      {texts::id::kPartList, texts::id::kPartList, Notice::SelectionChanged, &D::OnPartChanged},
+      {texts::id::kLoadFile, texts::id::kLoadFile, Notice::Clicked, &D::OnLoadFile},
+      {texts::id::kInsertIsp, texts::id::kInsertIsp, Notice::Clicked, &D::OnInsertIsp},
+      {texts::id::kSaveVqp, texts::id::kSaveVqp, Notice::Clicked, &D::OnSaveVqp},
+      {texts::id::kUpdateTarget, texts::id::kUpdateTarget, Notice::Clicked, &D::OnUpdateTarget},
+      {texts::id::kOffLineMode, texts::id::kOffLineMode, Notice::Clicked, &D::OnOffLineMode},
+      {texts::id::kSaveBuffer, texts::id::kSaveBuffer, Notice::Clicked, &D::OnSaveBuffer},
+      {texts::id::kCheckId, texts::id::kCheckId, Notice::Clicked, &D::OnCheckId},
+      {texts::id::kReadChecksum, texts::id::kReadChecksum, Notice::Clicked, &D::OnReadChecksum},
+      {texts::id::kExit, texts::id::kExit, Notice::Clicked, &D::OnExit},
+      {texts::id::kFirstOptionList, texts::id::kFirstOptionList + texts::id::kOptionListCount - 1,
+       Notice::Activated, &D::OnOptionList},
+      {texts::id::kFirstOptionCheck,
+       texts::id::kFirstOptionCheck + texts::id::kOptionCheckCount - 1, Notice::Clicked,
        &D::OnOptionCheck},
-      {id::kBufferTab, id::kBufferTab, Notice::TabChanged, &D::OnBufferTab},
+      {texts::id::kBufferTab, texts::id::kBufferTab, Notice::TabChanged, &D::OnBufferTab},
   };
   return routes;
 }
@@ -184,14 +186,14 @@ void CFlashQuillDlg::CreateControls() {
   platform::SizeDialog(this, kMainWindowSize.cx, kMainWindowSize.cy);
   platform::CreateControls(this, MainWindowControls());
   SetUpBanner();
-  bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, id::kBufferTab));
+  bufferTabs_ = qobject_cast<QTabWidget*>(platform::FindControl(this, texts::id::kBufferTab));
   bufferTabs_->addTab(new QWidget(bufferTabs_), QStringLiteral("Flash"));
-  progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, id::kProgress));
+  progress_ = qobject_cast<QProgressBar*>(platform::FindControl(this, texts::id::kProgress));
   optionView_ = std::make_unique<parts::COptionPanelView>(this, job_.Options());
 }
 
 void CFlashQuillDlg::SetUpBanner() {
-  banner_ = qobject_cast<QLabel*>(platform::FindControl(this, id::kBanner));
+  banner_ = qobject_cast<QLabel*>(platform::FindControl(this, texts::id::kBanner));
   banner_->setPixmap(DrawBanner(banner_->size()));
   banner_->setAlignment(Qt::AlignCenter);
   banner_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -390,9 +392,9 @@ void CFlashQuillDlg::PartSelected(const PartRecord& part) {
 }
 
 void CFlashQuillDlg::PartListsChanged() {
-  SyncList(id::kTypeList, job_.Selection().Types());
-  SyncList(id::kSeriesList, job_.Selection().Series());
-  SyncList(id::kPartList, job_.Selection().Parts());
+  SyncList(texts::id::kTypeList, job_.Selection().Types());
+  SyncList(texts::id::kSeriesList, job_.Selection().Series());
+  SyncList(texts::id::kPartList, job_.Selection().Parts());
   RefreshControls();
 }
 
@@ -421,20 +423,20 @@ void CFlashQuillDlg::SyncList(int controlId, const fq::parts::ChoiceList& list) 
 void CFlashQuillDlg::RefreshControls() {
   const fq::parts::DeviceSelection& selection = job_.Selection();
   gate_.SetPartSelected(job_.Part() != nullptr);
-  gate_.SetOwnState(id::kTypeList, selection.Types().Enabled());
-  gate_.SetOwnState(id::kSeriesList, selection.Series().Enabled());
-  gate_.SetOwnState(id::kPartList, selection.Parts().Enabled());
-  gate_.SetOwnState(id::kInsertIsp, job_.InsertIspEnabled());
-  gate_.SetOwnState(id::kSaveVqp, job_.SaveVqpAllowed());
-  gate_.SetOwnState(id::kOffLineMode, job_.OffLineModeEnabled());
-  gate_.SetOwnState(id::kReadChecksum, job_.ChipChecksumAllowed());
+  gate_.SetOwnState(texts::id::kTypeList, selection.Types().Enabled());
+  gate_.SetOwnState(texts::id::kSeriesList, selection.Series().Enabled());
+  gate_.SetOwnState(texts::id::kPartList, selection.Parts().Enabled());
+  gate_.SetOwnState(texts::id::kInsertIsp, job_.InsertIspEnabled());
+  gate_.SetOwnState(texts::id::kSaveVqp, job_.SaveVqpAllowed());
+  gate_.SetOwnState(texts::id::kOffLineMode, job_.OffLineModeEnabled());
+  gate_.SetOwnState(texts::id::kReadChecksum, job_.ChipChecksumAllowed());
   const fq::parts::OptionPanelModel& options = job_.Options();
   for (int i = 0; i < fq::parts::kOptionListCount; ++i) {
     const fq::parts::OptionListSlot& slot = options.List(i);
-    gate_.SetOwnState(id::kFirstOptionList + i, slot.optionKey != 0 && slot.list.Enabled());
+    gate_.SetOwnState(texts::id::kFirstOptionList + i, slot.optionKey != 0 && slot.list.Enabled());
   }
   for (int i = 0; i < fq::parts::kOptionCheckCount; ++i) {
-    gate_.SetOwnState(id::kFirstOptionCheck + i, options.Check(i).enabled);
+    gate_.SetOwnState(texts::id::kFirstOptionCheck + i, options.Check(i).enabled);
   }
   for (const platform::ControlDef& def : MainWindowControls()) {
     switch (def.kind) {
@@ -450,8 +452,8 @@ void CFlashQuillDlg::RefreshControls() {
         break;
     }
   }
-  if (QWidget* saveChipChecksum = platform::FindControl(this, id::kSaveChipChecksum)) {
-    saveChipChecksum->setEnabled(gate_.IsEnabled(id::kSaveChipChecksum));
+  if (QWidget* saveChipChecksum = platform::FindControl(this, texts::id::kSaveChipChecksum)) {
+    saveChipChecksum->setEnabled(gate_.IsEnabled(texts::id::kSaveChipChecksum));
   }
 }
 
@@ -626,13 +628,13 @@ void CFlashQuillDlg::OnExit(int) {
 
 void CFlashQuillDlg::OnOptionList(int controlId) {
   job_.ChooseOption(
-      controlId - id::kFirstOptionList,
+      controlId - texts::id::kFirstOptionList,
       qobject_cast<QComboBox*>(platform::FindControl(this, controlId))->currentIndex());
 }
 
 void CFlashQuillDlg::OnOptionCheck(int controlId) {
   job_.ClickOption(
-      controlId - id::kFirstOptionCheck,
+      controlId - texts::id::kFirstOptionCheck,
       qobject_cast<QAbstractButton*>(platform::FindControl(this, controlId))->isChecked());
 }
 
@@ -684,7 +686,7 @@ void CFlashQuillDlg::ShowFacts(const buffer::PageFacts& facts) {
 }
 
 std::string CFlashQuillDlg::BufferChecksumText() const {
-  return platform::ControlText(page_->control(fq::id::kBufferChecksum)).toStdString();
+  return platform::ControlText(page_->control(fq::texts::id::kBufferChecksum)).toStdString();
 }
 
 void CFlashQuillDlg::ShowSaveChipChecksum(bool shown, bool checked) {

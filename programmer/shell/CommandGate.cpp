@@ -7,8 +7,8 @@ namespace fq::shell {
 namespace {
 
 bool IsOptionControl(int controlId) {
-  return controlId >= id::kFirstOptionList &&
-         controlId < id::kFirstOptionCheck + id::kOptionCheckCount;
+  return controlId >= texts::id::kFirstOptionList &&
+         controlId < texts::id::kFirstOptionCheck + texts::id::kOptionCheckCount;
 }
 
 }  // namespace
@@ -30,13 +30,13 @@ bool CommandGate::IsEnabled(int controlId) const {
 
 bool CommandGate::ChangesTargetContext(int controlId) {
   switch (controlId) {
-    case id::kTypeList:
-    case id::kSeriesList:
-    case id::kPartList:
-    case id::kLoadFile:
-    case id::kInsertIsp:
-    case id::kSaveVqp:
-    case id::kSaveChipChecksum:
+    case texts::id::kTypeList:
+    case texts::id::kSeriesList:
+    case texts::id::kPartList:
+    case texts::id::kLoadFile:
+    case texts::id::kInsertIsp:
+    case texts::id::kSaveVqp:
+    case texts::id::kSaveChipChecksum:
       return true;
     default:
       return IsOptionControl(controlId);
@@ -45,15 +45,15 @@ bool CommandGate::ChangesTargetContext(int controlId) {
 
 bool CommandGate::NeedsPart(int controlId) {
   switch (controlId) {
-    case id::kLoadFile:
-    case id::kInsertIsp:
-    case id::kSaveVqp:
-    case id::kUpdateTarget:
-    case id::kOffLineMode:
-    case id::kSaveBuffer:
-    case id::kCheckId:
-    case id::kReadChecksum:
-    case id::kSaveChipChecksum:
+    case texts::id::kLoadFile:
+    case texts::id::kInsertIsp:
+    case texts::id::kSaveVqp:
+    case texts::id::kUpdateTarget:
+    case texts::id::kOffLineMode:
+    case texts::id::kSaveBuffer:
+    case texts::id::kCheckId:
+    case texts::id::kReadChecksum:
+    case texts::id::kSaveChipChecksum:
       return true;
     default:
       return IsOptionControl(controlId);

@@ -4,7 +4,7 @@
 // have them (OK is 1 and Cancel 2 everywhere), never within one window.
 #pragma once
 
-namespace fq::id {
+namespace fq::texts::id {
 
 // Buttons every dialog shares.
 inline constexpr int kOk = 1;
@@ -120,4 +120,4 @@ inline constexpr int kAdapterAddressLabel = 1193;
 inline constexpr int kAdapterAddress = 1194;
 inline constexpr int kAdapterAddressHint = 1195;
 
-}  // namespace fq::id
+}  // namespace fq::texts::id

@@ -67,29 +67,29 @@ TEST_F(MainFlashDlgTest, StartsLockedAndEmptyWithCaptionsInBothLanguages) {
   hexedit::CHexEditBase* editor = page_.hexEditor();
   EXPECT_TRUE(editor->editLock());
   EXPECT_EQ(editor->dataLength(), 0u);
-  EXPECT_EQ(Text(fq::id::kBufferChecksumLabel), "Buffer Checksum 0x");
-  EXPECT_TRUE(qobject_cast<QLineEdit*>(page_.control(fq::id::kFilePath))->isReadOnly());
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksumLabel), "Buffer Checksum 0x");
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(page_.control(fq::texts::id::kFilePath))->isReadOnly());
 
   fq::texts::SetLanguageIndex(fq::texts::kChinese);
   page_.ApplyLanguage();
   fq::texts::SetLanguageIndex(fq::texts::kEnglish);
-  EXPECT_EQ(Text(fq::id::kFilePathLabel), "档案路径");
-  EXPECT_EQ(Text(fq::id::kSaveChipChecksum), "保存芯片校验和");
+  EXPECT_EQ(Text(fq::texts::id::kFilePathLabel), "档案路径");
+  EXPECT_EQ(Text(fq::texts::id::kSaveChipChecksum), "保存芯片校验和");
   page_.ApplyLanguage();
-  EXPECT_EQ(Text(fq::id::kFilePathLabel), "File Path");
+  EXPECT_EQ(Text(fq::texts::id::kFilePathLabel), "File Path");
 }
 
 TEST_F(MainFlashDlgTest, LoadFillsTheFieldsAndPartSelectionEmptiesThem) {
   Load({1, 2, 3, 4});
   EXPECT_EQ(page_.hexEditor()->dataLength(), 4u);
-  EXPECT_EQ(Text(fq::id::kFilePath), (dir_ / "code.bin").string());
-  EXPECT_EQ(Text(fq::id::kFileSize), "4");
-  EXPECT_EQ(Text(fq::id::kBufferChecksum), "000A");
+  EXPECT_EQ(Text(fq::texts::id::kFilePath), (dir_ / "code.bin").string());
+  EXPECT_EQ(Text(fq::texts::id::kFileSize), "4");
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), "000A");
   // 10 + 0xFF * (32768 - 4) = 0x7F7C0E
-  EXPECT_EQ(Text(fq::id::kChipChecksum), "7C0E");
-  EXPECT_EQ(Text(fq::id::kModifiedTime).size(), 19u);
+  EXPECT_EQ(Text(fq::texts::id::kChipChecksum), "7C0E");
+  EXPECT_EQ(Text(fq::texts::id::kModifiedTime).size(), 19u);
 
-  Box(fq::id::kAutoReload)->click();
+  Box(fq::texts::id::kAutoReload)->click();
   EXPECT_TRUE(files_.history().autoReloadEnabled);
 
   PartRecord other{};
@@ -97,29 +97,29 @@ TEST_F(MainFlashDlgTest, LoadFillsTheFieldsAndPartSelectionEmptiesThem) {
   page_.PartSelected(&other);
   files_.PartSelected(&other);
   EXPECT_EQ(page_.hexEditor()->dataLength(), 0u);
-  for (int id : {fq::id::kFilePath, fq::id::kFileSize, fq::id::kBufferChecksum,
-                 fq::id::kChipChecksum, fq::id::kModifiedTime})
+  for (int id : {fq::texts::id::kFilePath, fq::texts::id::kFileSize, fq::texts::id::kBufferChecksum,
+                 fq::texts::id::kChipChecksum, fq::texts::id::kModifiedTime})
     EXPECT_TRUE(Text(id).empty()) << id;
-  EXPECT_FALSE(Box(fq::id::kAutoReload)->isChecked());
+  EXPECT_FALSE(Box(fq::texts::id::kAutoReload)->isChecked());
   EXPECT_FALSE(files_.history().autoReloadEnabled);
 }
 
 TEST_F(MainFlashDlgTest, SaveChipChecksumFollowsThePartAndTheBox) {
-  EXPECT_TRUE(Box(fq::id::kSaveChipChecksum)->isVisibleTo(&page_));
-  EXPECT_TRUE(Box(fq::id::kSaveChipChecksum)->isChecked());
+  EXPECT_TRUE(Box(fq::texts::id::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_TRUE(Box(fq::texts::id::kSaveChipChecksum)->isChecked());
   EXPECT_EQ(ctx_.saveChipChecksum, 1);
-  Box(fq::id::kSaveChipChecksum)->click();
+  Box(fq::texts::id::kSaveChipChecksum)->click();
   EXPECT_EQ(ctx_.saveChipChecksum, 0);
-  Box(fq::id::kSaveChipChecksum)->click();
+  Box(fq::texts::id::kSaveChipChecksum)->click();
   EXPECT_EQ(ctx_.saveChipChecksum, 1);
 
   PartRecord without{};
   page_.PartSelected(&without);
-  EXPECT_FALSE(Box(fq::id::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_FALSE(Box(fq::texts::id::kSaveChipChecksum)->isVisibleTo(&page_));
   EXPECT_EQ(ctx_.saveChipChecksum, 0);
   page_.ShowSaveChipChecksum(true, false);
-  EXPECT_TRUE(Box(fq::id::kSaveChipChecksum)->isVisibleTo(&page_));
-  EXPECT_FALSE(Box(fq::id::kSaveChipChecksum)->isChecked());
+  EXPECT_TRUE(Box(fq::texts::id::kSaveChipChecksum)->isVisibleTo(&page_));
+  EXPECT_FALSE(Box(fq::texts::id::kSaveChipChecksum)->isChecked());
 }
 
 TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
@@ -131,23 +131,23 @@ TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
   QTest::keyClicks(editor, "01");
   EXPECT_EQ(edits.count(), 0);
   EXPECT_EQ(editor->data()[0], 0x00);
-  EXPECT_EQ(Text(fq::id::kBufferChecksum), "0060");
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), "0060");
 
-  Box(fq::id::kEnableModify)->click();
+  Box(fq::texts::id::kEnableModify)->click();
   EXPECT_FALSE(editor->editLock());
   QTest::keyClicks(editor, "0");
   EXPECT_EQ(edits.count(), 1);
   QTest::keyClicks(editor, "1");
   EXPECT_EQ(edits.count(), 2);
   EXPECT_EQ(editor->data()[0], 0x01);
-  EXPECT_EQ(Text(fq::id::kBufferChecksum), "0061");
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), "0061");
   // 0x61 + 0xFF * (32768 - 4) = 0x7F7C65
-  EXPECT_EQ(Text(fq::id::kChipChecksum), "7C65");
-  EXPECT_EQ(Text(fq::id::kFileSize), "4");
+  EXPECT_EQ(Text(fq::texts::id::kChipChecksum), "7C65");
+  EXPECT_EQ(Text(fq::texts::id::kFileSize), "4");
   EXPECT_EQ(ctx_.codeChecksum, storedChecksum);
   EXPECT_EQ(page_.bufferChecksum_.toStdString(), "0060");
 
-  Box(fq::id::kEnableModify)->click();
+  Box(fq::texts::id::kEnableModify)->click();
   EXPECT_TRUE(editor->editLock());
 }
 
@@ -159,11 +159,11 @@ TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<CSelectAreaDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    dialog->button(fq::id::kDataArea)->click();
+    dialog->button(fq::texts::id::kDataArea)->click();
     dialog->addressField()->clear();
     QTest::keyClicks(dialog->addressField(), "7C00");
-    dialog->button(fq::id::kClearBuffer)->click();  // merge
-    dialog->button(fq::id::kOk)->click();
+    dialog->button(fq::texts::id::kClearBuffer)->click();  // merge
+    dialog->button(fq::texts::id::kOk)->click();
   });
   const auto path = dir_ / "data.bin";
   std::ofstream(path, std::ios::binary).write("\x01\x02\x03\x04", 4);
@@ -174,7 +174,7 @@ TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {
   EXPECT_EQ(editor->data()[0], 0x11);
   EXPECT_EQ(editor->data()[16], 0xFF);
   EXPECT_EQ(editor->data()[0x7C00], 0x01);
-  EXPECT_EQ(Text(fq::id::kFileSize), "31748");
+  EXPECT_EQ(Text(fq::texts::id::kFileSize), "31748");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 namespace {
 
 using testing::IsEmpty;
-namespace id = fq::id;
+namespace id = fq::texts::id;
 
 // LANG alone picks the language, for the fonts as for the texts: the suite
 // is registered once with an English and once with a Chinese LANG.

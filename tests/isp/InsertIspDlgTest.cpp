@@ -44,11 +44,15 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
     platform::DuRect rect;
   };
   const Place places[] = {
-      {fq::id::kDefaultCode, {10, 10, 124, 8}},  {fq::id::kUserCode, {10, 24, 124, 8}},
-      {fq::id::kIspPath, {19, 37, 158, 12}},     {fq::id::kIspBrowse, {180, 36, 46, 13}},
-      {fq::id::kIspFillUnused, {10, 55, 90, 8}}, {fq::id::kIspFill00, {20, 68, 26, 8}},
-      {fq::id::kIspFillFF, {64, 68, 26, 8}},     {fq::id::kOk, {62, 85, 50, 14}},
-      {fq::id::kCancel, {123, 85, 50, 14}},
+      {fq::texts::id::kDefaultCode, {10, 10, 124, 8}},
+      {fq::texts::id::kUserCode, {10, 24, 124, 8}},
+      {fq::texts::id::kIspPath, {19, 37, 158, 12}},
+      {fq::texts::id::kIspBrowse, {180, 36, 46, 13}},
+      {fq::texts::id::kIspFillUnused, {10, 55, 90, 8}},
+      {fq::texts::id::kIspFill00, {20, 68, 26, 8}},
+      {fq::texts::id::kIspFillFF, {64, 68, 26, 8}},
+      {fq::texts::id::kOk, {62, 85, 50, 14}},
+      {fq::texts::id::kCancel, {123, 85, 50, 14}},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.id);
@@ -66,17 +70,17 @@ TEST_F(InsertIspDlg, PlacesEveryControlOfTheTemplate) {
 TEST_F(InsertIspDlg, OpensWithTheTextsOfTheLanguage) {
   CInsertISPDlg english(Request(true, false, 0xFF));
   EXPECT_EQ(english.windowTitle().toStdString(), "Insert ISP Code");
-  EXPECT_EQ(Caption(english, fq::id::kDefaultCode), "Default ISP code(&M)");
-  EXPECT_EQ(Caption(english, fq::id::kUserCode), "User-defined ISP code(&U)");
-  EXPECT_EQ(Caption(english, fq::id::kIspFillUnused), "Fill in unused bytes(&I)");
+  EXPECT_EQ(Caption(english, fq::texts::id::kDefaultCode), "Default ISP code(&M)");
+  EXPECT_EQ(Caption(english, fq::texts::id::kUserCode), "User-defined ISP code(&U)");
+  EXPECT_EQ(Caption(english, fq::texts::id::kIspFillUnused), "Fill in unused bytes(&I)");
 
   fq::texts::SetLanguageIndex(fq::texts::kChinese);
   CInsertISPDlg chinese(Request(true, false, 0xFF));
   EXPECT_EQ(chinese.windowTitle().toStdString(), "插入ISP代码");
-  EXPECT_EQ(Caption(chinese, fq::id::kUserCode), "用户自定义的ISP代码(&U)");
-  EXPECT_EQ(Caption(chinese, fq::id::kIspBrowse), "浏览(&B)");
-  EXPECT_EQ(Caption(chinese, fq::id::kOk), "确定");
-  EXPECT_EQ(Caption(chinese, fq::id::kCancel), "取消");
+  EXPECT_EQ(Caption(chinese, fq::texts::id::kUserCode), "用户自定义的ISP代码(&U)");
+  EXPECT_EQ(Caption(chinese, fq::texts::id::kIspBrowse), "浏览(&B)");
+  EXPECT_EQ(Caption(chinese, fq::texts::id::kOk), "确定");
+  EXPECT_EQ(Caption(chinese, fq::texts::id::kCancel), "取消");
 }
 
 TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
@@ -94,15 +98,15 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.bufferEmpty << row.fillUnused << int{row.fillByte});
     CInsertISPDlg dialog(Request(row.bufferEmpty, row.fillUnused, row.fillByte));
-    EXPECT_TRUE(dialog.button(fq::id::kDefaultCode)->isChecked());
-    EXPECT_FALSE(dialog.button(fq::id::kUserCode)->isChecked());
-    EXPECT_FALSE(dialog.button(fq::id::kIspBrowse)->isEnabled());
-    EXPECT_EQ(dialog.button(fq::id::kIspFillUnused)->isChecked(), row.fillUnused);
-    EXPECT_EQ(dialog.button(fq::id::kIspFillUnused)->isEnabled(), row.unusedEnabled);
-    EXPECT_EQ(dialog.button(fq::id::kIspFill00)->isChecked(), row.zeroChecked);
-    EXPECT_EQ(dialog.button(fq::id::kIspFillFF)->isChecked(), !row.zeroChecked);
-    EXPECT_EQ(dialog.button(fq::id::kIspFill00)->isEnabled(), row.valueEnabled);
-    EXPECT_EQ(dialog.button(fq::id::kIspFillFF)->isEnabled(), row.valueEnabled);
+    EXPECT_TRUE(dialog.button(fq::texts::id::kDefaultCode)->isChecked());
+    EXPECT_FALSE(dialog.button(fq::texts::id::kUserCode)->isChecked());
+    EXPECT_FALSE(dialog.button(fq::texts::id::kIspBrowse)->isEnabled());
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFillUnused)->isChecked(), row.fillUnused);
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFillUnused)->isEnabled(), row.unusedEnabled);
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFill00)->isChecked(), row.zeroChecked);
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFillFF)->isChecked(), !row.zeroChecked);
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFill00)->isEnabled(), row.valueEnabled);
+    EXPECT_EQ(dialog.button(fq::texts::id::kIspFillFF)->isEnabled(), row.valueEnabled);
     EXPECT_FALSE(dialog.choice().userDefined);
     EXPECT_EQ(dialog.choice().fillUnused, row.fillUnused);
     EXPECT_EQ(dialog.choice().fillByte, row.fillByte);
@@ -111,16 +115,16 @@ TEST_F(InsertIspDlg, OpeningStateFollowsTheBufferAndFillRules) {
 
 TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(fq::id::kUserCode)->click();
-  EXPECT_TRUE(dialog.button(fq::id::kIspBrowse)->isEnabled());
-  dialog.button(fq::id::kOk)->click();
+  dialog.button(fq::texts::id::kUserCode)->click();
+  EXPECT_TRUE(dialog.button(fq::texts::id::kIspBrowse)->isEnabled());
+  dialog.button(fq::texts::id::kOk)->click();
   ASSERT_EQ(messages.shown_.size(), 1u);
   EXPECT_EQ(messages.shown_[0].text, "Please load the ISP code file !");
   EXPECT_EQ(messages.shown_[0].icon, platform::MessageIcon::Warning);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 
   messages.openResults_.push_back({true, "/data/isp/BOOT.HEX", 1});
-  dialog.button(fq::id::kIspBrowse)->click();
+  dialog.button(fq::texts::id::kIspBrowse)->click();
   ASSERT_EQ(messages.openRequests_.size(), 1u);
   const platform::FileDialogRequest& request = messages.openRequests_[0];
   EXPECT_EQ(request.owner, &dialog);
@@ -134,7 +138,7 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
                                                "all Format(*.*) *.*"}));
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/BOOT.HEX");
 
-  dialog.button(fq::id::kOk)->click();
+  dialog.button(fq::texts::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(messages.shown_.size(), 1u);
   EXPECT_TRUE(dialog.choice().userDefined);
@@ -143,13 +147,13 @@ TEST_F(InsertIspDlg, OkWithoutAUserFileIsRefusedUntilOneIsBrowsed) {
 
 TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(fq::id::kUserCode)->click();
+  dialog.button(fq::texts::id::kUserCode)->click();
   messages.openResults_.push_back({true, "/data/isp/a.bin", 1});
-  dialog.button(fq::id::kIspBrowse)->click();
-  dialog.button(fq::id::kIspBrowse)->click();  // no answer queued: cancelled
+  dialog.button(fq::texts::id::kIspBrowse)->click();
+  dialog.button(fq::texts::id::kIspBrowse)->click();  // no answer queued: cancelled
   EXPECT_EQ(messages.openRequests_.size(), 2u);
   EXPECT_EQ(dialog.pathField()->text().toStdString(), "/data/isp/a.bin");
-  dialog.button(fq::id::kOk)->click();
+  dialog.button(fq::texts::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(messages.shown_.empty());
   EXPECT_EQ(dialog.choice().path, "/data/isp/a.bin");
@@ -157,18 +161,18 @@ TEST_F(InsertIspDlg, ACancelledBrowseKeepsTheShownFile) {
 
 TEST_F(InsertIspDlg, FillChoicesFollowTheFillUnusedBox) {
   CInsertISPDlg dialog(Request(true, false, 0xFF));
-  dialog.button(fq::id::kIspFillUnused)->click();
-  EXPECT_TRUE(dialog.button(fq::id::kIspFill00)->isEnabled());
-  EXPECT_TRUE(dialog.button(fq::id::kIspFillFF)->isEnabled());
-  dialog.button(fq::id::kIspFill00)->click();
+  dialog.button(fq::texts::id::kIspFillUnused)->click();
+  EXPECT_TRUE(dialog.button(fq::texts::id::kIspFill00)->isEnabled());
+  EXPECT_TRUE(dialog.button(fq::texts::id::kIspFillFF)->isEnabled());
+  dialog.button(fq::texts::id::kIspFill00)->click();
   EXPECT_TRUE(dialog.choice().fillUnused);
   EXPECT_EQ(dialog.choice().fillByte, 0x00);
 
-  dialog.button(fq::id::kIspFillUnused)->click();
-  EXPECT_FALSE(dialog.button(fq::id::kIspFill00)->isEnabled());
+  dialog.button(fq::texts::id::kIspFillUnused)->click();
+  EXPECT_FALSE(dialog.button(fq::texts::id::kIspFill00)->isEnabled());
   EXPECT_FALSE(dialog.choice().fillUnused);
 
-  dialog.button(fq::id::kOk)->click();
+  dialog.button(fq::texts::id::kOk)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_FALSE(dialog.choice().userDefined);
   EXPECT_TRUE(dialog.choice().path.empty());
@@ -180,17 +184,17 @@ TEST_F(InsertIspDlg, TheChooserAnswersWithTheDialogsChoiceOrNothing) {
     QTimer::singleShot(0, [id] {
       auto* dialog = qobject_cast<CInsertISPDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      dialog->button(fq::id::kIspFillUnused)->click();
+      dialog->button(fq::texts::id::kIspFillUnused)->click();
       dialog->button(id)->click();
     });
   };
-  press(fq::id::kOk);
+  press(fq::texts::id::kOk);
   const std::optional<IspCodeChoice> chosen = chooser.Choose(Request(true, false, 0xFF));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_TRUE(chosen->fillUnused);
   EXPECT_FALSE(chosen->userDefined);
 
-  press(fq::id::kCancel);
+  press(fq::texts::id::kCancel);
   EXPECT_FALSE(chooser.Choose(Request(true, false, 0xFF)).has_value());
 }
 

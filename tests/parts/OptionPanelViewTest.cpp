@@ -32,13 +32,14 @@ struct PanelWindow : QWidget {
   PanelWindow() {
     for (int i = 0; i < kOptionListCount; ++i) {
       auto* group = new QGroupBox(this);
-      platform::SetControlId(group, fq::id::kFirstOptionGroup + i);
+      platform::SetControlId(group, fq::texts::id::kFirstOptionGroup + i);
       auto* combo = new fq::widgets::CMyComboBox(this);
       combo->setEditable(true);
-      platform::SetControlId(combo, fq::id::kFirstOptionList + i);
+      platform::SetControlId(combo, fq::texts::id::kFirstOptionList + i);
     }
     for (int i = 0; i < kOptionCheckCount; ++i)
-      platform::SetControlId(new fq::widgets::COptionButton(this), fq::id::kFirstOptionCheck + i);
+      platform::SetControlId(new fq::widgets::COptionButton(this),
+                             fq::texts::id::kFirstOptionCheck + i);
   }
 };
 
@@ -224,7 +225,7 @@ TEST_F(OptionPanelView, APartWithoutOptionsClearsThePanel) {
 TEST(OptionPanelViewControls, MissingControlsAreSkipped) {
   QWidget window;
   auto* only = new QComboBox(&window);
-  platform::SetControlId(only, fq::id::kFirstOptionList);
+  platform::SetControlId(only, fq::texts::id::kFirstOptionList);
   TargetContext ctx{};
   OptionPanelModel model{ctx};
   COptionPanelView view{&window, model};

@@ -33,9 +33,9 @@ TEST(ProjectQuestions, EntriesRefuseCharactersBeyondTheirLimits) {
 
   CGenerateFormDlg form;
   EXPECT_TRUE(form.windowTitle().isEmpty());
-  QTest::keyClicks(form.edit(fq::id::kFormTo), QString(33, 'x'));
-  QTest::keyClicks(form.edit(fq::id::kFormPartNo), "PN-1");
-  EXPECT_EQ(form.edit(fq::id::kFormTo)->text().size(), 32);
+  QTest::keyClicks(form.edit(fq::texts::id::kFormTo), QString(33, 'x'));
+  QTest::keyClicks(form.edit(fq::texts::id::kFormPartNo), "PN-1");
+  EXPECT_EQ(form.edit(fq::texts::id::kFormTo)->text().size(), 32);
   form.accept();
   EXPECT_EQ(form.fields().to, std::string(32, 'x'));
   EXPECT_EQ(form.fields().from, "");
@@ -53,11 +53,11 @@ class OffLineDialogTest : public ::testing::Test {
 TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
   ctx.serialEnabled = 1;
   COffLineModeDlg dialog(ctx, 0xFFF0);
-  QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
+  QLineEdit* start = EditOf(&dialog, fq::texts::id::kStartAddress);
   EXPECT_TRUE(start->isEnabled());
   EXPECT_EQ(start->text(), "0000FFF0");
-  EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000FFFF");
-  EXPECT_EQ(EditOf(&dialog, fq::id::kMaxCounter)->text(), "0");
+  EXPECT_EQ(EditOf(&dialog, fq::texts::id::kEndAddress)->text(), "0000FFFF");
+  EXPECT_EQ(EditOf(&dialog, fq::texts::id::kMaxCounter)->text(), "0");
 
   start->clear();
   QTest::keyClicks(start, "0000100");
@@ -65,7 +65,7 @@ TEST_F(OffLineDialogTest, OpensAtTheTopAddressAndRoundsAFullAddress) {
   QTest::keyClicks(start, "2");
   EXPECT_EQ(start->text(), "00001000");
   EXPECT_EQ(messages.beeps_, 1);
-  EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
+  EXPECT_EQ(EditOf(&dialog, fq::texts::id::kEndAddress)->text(), "0000100F");
 }
 
 // The adapter takes a serial number only at a multiple of 4: OK with the
@@ -86,18 +86,18 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
     ctx.serialAddress = 0xFFF0;
     messages.beeps_ = 0;
     COffLineModeDlg dialog(ctx, 0xFFF0);
-    QLineEdit* start = EditOf(&dialog, fq::id::kStartAddress);
+    QLineEdit* start = EditOf(&dialog, fq::texts::id::kStartAddress);
     start->clear();
     QTest::keyClicks(start, "1002");
     ASSERT_EQ(messages.beeps_, 0);
     if (!test.serialEnabled)
-      qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled))->click();
+      qobject_cast<QCheckBox*>(dialog.control(fq::texts::id::kSerialEnabled))->click();
 
     dialog.accept();
     EXPECT_EQ(dialog.result() == QDialog::Accepted, test.closesAtOnce);
     EXPECT_EQ(start->text(), test.shown);
     if (!test.closesAtOnce) {
-      EXPECT_EQ(EditOf(&dialog, fq::id::kEndAddress)->text(), "0000100F");
+      EXPECT_EQ(EditOf(&dialog, fq::texts::id::kEndAddress)->text(), "0000100F");
       EXPECT_EQ(messages.beeps_, 1);
       EXPECT_EQ(ctx.serialAddress, 0xFFF0u);  // nothing stored yet
       dialog.accept();
@@ -112,8 +112,8 @@ TEST_F(OffLineDialogTest, OkRoundsAnUnusableSerialAddressAndStaysOpen) {
 TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   {
     COffLineModeDlg dialog(ctx, 0xFFF0);
-    auto* enabled = qobject_cast<QCheckBox*>(dialog.control(fq::id::kSerialEnabled));
-    QLineEdit* string = EditOf(&dialog, fq::id::kSerialString);
+    auto* enabled = qobject_cast<QCheckBox*>(dialog.control(fq::texts::id::kSerialEnabled));
+    QLineEdit* string = EditOf(&dialog, fq::texts::id::kSerialString);
     EXPECT_FALSE(string->isEnabled());
     enabled->click();
     EXPECT_TRUE(string->isEnabled());
@@ -121,8 +121,8 @@ TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
     // Unchecking disables the serial controls but their values are stored.
     enabled->click();
     EXPECT_FALSE(string->isEnabled());
-    EXPECT_FALSE(dialog.control(fq::id::kEndAddress)->isEnabled());
-    EditOf(&dialog, fq::id::kMaxCounter)->setText("12");
+    EXPECT_FALSE(dialog.control(fq::texts::id::kEndAddress)->isEnabled());
+    EditOf(&dialog, fq::texts::id::kMaxCounter)->setText("12");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
@@ -133,8 +133,8 @@ TEST_F(OffLineDialogTest, SerialStringStoredAndShownAgainWithTheEnableRule) {
   EXPECT_EQ(ctx.maxCounter, 12);
 
   COffLineModeDlg again(ctx, 0xFFF0);
-  EXPECT_EQ(EditOf(&again, fq::id::kSerialString)->text(), "AB");
-  EXPECT_EQ(EditOf(&again, fq::id::kMaxCounter)->text(), "12");
+  EXPECT_EQ(EditOf(&again, fq::texts::id::kSerialString)->text(), "AB");
+  EXPECT_EQ(EditOf(&again, fq::texts::id::kMaxCounter)->text(), "12");
 }
 
 // The focus leaving the box with `reason`, as the window system reports it.
@@ -165,7 +165,7 @@ TEST_F(OffLineDialogTest, MaxCounterIsPutRightSilentlyWhenTheFocusLeaves) {
     messages.beeps_ = 0;
     ctx.maxCounter = 37;
     COffLineModeDlg dialog(ctx, 0xFFF0);
-    QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
+    QLineEdit* counter = EditOf(&dialog, fq::texts::id::kMaxCounter);
     for (const char* text : c.typed) {
       counter->clear();
       QTest::keyClicks(counter, text);
@@ -197,7 +197,7 @@ TEST_F(OffLineDialogTest, OkShowsTheMaxCounterMessagesAndStaysOpen) {
     messages.shown_.clear();
     messages.beeps_ = 0;
     COffLineModeDlg dialog(ctx, 0xFFF0);
-    QLineEdit* counter = EditOf(&dialog, fq::id::kMaxCounter);
+    QLineEdit* counter = EditOf(&dialog, fq::texts::id::kMaxCounter);
     counter->clear();
     QTest::keyClicks(counter, c.typed);
     // A message box taking the focus is no leaving: the box stays as typed.

@@ -94,7 +94,7 @@ TEST(RequestFormPreview, ScrollsByLinesAndPages) {
   CVqpViewDlg dialog(ctx, part);
   CPreView* preview = dialog.preview();
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(platform::FindControl(&dialog, fq::id::kPreview), preview);
+  EXPECT_EQ(platform::FindControl(&dialog, fq::texts::id::kPreview), preview);
   const int b = preview->lineHeight();
   QScrollBar* bar = preview->verticalScrollBar();
   EXPECT_EQ(bar->singleStep(), b);

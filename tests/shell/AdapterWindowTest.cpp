@@ -32,7 +32,7 @@
 namespace fq::shell {
 namespace {
 
-namespace id = fq::id;
+namespace id = fq::texts::id;
 using fq::adapter::AdapterChoice;
 using Kind = fq::adapter::AdapterChoice::Kind;
 

@@ -6,7 +6,7 @@
 namespace fq::shell {
 namespace {
 
-namespace id = fq::id;
+namespace id = fq::texts::id;
 
 TEST(CommandGate, BusyHoldsBackEverythingThatChangesTheTargetContext) {
   CommandGate gate;

@@ -45,7 +45,7 @@ namespace {
 using fqtest::ReadFile;
 
 using partstest::MakePart;
-namespace id = fq::id;
+namespace id = fq::texts::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
 using fqtest::IntelHex;
@@ -158,12 +158,12 @@ TEST_F(FlashPageFixture, LoadFileFillsThePageAndEnablesOffLineMode) {
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_TRUE(chooser.requests[0].bufferEmpty);
   EXPECT_EQ(EditorBytes(page.Page()), code);
-  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
-  EXPECT_EQ(page.Field(fq::id::kFileSize), "16");
+  EXPECT_EQ(page.Field(fq::texts::id::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::texts::id::kFileSize), "16");
   // 0x00 + 0x01 + ... + 0x0F, and the rest of the 32 KiB flash as 0xFF.
-  EXPECT_EQ(page.Field(fq::id::kBufferChecksum), "0078");
-  EXPECT_EQ(page.Field(fq::id::kChipChecksum), "7088");
-  EXPECT_FALSE(page.Field(fq::id::kModifiedTime).isEmpty());
+  EXPECT_EQ(page.Field(fq::texts::id::kBufferChecksum), "0078");
+  EXPECT_EQ(page.Field(fq::texts::id::kChipChecksum), "7088");
+  EXPECT_FALSE(page.Field(fq::texts::id::kModifiedTime).isEmpty());
   EXPECT_EQ(state.ctx.codeSize, 16u);
   EXPECT_TRUE(Enabled(page.window.get(), id::kOffLineMode));
   EXPECT_EQ(page.window->AppSettings().values_.loadFilePath, hexFile.string());
@@ -193,21 +193,22 @@ TEST_F(FlashPageFixture, SelectingAnotherPartEmptiesThePage) {
     auto* parts = qobject_cast<QComboBox*>(platform::FindControl(page.window.get(), id::kPartList));
     parts->setCurrentIndex(1 - c.partIndex);
     LoadHex(page);
-    Click(&page.Page(), fq::id::kAutoReload);
+    Click(&page.Page(), fq::texts::id::kAutoReload);
     ASSERT_EQ(page.Page().hexEditor()->dataLength(), 16u);
 
     parts->setCurrentIndex(c.partIndex);
 
     EXPECT_EQ(page.Page().hexEditor()->dataLength(), 0u);
-    for (int field : {fq::id::kFilePath, fq::id::kFileSize, fq::id::kBufferChecksum,
-                      fq::id::kChipChecksum, fq::id::kModifiedTime}) {
+    for (int field :
+         {fq::texts::id::kFilePath, fq::texts::id::kFileSize, fq::texts::id::kBufferChecksum,
+          fq::texts::id::kChipChecksum, fq::texts::id::kModifiedTime}) {
       EXPECT_TRUE(page.Field(field).isEmpty()) << field;
     }
-    EXPECT_FALSE(
-        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kAutoReload))->isChecked());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(page.Page().control(fq::texts::id::kAutoReload))
+                     ->isChecked());
     EXPECT_FALSE(page.window->job().History().autoReloadEnabled);
     auto* saveChipChecksum =
-        qobject_cast<QAbstractButton*>(page.Page().control(fq::id::kSaveChipChecksum));
+        qobject_cast<QAbstractButton*>(page.Page().control(fq::texts::id::kSaveChipChecksum));
     EXPECT_EQ(saveChipChecksum->isVisibleTo(&page.Page()), c.saveChipChecksumShown);
     EXPECT_EQ(saveChipChecksum->isChecked(), c.saveChipChecksumShown);
     EXPECT_EQ(state.ctx.saveChipChecksum, c.saveChipChecksumShown ? 1 : 0);
@@ -274,7 +275,7 @@ TEST_F(FlashPageFixture, SaveBufferReportsAFailedWriteAndKeepsTheOldFile) {
 // file or replaced whole; closing with it asks first.
 struct EditedPage : FlashPageFixture {
   void Edit(PageWindow& page) {
-    Click(&page.Page(), fq::id::kEnableModify);
+    Click(&page.Page(), fq::texts::id::kEnableModify);
     hexedit::CHexEditBase* editor = page.Page().hexEditor();
     editor->setFocus();
     QTest::keyClicks(editor, "a");
@@ -282,7 +283,7 @@ struct EditedPage : FlashPageFixture {
   }
   static bool Marked(const PageWindow& page) {
     return page.window->windowTitle().startsWith('*') &&
-           page.Field(fq::id::kFilePath).startsWith("(modified) ");
+           page.Field(fq::texts::id::kFilePath).startsWith("(modified) ");
   }
 };
 
@@ -294,11 +295,11 @@ TEST_F(EditedPage, AnEditMarksTitleAndFilePathInEitherLanguage) {
   EXPECT_FALSE(title.startsWith('*'));
   Edit(page);
   EXPECT_EQ(page.window->windowTitle(), '*' + title);
-  EXPECT_EQ(page.Field(fq::id::kFilePath), "(modified) " + path);
+  EXPECT_EQ(page.Field(fq::texts::id::kFilePath), "(modified) " + path);
   page.window->OnSysCommand(fq::texts::kCommandChinese);
-  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromUtf8("(已修改) ") + path);
+  EXPECT_EQ(page.Field(fq::texts::id::kFilePath), QString::fromUtf8("(已修改) ") + path);
   page.window->OnSysCommand(fq::texts::kCommandEnglish);
-  EXPECT_EQ(page.Field(fq::id::kFilePath), "(modified) " + path);
+  EXPECT_EQ(page.Field(fq::texts::id::kFilePath), "(modified) " + path);
 }
 
 TEST_F(EditedPage, TheMarkGoesWhenTheBufferIsSavedOrReplacedWhole) {
@@ -407,14 +408,14 @@ TEST_F(FlashPageFixture, LanguageSwitchRenewsThePageCaptions) {
     const char* chinese;
   };
   const Caption captions[] = {
-      {fq::id::kFilePathLabel, "File Path", "档案路径"},
-      {fq::id::kFileSizeLabel, "File Size", "文件大小"},
-      {fq::id::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
-      {fq::id::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
-      {fq::id::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
-      {fq::id::kAutoReload, "Auto Reload", "自动重新加载"},
-      {fq::id::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
-      {fq::id::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
+      {fq::texts::id::kFilePathLabel, "File Path", "档案路径"},
+      {fq::texts::id::kFileSizeLabel, "File Size", "文件大小"},
+      {fq::texts::id::kBufferChecksumLabel, "Buffer Checksum 0x", "缓冲区校验和 0x"},
+      {fq::texts::id::kChipChecksumLabel, "Chip Checksum 0x", "芯片校验和 0x"},
+      {fq::texts::id::kModifiedTimeLabel, "Last Modified Time", "最后修改时间"},
+      {fq::texts::id::kAutoReload, "Auto Reload", "自动重新加载"},
+      {fq::texts::id::kEnableModify, "Enable Buffer Modify", "启用缓冲区修改"},
+      {fq::texts::id::kSaveChipChecksum, "Save Chip Checksum", "保存芯片校验和"},
   };
   for (const Caption& caption : captions) {
     EXPECT_EQ(page.Field(caption.controlId), QString::fromUtf8(caption.english));
@@ -460,7 +461,7 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), code);
 
-  Click(&page.Page(), fq::id::kAutoReload);
+  Click(&page.Page(), fq::texts::id::kAutoReload);
   // The window's own activation, as after one of the program's dialogs, is
   // not a return from another program.
   QEvent windowActivated(QEvent::ActivationChange);
@@ -469,8 +470,8 @@ TEST_F(FlashPageFixture, AutoReloadRunsWhenTheUserComesBackFromAnotherProgram) {
 
   ComeBackFromAnotherProgram();
   EXPECT_EQ(EditorBytes(page.Page()), grown);
-  EXPECT_EQ(page.Field(fq::id::kFileSize), "32");
-  EXPECT_EQ(page.Field(fq::id::kFilePath), QString::fromStdString(hexFile.string()));
+  EXPECT_EQ(page.Field(fq::texts::id::kFileSize), "32");
+  EXPECT_EQ(page.Field(fq::texts::id::kFilePath), QString::fromStdString(hexFile.string()));
   EXPECT_EQ(state.ctx.codeSize, 32u);
 }
 
@@ -498,7 +499,7 @@ TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
   adapter.onUpdateTarget_ = [&](TargetContext*) { return held.WaitThenReturn(0); };
   PageWindow page(dir.path(), state, chooser);
   LoadHex(page);
-  Click(&page.Page(), fq::id::kAutoReload);
+  Click(&page.Page(), fq::texts::id::kAutoReload);
   const Bytes grown = Counting(32, 0x80);
   WriteHex(grown);
 

@@ -34,7 +34,7 @@ VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 namespace fq::shell {
 namespace {
 
-namespace id = fq::id;
+namespace id = fq::texts::id;
 using Bytes = std::vector<std::uint8_t>;
 using fqtest::Counting;
 using fqtest::IntelHex;
@@ -457,8 +457,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   const QStringList listTexts = {List(window, 0)->currentText(), List(window, 1)->currentText(),
                                  List(window, 2)->currentText()};
   const bool checked = Check(window, 0)->isChecked();
-  const QString bufferChecksum = job.Field(fq::id::kBufferChecksum);
-  const QString chipChecksum = job.Field(fq::id::kChipChecksum);
+  const QString bufferChecksum = job.Field(fq::texts::id::kBufferChecksum);
+  const QString chipChecksum = job.Field(fq::texts::id::kChipChecksum);
   ASSERT_FALSE(bufferChecksum.isEmpty());
 
   const std::filesystem::path project = dir / "job.vqp";
@@ -493,8 +493,8 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
             listTexts);
   EXPECT_EQ(Check(window, 0)->isChecked(), checked);
   EXPECT_EQ(EditorBytes(job.Page()), code);
-  EXPECT_EQ(job.Field(fq::id::kBufferChecksum), bufferChecksum);
-  EXPECT_EQ(job.Field(fq::id::kChipChecksum), chipChecksum);
+  EXPECT_EQ(job.Field(fq::texts::id::kBufferChecksum), bufferChecksum);
+  EXPECT_EQ(job.Field(fq::texts::id::kChipChecksum), chipChecksum);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
 }
 

@@ -49,7 +49,7 @@ using fqtest::ReadFile;
 
 using fq::adapter::AdapterFunction;
 using partstest::MakePart;
-namespace id = fq::id;
+namespace id = fq::texts::id;
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
