@@ -41,12 +41,13 @@ struct CliResult {
   }
 };
 
-// Runs the program with `arguments`; `environment` entries ("NAME=value")
-// replace those of the test's own environment. The streams go through files
-// in `scratch`, so a large output can never block the child.
-inline CliResult RunCliProcess(const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& environment,
-                               const std::filesystem::path& scratch) {
+// Starts the program with `arguments`; `environment` entries ("NAME=value")
+// replace those of the test's own environment. The streams go to
+// scratch/cli.stdout and scratch/cli.stderr, so a large output can never
+// block the child. Gives the child's pid, or -1 when it could not start.
+inline pid_t StartCliProcess(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment,
+                             const std::filesystem::path& scratch) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -79,11 +80,19 @@ inline CliResult RunCliProcess(const std::vector<std::string>& arguments,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  CliResult result;
-  pid_t pid = 0;
+  pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  return spawned == 0 ? pid : -1;
+}
+
+// Runs the program to its end; see StartCliProcess.
+inline CliResult RunCliProcess(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment,
+                               const std::filesystem::path& scratch) {
+  CliResult result;
+  const pid_t pid = StartCliProcess(arguments, environment, scratch);
+  if (pid < 0)
     return result;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -91,8 +100,8 @@ inline CliResult RunCliProcess(const std::vector<std::string>& arguments,
       return result;
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = ReadFile(scratch / "cli.stdout");
+  result.err = ReadFile(scratch / "cli.stderr");
   return result;
 }
 

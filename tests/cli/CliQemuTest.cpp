@@ -158,39 +158,16 @@ TEST_F(CliQemuTest, AServerKilledWhileProgrammingIsAnAdapterErrorAtOnce) {
   image.resize(256u << 10, 0x5A);
   fqtest::WriteFile(dir / "large.bin", image);
 
-  std::vector<std::string> args = {FQ_CLI_PATH,
-                                   "program",
-                                   "--part",
-                                   kPart,
-                                   "--adapter",
-                                   "gdb:" + target.Address(),
-                                   (dir / "large.bin").string()};
-  std::vector<std::string> env = Environment("3000");
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("VANTIC_", 0) != 0 && text.rfind("HOME=", 0) != 0 &&
-        text.rfind("XDG_CONFIG_HOME=", 0) != 0)
-      env.push_back(text);
-  }
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : env)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string errPath = (dir / "program.stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "program.stdout").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const std::vector<std::string> args = {"program",
+                                         "--part",
+                                         kPart,
+                                         "--adapter",
+                                         "gdb:" + target.Address(),
+                                         (dir / "large.bin").string()};
+  pid_t child = fqtest::StartCliProcess(args, Environment("3000"), dir.path());
+  ASSERT_GT(child, 0);
+  const std::filesystem::path errPath = dir / "cli.stderr";
+  const std::filesystem::path outPath = dir / "cli.stdout";
 
   // Killed once programming is under way.
   bool killed = false;
@@ -226,11 +203,10 @@ TEST_F(CliQemuTest, AServerKilledWhileProgrammingIsAnAdapterErrorAtOnce) {
                       << fqtest::ReadFile(errPath);
   ASSERT_TRUE(ended) << "the program hung after its server was killed";
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 4) << fqtest::ReadFile(dir / "program.stdout");
+  EXPECT_EQ(WEXITSTATUS(status), 4) << fqtest::ReadFile(outPath);
   EXPECT_LT(Clock::now() - killedAt, std::chrono::seconds(3));  // well within the time-out
   // A lost connection reads as a lost adapter.
-  EXPECT_NE(fqtest::ReadFile(dir / "program.stdout").find("FAILED: Carrow is not found !"),
-            std::string::npos);
+  EXPECT_NE(fqtest::ReadFile(outPath).find("FAILED: Carrow is not found !"), std::string::npos);
   EXPECT_EQ(fqtest::ReadFile(errPath).find("Verifying Code"), std::string::npos);
 }
 
