@@ -6,6 +6,7 @@
 #include "CAdapterDlg.h"
 #include "CFlashQuillDlg.h"
 #include "CMainFlashDlg.h"
+#include "CodeAreaChooser.h"
 #include "Dialog.h"
 #include "Files.h"
 #include "MessageService.h"
@@ -266,17 +267,6 @@ TEST_F(AdapterWindowFixture, OtherMakersPartsInTheCascade) {
   window->accept();
 }
 
-// Load File places the image in the code area, as its dialog's defaults do.
-struct CodeArea : fq::buffer::InsertAreaChooser {
-  std::optional<fq::buffer::InsertAreaChoice> Choose(
-      const fq::buffer::InsertAreaRequest& request) override {
-    fq::buffer::InsertAreaChoice choice;
-    choice.fillByte = request.fillByte;
-    choice.fillUnused = request.fillUnused;
-    return choice;
-  }
-};
-
 // The window's Update Target, Check ID and Read Chip Checksum on QEMU's
 // nRF51 through its GDB server, and the command line reading back the same
 // flash from the same target.
@@ -292,7 +282,7 @@ TEST_F(AdapterWindowFixture, UpdateTargetOnTheEmulatedChipGivesTheCommandLinesFl
   const std::string firmware = (dir / "banner.bin").string();
   std::filesystem::copy_file(FQ_TEST_FIRMWARE, firmware);
 
-  CodeArea area;
+  CodeAreaChooser area;
   auto window = Open(WindowAnswers{&area, nullptr, nullptr});
   EXPECT_EQ(window->AdapterStatusText(), QString::fromStdString("GDB " + target.Address()));
   Find<QComboBox>(window.get(), id::kSeriesList)->setCurrentIndex(1);

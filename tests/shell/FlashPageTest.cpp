@@ -3,6 +3,7 @@
 #include "CFlashQuillDlg.h"
 #include "CHexEditBase.h"
 #include "CMainFlashDlg.h"
+#include "CodeAreaChooser.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "FileSizeLimit.h"
@@ -83,22 +84,6 @@ void ComeBackFromAnotherProgram() {
   QApplicationStateChangeEvent active(Qt::ApplicationActive);
   QApplication::sendEvent(qApp, &active);
 }
-
-// Answers the Select Insert Area choice with the code area, as the user's OK
-// on the dialog's defaults would.
-struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
-  std::vector<fq::buffer::InsertAreaRequest> requests;
-  bool clearBuffer = false;  // Clear Buffer ticked
-  std::optional<fq::buffer::InsertAreaChoice> Choose(
-      const fq::buffer::InsertAreaRequest& request) override {
-    requests.push_back(request);
-    fq::buffer::InsertAreaChoice choice;
-    choice.clearBuffer = clearBuffer;
-    choice.fillByte = request.fillByte;
-    choice.fillUnused = request.fillUnused;
-    return choice;
-  }
-};
 
 // The main window with its Flash page, in a scratch folder.
 struct PageWindow {

@@ -6,6 +6,7 @@
 #include "CMainFlashDlg.h"
 #include "CMyComboBox.h"
 #include "COptionButton.h"
+#include "CodeAreaChooser.h"
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "MainWindowLayout.h"
@@ -88,16 +89,6 @@ std::int32_t SlotValue(const TargetContext& ctx, std::int32_t key) {
   ADD_FAILURE() << "no slot for key " << key;
   return -1;
 }
-
-struct CodeAreaChooser : fq::buffer::InsertAreaChooser {
-  std::optional<fq::buffer::InsertAreaChoice> Choose(
-      const fq::buffer::InsertAreaRequest& request) override {
-    fq::buffer::InsertAreaChoice choice;
-    choice.fillByte = request.fillByte;
-    choice.fillUnused = request.fillUnused;
-    return choice;
-  }
-};
 
 // Answers the Insert ISP Code dialog with the part's default code.
 struct DefaultIspChooser : fq::isp::IspCodeChooser {
