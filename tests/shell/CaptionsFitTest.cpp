@@ -37,6 +37,7 @@
 // The About box reads the program's version from this note.
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
+namespace fq::shell {
 namespace {
 
 using testing::IsEmpty;
@@ -48,7 +49,7 @@ namespace id = fq::texts::id;
     unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 && unsetenv("LC_MESSAGES") == 0;
 
 int EnvironmentLanguage() {
-  return fq::shell::DefaultLanguageForLocale(fq::shell::UserLocaleName());
+  return DefaultLanguageForLocale(UserLocaleName());
 }
 
 std::string Faults(QWidget* window) {
@@ -67,16 +68,15 @@ struct CaptionsFixture : testing::Test {
   platform::QtMessageDispatcher dispatcher;
   fq::adapter::TargetState state;
   fq::buffer::DialogInsertAreaChooser chooser{nullptr};
-  std::unique_ptr<fq::shell::CFlashQuillDlg> window;
+  std::unique_ptr<CFlashQuillDlg> window;
 
   CaptionsFixture() {
-    fq::shell::ShellEnvironment environment;
+    ShellEnvironment environment;
     environment.programPath = (dir / "flashquill").string();
     environment.appName = "flashquill";
-    environment.localeName = fq::shell::UserLocaleName();
+    environment.localeName = UserLocaleName();
     environment.versionFile = platform::CurrentExecutablePath();
-    window = std::make_unique<fq::shell::CFlashQuillDlg>(environment, state,
-                                                         fq::shell::WindowAnswers{&chooser});
+    window = std::make_unique<CFlashQuillDlg>(environment, state, WindowAnswers{&chooser});
     window->show();
     QApplication::processEvents();
   }
@@ -176,12 +176,12 @@ const DialogCase kDialogs[] = {
      }},
     {"About",
      [](CaptionsFixture&) {
-       fq::shell::CAboutDlg::Facts facts;
+       CAboutDlg::Facts facts;
        facts.appName = "FlashQuill";
        facts.appVersionText = "1.0.0.0";
        facts.companyText = "velquor Technology Co., Ltd.";
        facts.libraryVersionText = "1.0.0.0";
-       return std::make_unique<fq::shell::CAboutDlg>(facts, nullptr);
+       return std::make_unique<CAboutDlg>(facts, nullptr);
      }},
 };
 
@@ -201,3 +201,4 @@ INSTANTIATE_TEST_SUITE_P(Captions, DialogCaptions, testing::ValuesIn(kDialogs),
                          });
 
 }  // namespace
+}  // namespace fq::shell
