@@ -4,6 +4,7 @@
 
 #include "CliTexts.h"
 #include "HexEntry.h"
+#include "HistoryText.h"
 #include "OffLineSettings.h"
 #include "TextTable.h"
 
@@ -18,6 +19,8 @@ enum Accepts : unsigned {
   kCustomerOption = 1u << 3,
   kOffLineOptions = 1u << 4,
   kProjectFile = 1u << 5,  // one positional project file
+  kRecorded = 1u << 6,     // --no-history: runs the history records
+  kHistoryOptions = 1u << 7,
 };
 
 struct CommandRow {
@@ -29,12 +32,13 @@ struct CommandRow {
 const CommandRow kCommands[] = {
     {Command::Parts, "parts", 0},
     {Command::Image, "image", kImageOptions | kOutputOption},
-    {Command::Program, "program", kImageOptions | kProjectOption},
-    {Command::CheckId, "check-id", kImageOptions | kProjectOption},
-    {Command::ReadChecksum, "read-checksum", kImageOptions | kProjectOption},
-    {Command::OffLine, "offline", kImageOptions | kProjectOption | kOffLineOptions},
+    {Command::Program, "program", kImageOptions | kProjectOption | kRecorded},
+    {Command::CheckId, "check-id", kImageOptions | kProjectOption | kRecorded},
+    {Command::ReadChecksum, "read-checksum", kImageOptions | kProjectOption | kRecorded},
+    {Command::OffLine, "offline", kImageOptions | kProjectOption | kOffLineOptions | kRecorded},
     {Command::SaveProject, "save-project", kImageOptions | kOutputOption | kCustomerOption},
     {Command::ShowProject, "show-project", kProjectFile},
+    {Command::History, "history", kHistoryOptions},
 };
 
 const CommandRow* FindCommand(const std::string& name) {
@@ -74,6 +78,10 @@ const OptionRow kOptions[] = {
     {"--serial-number", true, kOffLineOptions},
     {"--serial-address", true, kOffLineOptions},
     {"--auto-increment", false, kOffLineOptions},
+    {"--no-history", false, kRecorded},
+    {"--since", true, kHistoryOptions},
+    {"--result", true, kHistoryOptions},
+    {"--csv", false, kHistoryOptions},
 };
 
 const OptionRow* FindOption(const std::string& name) {
@@ -247,6 +255,18 @@ class Parser {
         return Fail(kTextBadValue, {value, name});
     } else if (name == "--auto-increment") {
       args_.autoIncrement = true;
+    } else if (name == "--no-history") {
+      args_.noHistory = true;
+    } else if (name == "--since") {
+      args_.since = history::ParseDate(value);
+      if (!args_.since)
+        return Fail(kTextBadValue, {value, name});
+    } else if (name == "--result") {
+      if (value != "pass" && value != "fail")
+        return Fail(kTextBadValue, {value, name});
+      args_.passed = value == "pass";
+    } else if (name == "--csv") {
+      args_.csv = true;
     }
     return std::nullopt;
   }
@@ -255,6 +275,11 @@ class Parser {
     const Command command = args_.command;
     if (command == Command::None || command == Command::Parts)
       return std::nullopt;
+    if (command == Command::History) {
+      if (args_.csv && args_.json)
+        return Fail(kTextConflict, {"--csv", "--json"});
+      return std::nullopt;
+    }
     if (command == Command::ShowProject) {
       if (!args_.project)
         return Fail(kTextRequired, {"FILE.vqp"});

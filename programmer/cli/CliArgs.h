@@ -23,7 +23,8 @@ enum class Command {
   ReadChecksum,
   OffLine,
   SaveProject,
-  ShowProject
+  ShowProject,
+  History
 };
 
 // One image file and the data-area address given just before it.
@@ -57,6 +58,12 @@ struct CliArgs {
   std::optional<std::uint32_t> serialNumber;
   std::optional<std::uint32_t> serialAddress;
   bool autoIncrement = false;
+
+  // The history: --no-history for a recorded run; the listing's filters.
+  bool noHistory = false;
+  std::optional<std::int64_t> since;
+  std::optional<bool> passed;
+  bool csv = false;
 
   // Whether the job carries code: image files, ISP code or a project.
   bool HasCode() const { return !files.empty() || isp.has_value() || project.has_value(); }

@@ -35,6 +35,11 @@ constexpr const char kImageHelp[] =
     "                      is one of the option's choices, 0/1 for switches\n"
     "  FILE...             binary, or Intel HEX when the name ends in .hex\n";
 
+constexpr const char kRecordedHelp[] =
+    "The run is recorded as one row of the history\n"
+    "($XDG_STATE_HOME/FlashQuill/history.sqlite); --no-history leaves it out.\n"
+    "A row that cannot be written is reported on stderr and changes nothing else.\n\n";
+
 }  // namespace
 
 std::string ProgramHelp() {
@@ -50,6 +55,7 @@ std::string ProgramHelp() {
              "  offline        store an off-line job in the adapter\n"
              "  save-project   save the job as a VQP project\n"
              "  show-project   show what a VQP project holds\n"
+             "  history        list the recorded runs\n"
              "\n"
              "\"flashquill-cli COMMAND --help\" describes a command.\n"
              "\n") +
@@ -79,13 +85,13 @@ std::string CommandHelp(Command command) {
                  "Usage: flashquill-cli program (--part NAME [image options] FILE... |\n"
                  "                               --project FILE.vqp) [--option NAME=VALUE]\n"
                  "Programs and verifies the target as Update Target does.\n\n") +
-             kImageHelp;
+             kRecordedHelp + kImageHelp;
       break;
     case Command::CheckId:
       text = std::string(
                  "Usage: flashquill-cli check-id (--part NAME | --project FILE.vqp)\n"
                  "Checks the target's device ID; a locked or wrong chip fails (exit 4).\n\n") +
-             kImageHelp;
+             kRecordedHelp + kImageHelp;
       break;
     case Command::ReadChecksum:
       text = std::string(
@@ -93,7 +99,7 @@ std::string CommandHelp(Command command) {
                  "                                     --project FILE.vqp)\n"
                  "Reads the chip checksum. With code it is compared with the buffer's chip\n"
                  "checksum, and a difference fails (exit 4).\n\n") +
-             kImageHelp;
+             kRecordedHelp + kImageHelp;
       break;
     case Command::OffLine:
       text = std::string(
@@ -108,7 +114,7 @@ std::string CommandHelp(Command command) {
                  "                        flash size - 16 (the default)\n"
                  "  --auto-increment      count the serial number up per target\n"
                  "Any serial option switches the serial number on.\n\n") +
-             kImageHelp;
+             kRecordedHelp + kImageHelp;
       break;
     case Command::SaveProject:
       text = std::string(
@@ -122,6 +128,16 @@ std::string CommandHelp(Command command) {
           "Usage: flashquill-cli show-project FILE.vqp\n"
           "Shows the project's part, options, sizes, checksums, off-line settings and\n"
           "customer string.\n";
+      break;
+    case Command::History:
+      text =
+          "Usage: flashquill-cli history [--since DATE] [--result pass|fail] [--csv]\n"
+          "Lists the runs of program, check-id, read-checksum and offline, from this\n"
+          "program and from the window, oldest first, one line each.\n"
+          "  --since DATE        runs at or after DATE: YYYY-MM-DD, optionally with\n"
+          "                      THH:MM[:SS], local time unless ended by Z or +HH:MM\n"
+          "  --result pass|fail  only the runs that passed, or failed\n"
+          "  --csv               CSV with a header line instead (RFC 4180)\n";
       break;
   }
   return text + "\n" + kCommonHelp;

@@ -1,9 +1,12 @@
 #include "CliRun.h"
 
+#include "AdapterInformation.h"
 #include "CliArgs.h"
 #include "CliJob.h"
 #include "CliTexts.h"
 #include "CodePage.h"
+#include "HistoryStore.h"
+#include "HistoryText.h"
 #include "Json.h"
 #include "OffLineSettings.h"
 #include "OptionChoices.h"
@@ -12,6 +15,8 @@
 #include "Texts.h"
 #include "vq_process.h"
 
+#include <chrono>
+#include <ctime>
 #include <exception>
 
 namespace fq::cli {
@@ -23,6 +28,8 @@ struct Report {
   Status status;
   JsonValue data = JsonValue::Object();
   std::vector<std::string> lines;
+  // What the history keeps of a recorded run.
+  history::HistoryRun run;
 
   void Text(const std::string& key, const std::string& value) {
     lines.push_back(key + ": " + value);
@@ -243,11 +250,13 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
       if (!report.status.ok())
         return;
       report.Text("targetChecksum", Hex4(value));
+      report.run.chipChecksum = Hex4(value);
       if (hasCode) {
         report.Text("chipChecksum", Hex4(job.ChipChecksum()));
         const bool match = value == job.ChipChecksum();
         report.Flag("match", match);
         if (!match) {
+          report.run.resultCode = VANTIC_E_CHECKSUM;
           const texts::TextTable* row =
               texts::FindByKey(texts::LibraryErrorTexts, VANTIC_E_CHECKSUM & 0xFFFF);
           report.status = {kExitAdapter, row != nullptr ? texts::TextFor(*row) : ""};
@@ -282,6 +291,123 @@ void RunCommand(CliJob& job, const CliArgs& args, Report& report) {
   }
 }
 
+bool Recorded(const CliArgs& args) {
+  const bool recordedCommand =
+      args.command == Command::Program || args.command == Command::CheckId ||
+      args.command == Command::ReadChecksum || args.command == Command::OffLine;
+  return recordedCommand && !args.noHistory;
+}
+
+// The library's own result where it answered; a failure before the library
+// was asked keeps the command line's exit code.
+std::int64_t ResultCode(const CliArgs& args, const Report& report) {
+  if (report.run.resultCode != 0)
+    return report.run.resultCode;
+  const AdapterResults& results = LastAdapterResults();
+  std::optional<std::int32_t> result;
+  switch (args.command) {
+    case Command::Program:
+      result = results.updateTarget.Get();
+      break;
+    case Command::CheckId:
+      result = results.checkDeviceId.Get();
+      if (result == VANTIC_OK)
+        result = results.checkIdAnswer.Get();
+      break;
+    case Command::ReadChecksum:
+      result = results.readChecksum.Get();
+      break;
+    case Command::OffLine:
+      result = results.offLineMode.Get();
+      break;
+    default:
+      break;
+  }
+  if (result && (*result != 0 || report.status.ok()))
+    return *result;
+  return report.status.exitCode;
+}
+
+void GatherRun(const CliJob& job, const CliArgs& args, Report& report) {
+  history::HistoryRun& run = report.run;
+  run.command = args.commandName;
+  if (job.part() != nullptr)
+    run.part = fq::parts::PartDisplayName(*job.part());
+  if (args.project) {
+    run.fileName = *args.project;
+  } else {
+    for (const ImageFileArg& file : args.files)
+      run.fileName += (run.fileName.empty() ? "" : ";") + file.path;
+  }
+  if (!job.buffer().empty()) {
+    run.bufferChecksum = Hex4(job.BufferChecksum());
+    if (run.chipChecksum.empty())
+      run.chipChecksum = Hex4(job.ChipChecksum());
+  }
+  run.passed = report.status.ok();
+  run.resultCode = ResultCode(args, report);
+  run.resultText = report.status.message;
+}
+
+// Writes the run's row; a failure is only reported, never the run's result.
+void RecordRun(history::HistoryRun run, std::FILE* err, unsigned major, unsigned minor) {
+  run.id = history::NewRunId();
+  run.timeUtc = static_cast<std::int64_t>(std::time(nullptr));
+  run.utcOffset = history::LocalUtcOffset(run.timeUtc);
+  run.station = history::StationName();
+  run.version = std::to_string(major) + "." + std::to_string(minor);
+  // A run that found no adapter would only wait for it again here.
+  if (run.resultCode != VANTIC_E_NO_ADAPTER && run.resultCode != VANTIC_E_NOT_RESPONDING)
+    run.backend = adapter::AdapterInformationText().value_or("");
+  if (const std::optional<std::string> error =
+          history::RecordRun(history::DefaultHistoryPath(), run)) {
+    std::fprintf(err, "%s\n", CliText(kTextHistoryNotRecorded, {*error}).c_str());
+    std::fflush(err);
+  }
+}
+
+void ListHistory(const CliArgs& args, std::FILE* out, Report& report) {
+  history::HistoryFilter filter;
+  filter.since = args.since;
+  filter.passed = args.passed;
+  const std::string path = history::DefaultHistoryPath();
+  std::string error;
+  std::optional<std::vector<history::HistoryRun>> runs;
+  if (std::unique_ptr<history::HistoryStore> store = history::HistoryStore::Open(path, error))
+    runs = store->Query(filter, error);
+  if (!runs) {
+    report.status = {kExitInput, error};
+    return;
+  }
+  if (args.csv) {
+    std::fputs(history::CsvTable(*runs).c_str(), out);
+    std::fflush(out);
+    return;
+  }
+  JsonValue list = JsonValue::Array();
+  for (const history::HistoryRun& run : *runs) {
+    report.lines.push_back(history::PlainLine(run));
+    JsonValue entry = JsonValue::Object();
+    entry.Set("id", JsonValue::String(run.id));
+    entry.Set("time", JsonValue::String(history::FormatTime(run.timeUtc, run.utcOffset)));
+    entry.Set("station", JsonValue::String(run.station));
+    entry.Set("command", JsonValue::String(run.command));
+    entry.Set("part", JsonValue::String(run.part));
+    entry.Set("file", JsonValue::String(run.fileName));
+    entry.Set("bufferChecksum", JsonValue::String(run.bufferChecksum));
+    entry.Set("chipChecksum", JsonValue::String(run.chipChecksum));
+    entry.Set("passed", JsonValue::Bool(run.passed));
+    entry.Set("resultCode", JsonValue::Number(run.resultCode));
+    entry.Set("resultText", JsonValue::String(run.resultText));
+    entry.Set("durationMs", JsonValue::Number(run.durationMs));
+    entry.Set("backend", JsonValue::String(run.backend));
+    entry.Set("version", JsonValue::String(run.version));
+    list.Append(std::move(entry));
+  }
+  report.data.Set("runs", std::move(list));
+  report.status = {kExitOk, CliText(kTextHistoryListed, {std::to_string(runs->size())})};
+}
+
 // The report of one command. A failure that escapes the job replaces
 // whatever the command had gathered, so a half-filled report is never shown
 // as that command's result.
@@ -303,11 +429,20 @@ Report RunJob(const CliArgs& args, std::FILE* err, bool errIsTerminal, unsigned 
         },
         &progress);
     job.SetAppVersion(major, minor);
+    const auto started = std::chrono::steady_clock::now();
     RunCommand(job, args, report);
+    report.run.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+    if (Recorded(args))
+      GatherRun(job, args, report);
     return report;
   } catch (const std::exception& failure) {
     Report failed;
     failed.status = {kExitInternal, CliText(kTextInternalError, {failure.what()})};
+    failed.run.command = args.commandName;
+    failed.run.resultCode = kExitInternal;
+    failed.run.resultText = failed.status.message;
     return failed;
   }
 }
@@ -339,8 +474,18 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     return report.status.exitCode;
   }
 
+  if (args.command == Command::History) {
+    Report report;
+    ListHistory(args, out, report);
+    if (!args.csv || !report.status.ok())
+      Emit(report, args.json, out);
+    return report.status.exitCode;
+  }
+
   const Report report = RunJob(args, err, errIsTerminal, major, minor);
   Emit(report, args.json, out);
+  if (Recorded(args))
+    RecordRun(report.run, err, major, minor);
   return report.status.exitCode;
 }
 

@@ -49,6 +49,9 @@ const texts::TextTable CliTexts[] = {
      "HOST:PORT, unix:PATH or a device path",
      "值 \"%s\" 对 --adapter 无效；请使用 simulated 或 gdb:地址，地址为 "
      "主机:端口、unix:路径或设备路径"},
+    {kTextHistoryNotRecorded, "The run was not recorded in the history: %s",
+     "本次运行未记录到历史中：%s"},
+    {kTextHistoryListed, "%s runs listed", "已列出 %s 次运行"},
     {texts::kEndOfTable, "", ""},
 };
 

@@ -45,6 +45,8 @@ inline constexpr std::int32_t kTextNoPart = 30;
 inline constexpr std::int32_t kTextChecksumRead = 31;
 inline constexpr std::int32_t kTextIspNotInserted = 32;
 inline constexpr std::int32_t kTextBadAdapter = 33;
+inline constexpr std::int32_t kTextHistoryNotRecorded = 34;
+inline constexpr std::int32_t kTextHistoryListed = 35;
 
 // The text of `key` in the current language with each "%s" replaced, in
 // order, by the next of `fields`. Fields go in as text, never as formats.

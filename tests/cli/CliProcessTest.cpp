@@ -18,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,8 @@ class CliProcessTest : public ::testing::Test {
                    "VANTIC_OFFLINE=1",
                    "VANTIC_CATALOGUE=vantic_parts.txt",
                    "HOME=" + (dir / "home").string(),
-                   "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string()};
+                   "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string(),
+                   "XDG_STATE_HOME=" + (dir / "home" / ".local" / "state").string()};
     // The library in this process reads the same settings.
     for (const std::string& entry : environment) {
       if (entry.rfind("VANTIC_", 0) != 0)
@@ -595,6 +598,238 @@ TEST_F(CliProcessTest, LeavesTheWindowsSettingsAlone) {
     EXPECT_EQ(fqtest::ReadFile(beside), before);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "home" / ".config" / "FlashQuill"));
+}
+
+}  // namespace
+}  // namespace fq::cli
+
+namespace fq::cli {
+namespace {
+
+// The records of `history --csv`, read by the rules of RFC 4180: fields
+// split at commas, quoted fields with doubled quotes, CR LF after each record.
+// An empty result when the text breaks those rules.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> fields;
+  std::string field;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '"' && field.empty()) {
+      for (++at;; ++at) {
+        if (at >= text.size())
+          return {};
+        if (text[at] == '"') {
+          if (at + 1 < text.size() && text[at + 1] == '"') {
+            field += '"';
+            ++at;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field += text[at];
+      }
+    }
+    if (at < text.size() && text[at] == ',') {
+      fields.push_back(std::move(field));
+      field.clear();
+      ++at;
+    } else if (text.compare(at, 2, "\r\n") == 0) {
+      fields.push_back(std::move(field));
+      field.clear();
+      rows.push_back(std::move(fields));
+      fields.clear();
+      at += 2;
+    } else if (at < text.size()) {
+      if (text[at] == '"' || text[at] == '\r' || text[at] == '\n')
+        return {};
+      field += text[at++];
+    }
+  }
+  if (!field.empty() || !fields.empty())
+    return {};
+  return rows;
+}
+
+TEST_F(CliProcessTest, RecordedRunsAreListedAndFiltered) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(1024)));
+  const CliResult image = Run({"image", "--json", "--part", kPart, PathOf("app.bin")});
+  auto imageFacts = JsonCheck::TopLevel(image.out);
+  ASSERT_TRUE(imageFacts) << image.out;
+
+  EXPECT_EQ(Run({"program", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  EXPECT_EQ(Run({"check-id", "--part", kPart}, {"VANTIC_FAULT=locked"}).exitCode, 4);
+  EXPECT_EQ(Run({"read-checksum", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  EXPECT_EQ(Run({"offline", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  // Neither left out nor unrecorded commands add rows.
+  EXPECT_EQ(Run({"program", "--no-history", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  EXPECT_EQ(Run({"image", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+
+  const CliResult csv = Run({"history", "--csv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.out << csv.err;
+  const auto rows = CsvRows(csv.out);
+  ASSERT_EQ(rows.size(), 5u) << csv.out;
+  const std::vector<std::string> header = {
+      "id",      "time",        "station",         "command",
+      "part",    "file",        "buffer_checksum", "chip_checksum",
+      "result",  "result_code", "result_text",     "duration_ms",
+      "backend", "version"};
+  EXPECT_EQ(rows[0], header);
+  struct Expected {
+    const char* command;
+    const char* result;
+    const char* file;
+  };
+  const Expected expected[] = {
+      {"program", "pass", "app.bin"},
+      {"check-id", "fail", ""},
+      {"read-checksum", "pass", "app.bin"},
+      {"offline", "pass", "app.bin"},
+  };
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const std::vector<std::string>& row = rows[i + 1];
+    ASSERT_EQ(row.size(), header.size()) << csv.out;
+    SCOPED_TRACE(row[3]);
+    EXPECT_EQ(row[3], expected[i].command);
+    EXPECT_EQ(row[4], kPart);
+    EXPECT_EQ(row[5].empty() ? "" : std::filesystem::path(row[5]).filename().string(),
+              expected[i].file);
+    EXPECT_EQ(row[8], expected[i].result);
+    EXPECT_EQ(row[0].size(), 32u);
+    ids.push_back(row[0]);
+    if (*expected[i].file != '\0') {
+      EXPECT_EQ(row[6], (*imageFacts)["bufferChecksum"]);
+      EXPECT_EQ(row[7], (*imageFacts)["chipChecksum"]);
+    }
+    EXPECT_FALSE(row[13].empty());
+    EXPECT_FALSE(row[2].empty());
+  }
+  // The locked chip is the library's answer, with the message shown.
+  EXPECT_EQ(rows[2][9], "1");
+  EXPECT_EQ(rows[2][10], "KDR1016A : IC is Locked!");
+  EXPECT_EQ(rows[1][9], "0");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+
+  struct Listing {
+    std::vector<std::string> arguments;
+    std::vector<std::string> commands;
+  };
+  const Listing listings[] = {
+      {{"history"}, {"program", "check-id", "read-checksum", "offline"}},
+      {{"history", "--result", "fail"}, {"check-id"}},
+      {{"history", "--result=pass"}, {"program", "read-checksum", "offline"}},
+      {{"history", "--since", "2000-01-01"}, {"program", "check-id", "read-checksum", "offline"}},
+      {{"history", "--since", "9999-12-31T23:59:59Z"}, {}},
+      {{"history", "--since", "9999-12-31", "--result", "fail"}, {}},
+  };
+  for (const Listing& listing : listings) {
+    const CliResult result = Run(listing.arguments);
+    SCOPED_TRACE(result.out);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> commands;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* command : {"program", "check-id", "read-checksum", "offline"}) {
+        if (line.find(std::string("  ") + command + "  ") != std::string::npos)
+          commands.push_back(command);
+      }
+    }
+    EXPECT_EQ(commands, listing.commands);
+    EXPECT_EQ(result.LastLine(), "OK: " + std::to_string(listing.commands.size()) + " runs listed");
+  }
+
+  const CliResult json = Run({"history", "--json", "--result", "fail"});
+  auto members = JsonCheck::TopLevel(json.out);
+  ASSERT_TRUE(members) << json.out;
+  EXPECT_EQ((*members)["message"], "1 runs listed");
+}
+
+TEST_F(CliProcessTest, HistoryArgumentsAreChecked) {
+  const std::vector<std::string> bad[] = {
+      {"history", "--result", "maybe"},
+      {"history", "--since", "2026-02-30"},
+      {"history", "--since", "today"},
+      {"history", "--since"},
+      {"history", "--csv", "--json"},
+      {"history", "--no-history"},
+      {"history", "--part", kPart},
+      {"image", "--part", kPart, "--no-history"},
+      {"program", "--part", kPart, "--since", "2026-01-01"},
+  };
+  for (const std::vector<std::string>& arguments : bad) {
+    const CliResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments.back() << "\n" << result.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "home/.local/state/FlashQuill/history.sqlite"));
+}
+
+// A history that cannot be written is only reported: the run's result,
+// its report and its exit code stay those of a run without a history.
+TEST_F(CliProcessTest, AnUnwritableHistoryChangesNoResult) {
+  WriteFile(dir / "app.bin", AsText(fqtest::Counting(1024)));
+  WriteFile(dir / "not-a-folder", "x");
+  std::filesystem::create_directories(dir / "taken/FlashQuill/history.sqlite");
+  const std::string places[] = {(dir / "not-a-folder").string(), (dir / "taken").string()};
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {{"program", "--part", kPart, PathOf("app.bin")}, {}},
+      {{"program", "--part", kPart, PathOf("app.bin")}, {"VANTIC_FAULT=verify_fail"}},
+      {{"check-id", "--part", kPart}, {}},
+      {{"check-id", "--part", kPart}, {"VANTIC_FAULT=locked"}},
+      {{"read-checksum", "--part", kPart}, {}},
+      {{"offline", "--part", kPart, PathOf("app.bin")}, {"VANTIC_OFFLINE=0"}},
+      {{"program", "--part", kPart, PathOf("missing.bin")}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> quiet = c.arguments;
+    quiet.push_back("--no-history");
+    const CliResult reference = Run(quiet, c.environment);
+    for (const std::string& place : places) {
+      SCOPED_TRACE(c.arguments.front() + " " + place + " " + reference.LastLine());
+      std::vector<std::string> environment = c.environment;
+      environment.push_back("XDG_STATE_HOME=" + place);
+      const CliResult result = Run(c.arguments, environment);
+      EXPECT_EQ(result.exitCode, reference.exitCode);
+      EXPECT_EQ(result.out, reference.out);
+      EXPECT_NE(result.err.find("The run was not recorded in the history: "), std::string::npos)
+          << result.err;
+    }
+  }
+}
+
+// Command-line runs started together each leave their one row.
+TEST_F(CliProcessTest, RunsStartedTogetherEachLeaveOneRow) {
+  constexpr int kRuns = 6;
+  const std::vector<std::string> environment = this->environment;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::filesystem::path scratch = dir / ("run" + std::to_string(i));
+    std::filesystem::create_directories(scratch);
+    const pid_t pid = fqtest::StartCliProcess({"check-id", "--part", kPart}, environment, scratch);
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << fqtest::ReadFile(dir / ("run" + std::to_string(i)) / "cli.stderr");
+    EXPECT_EQ(fqtest::ReadFile(dir / ("run" + std::to_string(i)) / "cli.stderr").find("history"),
+              std::string::npos);
+  }
+  const auto rows = CsvRows(Run({"history", "--csv"}).out);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRuns + 1));
+  std::vector<std::string> ids;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    ids.push_back(rows[i][0]);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
 }  // namespace

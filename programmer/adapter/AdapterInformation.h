@@ -1,0 +1,13 @@
+// The adapter's own description of itself, as one line of text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fq::adapter {
+
+// The firmware text of GetCarrowInformation's record (UTF-16LE up to its
+// NUL, as UTF-8); nullopt when the library reports no adapter or fails.
+std::optional<std::string> AdapterInformationText();
+
+}  // namespace fq::adapter
