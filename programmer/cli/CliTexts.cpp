@@ -51,7 +51,7 @@ const texts::TextTable CliTexts[] = {
      "主机:端口、unix:路径或设备路径"},
     {kTextHistoryNotRecorded, "The run was not recorded in the history: %s",
      "本次运行未记录到历史中：%s"},
-    {kTextHistoryListed, "%s runs listed", "已列出 %s 次运行"},
+    {kTextHistoryListed, "Runs listed: %s", "已列出 %s 次运行"},
     {texts::kEndOfTable, "", ""},
 };
 

@@ -738,13 +738,13 @@ TEST_F(CliProcessTest, RecordedRunsAreListedAndFiltered) {
       }
     }
     EXPECT_EQ(commands, listing.commands);
-    EXPECT_EQ(result.LastLine(), "OK: " + std::to_string(listing.commands.size()) + " runs listed");
+    EXPECT_EQ(result.LastLine(), "OK: Runs listed: " + std::to_string(listing.commands.size()));
   }
 
   const CliResult json = Run({"history", "--json", "--result", "fail"});
   auto members = JsonCheck::TopLevel(json.out);
   ASSERT_TRUE(members) << json.out;
-  EXPECT_EQ((*members)["message"], "1 runs listed");
+  EXPECT_EQ((*members)["message"], "Runs listed: 1");
 }
 
 TEST_F(CliProcessTest, HistoryArgumentsAreChecked) {
