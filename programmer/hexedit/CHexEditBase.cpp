@@ -291,6 +291,9 @@ void CHexEditBase::SetEditLock(bool locked, bool redraw) {
 }
 
 void CHexEditBase::AssignData(const uint8_t* source, uint32_t length) {
+  // A new buffer is reported even when the caret lands where it was, so that
+  // a cleared buffer does not leave the old position shown.
+  reportedCaret_ = reportedSelected_ = 0xFFFFFFFFu;
   core_.AssignData(source, length);
 }
 
@@ -495,6 +498,9 @@ void CHexEditBase::StopAutoScrollTimer() {
 
 void CHexEditBase::CaretChanged() {
   viewport()->update();
+}
+
+void CHexEditBase::CaretOffsetSet() {
   ReportPosition();
 }
 

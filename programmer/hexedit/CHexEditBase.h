@@ -146,6 +146,7 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   void StartAutoScrollTimer() override;
   void StopAutoScrollTimer() override;
   void CaretChanged() override;
+  void CaretOffsetSet() override;
 
   void AdoptFont(const QFont& font);
   void SyncScrollBars();

@@ -150,6 +150,9 @@ void HexEditCore::HideCaret() {
 void HexEditCore::PositionCaret(uint32_t offset, bool highDigit) {
   caretOffset_ = offset;
   caretHigh_ = highDigit;
+  if (host_ != nullptr) {
+    host_->CaretOffsetSet();
+  }
   if (!HasBytes()) {
     // Nothing to point at: a caret left over from earlier bytes would
     // otherwise stay on an empty view.

@@ -30,6 +30,8 @@ class HexEditHost {
   virtual void StopAutoScrollTimer() = 0;
   // The block caret moved, changed size or was hidden.
   virtual void CaretChanged() = 0;
+  // The caret offset was set, whether or not the caret is drawn.
+  virtual void CaretOffsetSet() {}
 };
 
 // Block caret in client coordinates; drawn only when `shown`.
