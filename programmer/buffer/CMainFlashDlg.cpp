@@ -1,6 +1,7 @@
 #include "CMainFlashDlg.h"
 
 #include "ApplyTextTable.h"
+#include "CHexDialogs.h"
 #include "CHexEditBase.h"
 #include "CodeBuffer.h"
 #include "Dialog.h"
@@ -64,6 +65,11 @@ constexpr int kRightAligned[] = {fq::texts::id::kModifiedTimeLabel,
 constexpr std::uint32_t kGrey = 0x00C8C8C8;  // RGB(200, 200, 200)
 constexpr std::uint32_t kBlack = 0x00000000;
 
+QString HexEditorText(std::int32_t key) {
+  return QString::fromUtf8(
+      fq::texts::TextFor(*fq::texts::FindByKey(fq::texts::HexEditorTexts, key)));
+}
+
 }  // namespace
 
 CMainFlashDlg::CMainFlashDlg(TargetContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
@@ -119,10 +125,52 @@ void CMainFlashDlg::ConnectHandlers() {
     if (id == fq::texts::id::kHexEditor)
       OnBufferEdited();
   });
+  connect(hexEdit_, &hexedit::CHexEditBase::goToRequested, this, &CMainFlashDlg::OpenGoTo);
+  connect(hexEdit_, &hexedit::CHexEditBase::findRequested, this, &CMainFlashDlg::OpenFind);
+  connect(hexEdit_, &hexedit::CHexEditBase::findAgainDone, this, &CMainFlashDlg::OnFindAgain);
+  connect(hexEdit_, &hexedit::CHexEditBase::positionChanged, this,
+          [this](quint32 caret, quint32 selected) {
+            if (hexEdit_->dataLength() == 0) {
+              emit hexStatusText(QString());
+              return;
+            }
+            emit hexStatusText(HexEditorText(fq::texts::kHexMsgPosition)
+                                   .arg(QString::number(caret, 16).toUpper(), 6, QLatin1Char('0'))
+                                   .arg(selected));
+          });
   auto* autoReload = qobject_cast<QCheckBox*>(control(fq::texts::id::kAutoReload));
   connect(autoReload, &QCheckBox::clicked, this, &CMainFlashDlg::autoReloadToggled);
   connect(saveChipChecksum_, &QCheckBox::clicked, this,
           [this](bool checked) { ctx_.saveChipChecksum = checked ? 1 : 0; });
+}
+
+void CMainFlashDlg::OpenGoTo() {
+  if (hexEdit_->dataLength() == 0) {
+    emit hexStatusText(HexEditorText(fq::texts::kHexMsgEmptyBuffer));
+    return;
+  }
+  CGoToOffsetDlg dialog(hexEdit_->dataLength(), this);
+  if (dialog.exec() == QDialog::Accepted)
+    hexEdit_->GoTo(dialog.offset());
+}
+
+void CMainFlashDlg::OpenFind() {
+  if (hexEdit_->dataLength() == 0) {
+    emit hexStatusText(HexEditorText(fq::texts::kHexMsgEmptyBuffer));
+    return;
+  }
+  CFindBytesDlg dialog([this](const std::vector<std::uint8_t>& pattern,
+                              bool forward) { return hexEdit_->Find(pattern, forward); },
+                       this);
+  dialog.exec();
+}
+
+void CMainFlashDlg::OnFindAgain(bool found, bool wrapped) {
+  if (!found)
+    emit hexStatusText(HexEditorText(fq::texts::kHexMsgNotFound));
+  else if (wrapped)
+    emit hexStatusText(HexEditorText(fq::texts::kHexMsgFoundWrapped)
+                           .arg(QString::number(hexEdit_->core().caretOffset(), 16).toUpper()));
 }
 
 void CMainFlashDlg::OnBufferEdited() {
@@ -164,6 +212,8 @@ void CMainFlashDlg::UpdateControls() {
 
 void CMainFlashDlg::ApplyLanguage() {
   fq::texts::ApplyTextTable(this, nullptr, fq::texts::FlashPageTexts);
+  hexEdit_->SetCopyAsTexts(HexEditorText(fq::texts::id::kCopyCArray),
+                           HexEditorText(fq::texts::id::kCopyHexText));
   platform::SetControlText(control(fq::texts::id::kFilePath), ShownFilePath());
 }
 

@@ -64,12 +64,18 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   // The user switched Auto Reload; the job's auto reload follows it.
   void autoReloadToggled(bool enabled);
   void modifiedChanged(bool modified);
+  // A line for the status bar about the hex editor: caret offset and
+  // selection length, or what F3 found.
+  void hexStatusText(const QString& text);
 
  private:
   void CreateControls();
   void SetUpHexEditor();
   void ConnectHandlers();
   void OnBufferEdited();
+  void OpenGoTo();
+  void OpenFind();
+  void OnFindAgain(bool found, bool wrapped);
   void SetModified(bool modified);
   // File Path's text: the path, after the mark while modified.
   QString ShownFilePath() const;

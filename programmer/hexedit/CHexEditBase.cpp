@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string>
 
 namespace fq::hexedit {
 
@@ -68,31 +69,63 @@ class CHexEditBase::KeyController {
   virtual bool HandleKey(CHexEditBase& edit, QKeyEvent* event) = 0;
 };
 
-// Ctrl+A, Ctrl+C and Ctrl+V, consumed before any other key handling.
+// The Ctrl shortcuts and F3, consumed before any other key handling and
+// claimed before the window's own shortcuts see them.
 class CHexEditBase::ShortcutController : public KeyController {
  public:
   static bool IsShortcut(const QKeyEvent* event) {
-    if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) {
+    const Qt::KeyboardModifiers mods = Modifiers(event);
+    if (event->key() == Qt::Key_F3) {
+      return (mods & ~Qt::ShiftModifier) == 0;
+    }
+    // Shift does not matter to the Ctrl shortcuts.
+    if ((mods & ~Qt::ShiftModifier) != Qt::ControlModifier) {
       return false;
     }
-    return event->key() == Qt::Key_A || event->key() == Qt::Key_C || event->key() == Qt::Key_V;
+    for (const int key :
+         {Qt::Key_A, Qt::Key_C, Qt::Key_V, Qt::Key_Z, Qt::Key_Y, Qt::Key_G, Qt::Key_F}) {
+      if (event->key() == key) {
+        return true;
+      }
+    }
+    return false;
   }
   bool HandleKey(CHexEditBase& edit, QKeyEvent* event) override {
     if (!IsShortcut(event)) {
       return false;
     }
     switch (event->key()) {
+      case Qt::Key_F3:
+        edit.FindAgain(Modifiers(event) == 0);
+        break;
       case Qt::Key_A:
         edit.SelectWhole();
         break;
       case Qt::Key_C:
         edit.CopyToClipboard();
         break;
-      default:
+      case Qt::Key_V:
         edit.PasteFromClipboard();
+        break;
+      case Qt::Key_Z:
+        edit.Undo();
+        break;
+      case Qt::Key_Y:
+        edit.Redo();
+        break;
+      case Qt::Key_G:
+        emit edit.goToRequested();
+        break;
+      default:
+        emit edit.findRequested();
         break;
     }
     return true;
+  }
+
+ private:
+  static Qt::KeyboardModifiers Modifiers(const QKeyEvent* event) {
+    return event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   }
 };
 
@@ -179,7 +212,9 @@ CHexEditBase::CHexEditBase(QWidget* parent)
       charBack_(Rgb(0, 20, 0)),
       back_(Rgb(210, 210, 210)),
       copyText_(QStringLiteral("Copy")),
-      pasteText_(QStringLiteral("Paste")) {
+      pasteText_(QStringLiteral("Paste")),
+      copyCArrayText_(QStringLiteral("Copy as C Array")),
+      copyHexTextText_(QStringLiteral("Copy as Hex Text")) {
   const QPalette palette = QApplication::palette();
   selectionTextUnfocused_ = palette.color(QPalette::Active, QPalette::WindowText);
   selectionFillUnfocused_ = palette.color(QPalette::Active, QPalette::Button);
@@ -256,6 +291,9 @@ void CHexEditBase::SetEditLock(bool locked, bool redraw) {
 }
 
 void CHexEditBase::AssignData(const uint8_t* source, uint32_t length) {
+  // A new buffer is reported even when the caret lands where it was, so that
+  // a cleared buffer does not leave the old position shown.
+  reportedCaret_ = reportedSelected_ = 0xFFFFFFFFu;
   core_.AssignData(source, length);
 }
 
@@ -313,6 +351,63 @@ void CHexEditBase::CopyToClipboard() {
   QApplication::clipboard()->setMimeData(mime);
 }
 
+void CHexEditBase::CopyToClipboardAs(CopyFormat format) {
+  std::string text;
+  try {
+    if (!core_.CopySelectionAs(format, &text)) {
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  QApplication::clipboard()->setText(
+      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void CHexEditBase::SetCopyAsTexts(const QString& cArray, const QString& hexText) {
+  copyCArrayText_ = cArray;
+  copyHexTextText_ = hexText;
+}
+
+bool CHexEditBase::Undo() {
+  return core_.Undo();
+}
+
+bool CHexEditBase::Redo() {
+  return core_.Redo();
+}
+
+bool CHexEditBase::GoTo(uint32_t offset) {
+  return core_.GoTo(offset);
+}
+
+FindHit CHexEditBase::Find(const std::vector<uint8_t>& pattern, bool forward) {
+  return core_.Find(pattern, forward);
+}
+
+void CHexEditBase::FindAgain(bool forward) {
+  if (core_.findPattern().empty()) {
+    emit findRequested();
+    return;
+  }
+  const FindHit hit = core_.FindAgain(forward);
+  emit findAgainDone(hit.found, hit.wrapped);
+}
+
+void CHexEditBase::ReportPosition() {
+  const HexSelection& selection = core_.selection();
+  const quint32 selected = selection.Exists() && selection.end() >= selection.start()
+                               ? selection.end() - selection.start() + 1
+                               : 0;
+  const quint32 caret = core_.caretOffset();
+  if (caret == reportedCaret_ && selected == reportedSelected_) {
+    return;
+  }
+  reportedCaret_ = caret;
+  reportedSelected_ = selected;
+  emit positionChanged(caret, selected);
+}
+
 void CHexEditBase::PasteFromClipboard() {
   if (core_.editLock() || core_.data() == nullptr || !ClipboardHasBinaryData()) {
     return;
@@ -337,6 +432,18 @@ bool CHexEditBase::ExecuteCommand(int command) {
     case kCommandSelectAll:
       SelectWhole();
       return true;
+    case kCommandUndo:
+      Undo();
+      return true;
+    case kCommandRedo:
+      Redo();
+      return true;
+    case kCommandCopyCArray:
+      CopyToClipboardAs(CopyFormat::kCArray);
+      return true;
+    case kCommandCopyHexText:
+      CopyToClipboardAs(CopyFormat::kHexText);
+      return true;
     default:
       return false;
   }
@@ -350,6 +457,8 @@ ViewMetrics CHexEditBase::Measure() {
 
 void CHexEditBase::Repaint() {
   viewport()->update();
+  // Every selection change repaints, so this is where its length is seen.
+  ReportPosition();
 }
 
 void CHexEditBase::PostScrollSync() {
@@ -389,6 +498,10 @@ void CHexEditBase::StopAutoScrollTimer() {
 
 void CHexEditBase::CaretChanged() {
   viewport()->update();
+}
+
+void CHexEditBase::CaretOffsetSet() {
+  ReportPosition();
 }
 
 void CHexEditBase::SyncScrollBars() {
@@ -540,6 +653,12 @@ void CHexEditBase::contextMenuEvent(QContextMenuEvent* event) {
   QAction* paste = menu.addAction(pasteText_);
   paste->setData(kCommandPaste);
   paste->setEnabled(ClipboardHasBinaryData() && !core_.editLock());
+  QAction* copyCArray = menu.addAction(copyCArrayText_);
+  copyCArray->setData(kCommandCopyCArray);
+  copyCArray->setEnabled(core_.selection().Exists());
+  QAction* copyHexText = menu.addAction(copyHexTextText_);
+  copyHexText->setData(kCommandCopyHexText);
+  copyHexText->setEnabled(core_.selection().Exists());
   OnBuildContextMenu(&menu);
 
   QAction* chosen = ExecContextMenu(&menu, globalPos);

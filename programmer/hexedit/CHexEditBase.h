@@ -31,6 +31,10 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   static constexpr int kCommandCopy = 57634;
   static constexpr int kCommandPaste = 57637;
   static constexpr int kCommandSelectAll = 57642;
+  static constexpr int kCommandUndo = 57643;
+  static constexpr int kCommandRedo = 57644;
+  static constexpr int kCommandCopyCArray = 1300;
+  static constexpr int kCommandCopyHexText = 1301;
 
   // MIME type under which Qt on Windows exchanges the registered clipboard
   // format "BinaryData"; other platforms use it as a private type.
@@ -71,10 +75,21 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   const QFont& hexFont() const { return font_; }
 
   void CopyToClipboard();
+  // The selection as plain text only; nothing without a selection.
+  void CopyToClipboardAs(CopyFormat format);
   void PasteFromClipboard();
   void SelectWhole();
-  // The standard Copy, Paste and Select All command ids; false for others.
+  bool Undo();
+  bool Redo();
+  bool GoTo(uint32_t offset);
+  FindHit Find(const std::vector<uint8_t>& pattern, bool forward);
+  // The standard Copy, Paste, Select All, Undo and Redo command ids and the
+  // two text copies; false for others.
   bool ExecuteCommand(int command);
+
+  // Captions of the two text copies in the context menu; English until the
+  // owner sets its own.
+  void SetCopyAsTexts(const QString& cArray, const QString& hexText);
 
   const HexEditCore& core() const { return core_; }
   CaretGeometry caretGeometry() const { return core_.caret(); }
@@ -83,6 +98,15 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   // After every edit: a typed digit, or a Paste that wrote at least one byte.
   void changed();
   void editChanged(int controlId);
+  // Ctrl+G and Ctrl+F, for the owner's dialogs; F3 without a pattern asks
+  // for the find dialog too.
+  void goToRequested();
+  void findRequested();
+  // After F3 or Shift+F3 searched with the last pattern.
+  void findAgainDone(bool found, bool wrapped);
+  // The caret moved or the selection changed; `selected` is 0 without a
+  // selection.
+  void positionChanged(quint32 caret, quint32 selected);
 
  protected:
   // Called with the context menu ("Copy", "Paste") before it is shown.
@@ -122,6 +146,7 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   void StartAutoScrollTimer() override;
   void StopAutoScrollTimer() override;
   void CaretChanged() override;
+  void CaretOffsetSet() override;
 
   void AdoptFont(const QFont& font);
   void SyncScrollBars();
@@ -132,6 +157,8 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
   void PaintHexColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
   void PaintCharColumn(QPainter& painter, uint32_t firstRow, uint32_t lastRow);
   bool ClipboardHasBinaryData() const;
+  void FindAgain(bool forward);
+  void ReportPosition();
 
   HexEditCore core_;
   int controlId_ = 0;
@@ -157,6 +184,11 @@ class CHexEditBase : public QAbstractScrollArea, private HexEditHost {
 
   QString copyText_;
   QString pasteText_;
+  QString copyCArrayText_;
+  QString copyHexTextText_;
+  // The last position reported, so that repaints without a move stay quiet.
+  quint32 reportedCaret_ = 0xFFFFFFFFu;
+  quint32 reportedSelected_ = 0xFFFFFFFFu;
 
   std::vector<std::unique_ptr<KeyController>> keyChain_;
 };

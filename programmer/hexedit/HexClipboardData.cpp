@@ -7,6 +7,7 @@ namespace fq::hexedit {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
 
 void AppendLine(std::string& text, const uint8_t* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -19,7 +20,49 @@ void AppendLine(std::string& text, const uint8_t* bytes, uint32_t count) {
   text.push_back('\n');
 }
 
+// Lines of the two text copies: a fixed width that reads well whatever the
+// editor's own row length is.
+constexpr uint32_t kTextBytesPerLine = 16;
+
 }  // namespace
+
+std::string FormatCArray(const uint8_t* data, uint32_t first, uint32_t last) {
+  if (data == nullptr || last < first) {
+    return {};
+  }
+  const uint64_t n = uint64_t{last} - first + 1;
+  std::string text = "const unsigned char data[" + std::to_string(n) + "] = {\n";
+  text.reserve(text.size() + n * 6 + n / kTextBytesPerLine * 5 + 8);
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint8_t byte = data[first + i];
+    text += i % kTextBytesPerLine == 0 ? "    " : " ";
+    text += "0x";
+    text.push_back(kLowerHexDigits[byte >> 4]);
+    text.push_back(kLowerHexDigits[byte & 0x0F]);
+    if (i + 1 < n) {
+      text.push_back(',');
+    }
+    if (i % kTextBytesPerLine == kTextBytesPerLine - 1 || i + 1 == n) {
+      text.push_back('\n');
+    }
+  }
+  text += "};\n";
+  return text;
+}
+
+std::string FormatHexText(const uint8_t* data, uint32_t first, uint32_t last) {
+  std::string text;
+  if (data == nullptr || last < first) {
+    return text;
+  }
+  const uint64_t n = uint64_t{last} - first + 1;
+  text.reserve(n * 3);
+  for (uint64_t done = 0; done < n; done += kTextBytesPerLine) {
+    AppendLine(text, data + first + done,
+               static_cast<uint32_t>(std::min<uint64_t>(kTextBytesPerLine, n - done)));
+  }
+  return text;
+}
 
 ClipboardPayload BuildClipboardPayload(const uint8_t* data, uint32_t first, uint32_t last,
                                        uint32_t bytesPerRow) {

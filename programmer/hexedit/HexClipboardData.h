@@ -24,6 +24,18 @@ struct ClipboardPayload {
 ClipboardPayload BuildClipboardPayload(const uint8_t* data, uint32_t first, uint32_t last,
                                        uint32_t bytesPerRow);
 
+// The inclusive range [first, last] of `data` as C source:
+//   const unsigned char data[N] = {
+//       0x12, 0x34, ... (16 a line)
+//   };
+// Empty for an empty or reversed range.
+std::string FormatCArray(const uint8_t* data, uint32_t first, uint32_t last);
+
+// The inclusive range [first, last] as upper-case hex pairs, one blank
+// apart, 16 a line, every line ending in '\n'; unlike the Copy text it never
+// indents, so it reads back as a find pattern.
+std::string FormatHexText(const uint8_t* data, uint32_t first, uint32_t last);
+
 // A "BinaryData" block as read from the clipboard. `bytes` points into the
 // block and `usable` never exceeds what the block really holds, whatever its
 // count field claims.

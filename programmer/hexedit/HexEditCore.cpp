@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace fq::hexedit {
 
@@ -31,6 +32,8 @@ const HexEditCore::KeyBinding HexEditCore::kKeyTable[] = {
 void HexEditCore::AssignData(const uint8_t* source, uint32_t length) {
   selection_.ClearAll();
   wheelRemainder_ = 0;
+  undo_.clear();
+  redo_.clear();
   data_.reset();
   length_ = 0;
   if (source != nullptr) {
@@ -147,6 +150,9 @@ void HexEditCore::HideCaret() {
 void HexEditCore::PositionCaret(uint32_t offset, bool highDigit) {
   caretOffset_ = offset;
   caretHigh_ = highDigit;
+  if (host_ != nullptr) {
+    host_->CaretOffsetSet();
+  }
   if (!HasBytes()) {
     // Nothing to point at: a caret left over from earlier bytes would
     // otherwise stay on an empty view.
@@ -397,6 +403,11 @@ bool HexEditCore::TypeHexDigit(uint32_t character, bool shift) {
   } else {
     return false;
   }
+  EditStep step;
+  step.offset = caretOffset_;
+  step.caretBefore = caretOffset_;
+  step.highBefore = caretHigh_;
+  step.before.assign(1, data_[caretOffset_]);
   uint8_t& byte = data_[caretOffset_];
   if (!caretHigh_) {
     byte = static_cast<uint8_t>((byte & 0xF0) | value);
@@ -405,6 +416,10 @@ bool HexEditCore::TypeHexDigit(uint32_t character, bool shift) {
     byte = static_cast<uint8_t>((byte & 0x0F) | (value << 4));
     MoveCaretTo(caretOffset_, false, shift);
   }
+  step.after.assign(1, byte);
+  step.caretAfter = caretOffset_;
+  step.highAfter = caretHigh_;
+  Record(std::move(step));
   Repaint();
   if (host_ != nullptr) {
     host_->NotifyChanged();
@@ -560,6 +575,15 @@ void HexEditCore::Paste(const uint8_t* block, size_t size) {
     Repaint();
     return;
   }
+  EditStep step;
+  step.offset = d;
+  step.caretBefore = caretOffset_;
+  step.highBefore = caretHigh_;
+  step.before.assign(data_.get() + d, data_.get() + d + n);
+  step.after.assign(decoded.bytes, decoded.bytes + n);
+  step.caretAfter = d + n - 1;
+  step.highAfter = false;
+  Record(std::move(step));
   std::memcpy(data_.get() + d, decoded.bytes, n);
   const uint32_t last = d + n - 1;
   if (!selection_.Is(d, last)) {
@@ -579,6 +603,98 @@ void HexEditCore::SelectWhole() {
   }
   selection_.Set(0, length_ - 1);
   Repaint();
+}
+
+bool HexEditCore::CopySelectionAs(CopyFormat format, std::string* out) const {
+  if (!selection_.Exists() || data_ == nullptr || selection_.end() >= length_ ||
+      selection_.start() > selection_.end()) {
+    return false;
+  }
+  *out = format == CopyFormat::kCArray
+             ? FormatCArray(data_.get(), selection_.start(), selection_.end())
+             : FormatHexText(data_.get(), selection_.start(), selection_.end());
+  return true;
+}
+
+bool HexEditCore::GoTo(uint32_t offset) {
+  if (!HasBytes() || offset >= length_) {
+    return false;
+  }
+  selection_.ClearAll();
+  MoveCaretTo(offset, true, false);
+  Repaint();
+  return true;
+}
+
+FindHit HexEditCore::Find(const std::vector<uint8_t>& pattern, bool forward) {
+  findPattern_ = pattern;
+  if (!HasBytes()) {
+    return {};
+  }
+  // Step off the match already selected so that repeating the search moves on.
+  int64_t from = caretOffset_;
+  if (selection_.Exists()) {
+    from = int64_t{selection_.start()} + (forward ? 1 : -1);
+  }
+  const FindHit hit = FindPattern(data_.get(), length_, pattern, from, forward);
+  if (hit.found) {
+    const auto last = static_cast<uint32_t>(hit.offset + pattern.size() - 1);
+    selection_.ClearAnchor();
+    selection_.Set(hit.offset, last);
+    RevealRange(hit.offset, last, false);
+    PositionCaret(hit.offset, true);
+    Repaint();
+  }
+  return hit;
+}
+
+FindHit HexEditCore::FindAgain(bool forward) {
+  if (findPattern_.empty()) {
+    return {};
+  }
+  const std::vector<uint8_t> pattern = findPattern_;
+  return Find(pattern, forward);
+}
+
+void HexEditCore::Record(EditStep step) {
+  redo_.clear();
+  undo_.push_back(std::move(step));
+}
+
+void HexEditCore::Replay(const EditStep& step, bool forward) {
+  const std::vector<uint8_t>& bytes = forward ? step.after : step.before;
+  std::memcpy(data_.get() + step.offset, bytes.data(), bytes.size());
+  selection_.ClearAll();
+  const uint32_t caret = forward ? step.caretAfter : step.caretBefore;
+  RevealRange(step.offset, static_cast<uint32_t>(step.offset + bytes.size() - 1), false);
+  RevealRange(caret, caret, false);
+  PositionCaret(caret, forward ? step.highAfter : step.highBefore);
+  Repaint();
+  if (host_ != nullptr) {
+    host_->NotifyChanged();
+  }
+}
+
+bool HexEditCore::Undo() {
+  if (!CanUndo()) {
+    return false;
+  }
+  EditStep step = std::move(undo_.back());
+  undo_.pop_back();
+  Replay(step, false);
+  redo_.push_back(std::move(step));
+  return true;
+}
+
+bool HexEditCore::Redo() {
+  if (!CanRedo()) {
+    return false;
+  }
+  EditStep step = std::move(redo_.back());
+  redo_.pop_back();
+  Replay(step, true);
+  undo_.push_back(std::move(step));
+  return true;
 }
 
 void HexEditCore::ScrollVertical(ScrollRequest request, int64_t trackPosition) {

@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "HexAutoScroll.h"
 #include "HexClipboardData.h"
 #include "HexLayout.h"
+#include "HexSearch.h"
 #include "HexSelection.h"
 
 namespace fq::hexedit {
@@ -27,6 +30,8 @@ class HexEditHost {
   virtual void StopAutoScrollTimer() = 0;
   // The block caret moved, changed size or was hidden.
   virtual void CaretChanged() = 0;
+  // The caret offset was set, whether or not the caret is drawn.
+  virtual void CaretOffsetSet() {}
 };
 
 // Block caret in client coordinates; drawn only when `shown`.
@@ -37,6 +42,8 @@ struct CaretGeometry {
   int32_t width = 0;
   int32_t height = 0;
 };
+
+enum class CopyFormat { kCArray, kHexText };
 
 struct OffsetHit {
   uint32_t offset = 0;
@@ -87,8 +94,8 @@ class HexEditCore {
   void SetHost(HexEditHost* host) { host_ = host; }
 
   // Copies `length` bytes; null clears the buffer. Selection and anchor are
-  // dropped and the caret goes to offset 0; the scroll position is only
-  // clamped, at the next layout.
+  // dropped, the undo and redo steps forgotten and the caret goes to offset
+  // 0; the scroll position is only clamped, at the next layout.
   void AssignData(const uint8_t* source, uint32_t length);
   const uint8_t* data() const { return data_.get(); }
   uint32_t length() const { return length_; }
@@ -155,11 +162,46 @@ class HexEditCore {
   // Writes a "BinaryData" block at the selection start or the caret.
   void Paste(const uint8_t* block, size_t size);
   void SelectWhole();
+  // The selection as text in `format`; false (and `out` untouched) without
+  // a selection.
+  bool CopySelectionAs(CopyFormat format, std::string* out) const;
+
+  // Caret to `offset` (high digit), selection dropped, offset brought into
+  // view. False, with nothing changed, when the offset is not in the buffer.
+  bool GoTo(uint32_t offset);
+
+  // Selects and reveals the next match of `pattern` after the current one
+  // (or from the caret without a selection), going round the buffer's ends;
+  // the pattern is kept for FindAgain. Nothing moves when not found.
+  FindHit Find(const std::vector<uint8_t>& pattern, bool forward);
+  // Find with the last pattern; not found when there was none.
+  FindHit FindAgain(bool forward);
+  const std::vector<uint8_t>& findPattern() const { return findPattern_; }
+
+  // Every typed digit is one step, every paste another: typing is not
+  // merged, so Undo takes back exactly what the last key or paste did.
+  // Both refuse (false) under the edit lock or with nothing to take back.
+  bool CanUndo() const { return !undo_.empty() && !editLock_; }
+  bool CanRedo() const { return !redo_.empty() && !editLock_; }
+  bool Undo();
+  bool Redo();
 
   void ScrollVertical(ScrollRequest request, int64_t trackPosition);
   void ScrollHorizontal(ScrollRequest request, int64_t trackPosition);
 
  private:
+  // One edit: the bytes at `offset` before and after it, and where the
+  // caret stood on either side.
+  struct EditStep {
+    uint32_t offset = 0;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+    uint32_t caretBefore = 0;
+    bool highBefore = true;
+    uint32_t caretAfter = 0;
+    bool highAfter = true;
+  };
+
   using KeyHandler = void (HexEditCore::*)(bool shift);
   struct KeyBinding {
     NavKey key;
@@ -183,6 +225,9 @@ class HexEditCore {
   void SetTopRow(uint32_t row);
   void DragTo(Point point);
   void Repaint();
+  void Record(EditStep step);
+  // Writes one side of a step back and puts the caret where it stood.
+  void Replay(const EditStep& step, bool forward);
 
   HexEditHost* host_;
   std::unique_ptr<uint8_t[]> data_;
@@ -207,6 +252,10 @@ class HexEditCore {
   // all -1 once the pointer has left it.
   Rect dragThreshold_;
   HexAutoScroll autoScroll_;
+
+  std::vector<EditStep> undo_;
+  std::vector<EditStep> redo_;
+  std::vector<uint8_t> findPattern_;
 };
 
 }  // namespace fq::hexedit

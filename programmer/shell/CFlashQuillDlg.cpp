@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +38,8 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include <algorithm>
+
 namespace fq::shell {
 namespace {
 
@@ -46,6 +49,18 @@ constexpr int kLibraryPaneWidth = 155;
 
 // The adapter pane keeps this many pixels at the right end.
 constexpr int kAdapterPaneWidth = 170;
+
+// Wide enough for the hex pane's longest text in either language: a six-digit
+// offset and a selection of the largest flash.
+int HexPaneWidth(const QFontMetrics& metrics) {
+  const texts::TextTable* row = texts::FindByKey(texts::HexEditorTexts, texts::kHexMsgPosition);
+  int widest = 0;
+  for (const char* text : {row->english, row->chinese}) {
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(text).arg(
+                                  QStringLiteral("FFFFFF"), QStringLiteral("1048576"))));
+  }
+  return widest + 12;
+}
 
 constexpr int kCommandAbout = 16;
 constexpr int kCommandAdapter = 48;
@@ -208,6 +223,10 @@ void CFlashQuillDlg::CreateFlashPage() {
   connect(page_, &buffer::CMainFlashDlg::autoReloadToggled, this,
           [this](bool enabled) { job_.SetAutoReload(enabled); });
   connect(page_, &buffer::CMainFlashDlg::modifiedChanged, this, &CFlashQuillDlg::ShowTitle);
+  connect(page_, &buffer::CMainFlashDlg::hexStatusText, this, [this](const QString& text) {
+    if (hexPane_ != nullptr)
+      hexPane_->setText(text);
+  });
 }
 
 void CFlashQuillDlg::ShowTitle() {
@@ -226,7 +245,13 @@ void CFlashQuillDlg::CreateStatusBar() {
     pane->setFrameShadow(QFrame::Sunken);
     pane->setTextFormat(Qt::PlainText);
   }
-  statusPanes_[0]->setFixedWidth(width() - kLibraryPaneWidth - kAdapterPaneWidth);
+  hexPane_ = new QLabel(statusBar_);
+  hexPane_->setFrameShape(QFrame::Panel);
+  hexPane_->setFrameShadow(QFrame::Sunken);
+  hexPane_->setTextFormat(Qt::PlainText);
+  hexPane_->setFixedWidth(HexPaneWidth(hexPane_->fontMetrics()));
+  statusPanes_[0]->setFixedWidth(width() - kLibraryPaneWidth - kAdapterPaneWidth -
+                                 hexPane_->width());
   statusBar_->addWidget(statusPanes_[0]);
   statusBar_->addWidget(statusPanes_[1], 1);
   // A permanent widget of its own: the library's status texts and Qt's
@@ -236,6 +261,7 @@ void CFlashQuillDlg::CreateStatusBar() {
   adapterPane_->setFrameShadow(QFrame::Sunken);
   adapterPane_->setTextFormat(Qt::PlainText);
   adapterPane_->setFixedWidth(kAdapterPaneWidth);
+  statusBar_->addPermanentWidget(hexPane_);
   statusBar_->addPermanentWidget(adapterPane_);
   RefreshAdapterStatus();
 

@@ -203,6 +203,9 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QAction* aboutItem_ = nullptr;
   QAction* adapterItem_ = nullptr;
   QLabel* adapterPane_ = nullptr;
+  // The hex editor's caret offset and selection length, left of the
+  // adapter pane.
+  QLabel* hexPane_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   QLabel* statusPanes_[2] = {nullptr, nullptr};
   QProgressBar* progress_ = nullptr;

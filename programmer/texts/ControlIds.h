@@ -120,4 +120,18 @@ inline constexpr int kAdapterAddressLabel = 1193;
 inline constexpr int kAdapterAddress = 1194;
 inline constexpr int kAdapterAddressHint = 1195;
 
+// Hex editor: the context menu's text copies, Go To Offset and Find Bytes.
+inline constexpr int kCopyCArray = 1300;
+inline constexpr int kCopyHexText = 1301;
+inline constexpr int kGoToOffsetLabel = 1310;
+inline constexpr int kGoToOffset = 1311;
+inline constexpr int kGoToMessage = 1312;
+inline constexpr int kFindTextLabel = 1320;
+inline constexpr int kFindText = 1321;
+inline constexpr int kFindHex = 1322;
+inline constexpr int kFindAscii = 1323;
+inline constexpr int kFindBackward = 1324;
+inline constexpr int kFindMessage = 1325;
+inline constexpr int kFindNext = 1326;
+
 }  // namespace fq::texts::id

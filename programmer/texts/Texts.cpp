@@ -186,6 +186,48 @@ const TextTable StatusMessages[] = {
     kEnd,
 };
 
+const TextTable GoToOffsetTitle[] = {
+    {0, "Go To Offset", "转到偏移"},
+    kEnd,
+};
+
+const TextTable GoToOffsetTexts[] = {
+    {id::kGoToOffsetLabel, "Offset : 0x", "偏移 : 0x"},
+    {id::kOk, "OK", "确定"},
+    {id::kCancel, "Cancel", "取消"},
+    kEnd,
+};
+
+const TextTable FindBytesTitle[] = {
+    {0, "Find Bytes", "查找字节"},
+    kEnd,
+};
+
+const TextTable FindBytesTexts[] = {
+    {id::kFindTextLabel, "Find :", "查找 :"},
+    {id::kFindHex, "Hex bytes", "十六进制字节"},
+    {id::kFindAscii, "ASCII text", "ASCII 文本"},
+    {id::kFindBackward, "Search backward", "向上查找"},
+    {id::kFindNext, "Find Next", "查找下一个"},
+    {id::kCancel, "Close", "关闭"},
+    kEnd,
+};
+
+const TextTable HexEditorTexts[] = {
+    {id::kCopyCArray, "Copy as C Array", "复制为 C 数组"},
+    {id::kCopyHexText, "Copy as Hex Text", "复制为十六进制文本"},
+    {kHexMsgBadOffset, "Type the offset in hex digits.", "请输入十六进制的偏移。"},
+    {kHexMsgOffsetRange, "The offset must be below 0x%1.", "偏移必须小于 0x%1。"},
+    {kHexMsgBadBytes, "Type hex bytes in pairs, e.g. 12 AB.", "请成对输入十六进制字节，如 12 AB。"},
+    {kHexMsgNoText, "Type the text to find.", "请输入要查找的文本。"},
+    {kHexMsgNotFound, "Not found.", "未找到。"},
+    {kHexMsgFound, "Found at 0x%1.", "找到于 0x%1。"},
+    {kHexMsgFoundWrapped, "Found at 0x%1 (search wrapped).", "找到于 0x%1（已从另一端继续）。"},
+    {kHexMsgPosition, "Offset 0x%1  Sel %2", "偏移 0x%1  选中 %2"},
+    {kHexMsgEmptyBuffer, "The code buffer is empty.", "代码缓冲区为空。"},
+    kEnd,
+};
+
 const TextTable LibraryErrorTexts[] = {
     {0, "SUCCESS !", "成功 !"},
     {1, "DLL internal error !", "DLL 内部错误"},

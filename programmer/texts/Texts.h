@@ -75,6 +75,26 @@ inline constexpr std::int32_t kMsgDiscardEdits = 18;
 // The mark beside File Path while the buffer holds unsaved hex edits.
 inline constexpr std::int32_t kMsgModifiedMark = 19;
 
+// Hex editor: Go To Offset and Find Bytes dialogs, the context menu's two
+// text copies (keyed by their ids) and the messages below.
+extern const TextTable GoToOffsetTitle[];
+extern const TextTable GoToOffsetTexts[];
+extern const TextTable FindBytesTitle[];
+extern const TextTable FindBytesTexts[];
+extern const TextTable HexEditorTexts[];
+inline constexpr std::int32_t kHexMsgBadOffset = 1330;
+// "%1" takes the buffer length in hex.
+inline constexpr std::int32_t kHexMsgOffsetRange = 1331;
+inline constexpr std::int32_t kHexMsgBadBytes = 1332;
+inline constexpr std::int32_t kHexMsgNoText = 1333;
+inline constexpr std::int32_t kHexMsgNotFound = 1334;
+// "%1" takes the offset of the match in hex.
+inline constexpr std::int32_t kHexMsgFound = 1335;
+inline constexpr std::int32_t kHexMsgFoundWrapped = 1336;
+// "%1" takes the caret offset in hex, "%2" the selected byte count.
+inline constexpr std::int32_t kHexMsgPosition = 1337;
+inline constexpr std::int32_t kHexMsgEmptyBuffer = 1338;
+
 // Adapter library errors. Row kLibraryErrorWrongTarget is a format whose
 // "%s" takes the selected part's name.
 extern const TextTable LibraryErrorTexts[];

@@ -2,6 +2,7 @@
 
 #include "BufferFakes.h"
 #include "CEditEx.h"
+#include "CHexDialogs.h"
 #include "CHexEditBase.h"
 #include "CMainFlashDlg.h"
 #include "CSelectAreaDlg.h"
@@ -149,6 +150,71 @@ TEST_F(MainFlashDlgTest, EditsRefreshTheShownChecksumsOnlyWhenModifyIsEnabled) {
 
   Box(fq::texts::id::kEnableModify)->click();
   EXPECT_TRUE(editor->editLock());
+}
+
+TEST_F(MainFlashDlgTest, UndoAndRedoReachTheChecksumsAndTheModifiedMark) {
+  Load({0x00, 0x10, 0x20, 0x30});
+  hexedit::CHexEditBase* editor = page_.hexEditor();
+  Box(fq::texts::id::kEnableModify)->click();
+  QTest::keyClicks(editor, "01");
+  ASSERT_EQ(Text(fq::texts::id::kBufferChecksum), "0061");
+
+  QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(editor->data()[0], 0x00);
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), "0060");
+  // Taking an edit back is an edit of its own: the buffer still differs from
+  // what a file last received as far as the mark knows.
+  EXPECT_TRUE(page_.Modified());
+  QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), "0061");
+
+  // A new load is a new buffer: nothing to take back.
+  Load({0x05});
+  const std::string loaded = Text(fq::texts::id::kBufferChecksum);
+  QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(editor->data()[0], 0x05);
+  EXPECT_EQ(Text(fq::texts::id::kBufferChecksum), loaded);
+}
+
+TEST_F(MainFlashDlgTest, CtrlGOpensGoToAndTheStatusLineFollowsTheCaret) {
+  Load(ByteBlock(0x40, 0x11));
+  hexedit::CHexEditBase* editor = page_.hexEditor();
+  QSignalSpy status(&page_, &CMainFlashDlg::hexStatusText);
+  std::string refused;
+  QTimer::singleShot(0, [&refused] {
+    auto* dialog = qobject_cast<CGoToOffsetDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->offsetField()->setText(QStringLiteral("40"));
+    dialog->accept();
+    refused = dialog->message().toStdString();
+    dialog->offsetField()->setText(QStringLiteral("2A"));
+    dialog->accept();
+  });
+  QTest::keyClick(editor, Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(refused, "The offset must be below 0x40.");
+  EXPECT_EQ(editor->core().caretOffset(), 0x2Au);
+  ASSERT_FALSE(status.isEmpty());
+  EXPECT_EQ(status.last().at(0).toString().toStdString(), "Offset 0x00002A  Sel 0");
+
+  QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(status.last().at(0).toString().toStdString(), "Offset 0x00002B  Sel 2");
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CFindBytesDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->textField()->setText(QStringLiteral("11 22"));
+    dialog->FindNext();
+    dialog->reject();
+  });
+  QTest::keyClick(editor, Qt::Key_F3);  // no pattern yet: the find dialog
+  QTest::keyClick(editor, Qt::Key_F3);
+  EXPECT_EQ(status.last().at(0).toString().toStdString(), "Not found.");
+
+  page_.PartSelected(&part_);  // empties the buffer
+  EXPECT_EQ(status.last().at(0).toString().toStdString(), "");
 }
 
 TEST_F(MainFlashDlgTest, DataAreaTypedInTheDialogPlacesTheImageThere) {

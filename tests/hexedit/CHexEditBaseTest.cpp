@@ -297,6 +297,80 @@ TEST_F(CHexEditBaseTest, SelectAllAndCopyPutBothForms) {
   EXPECT_EQ(edit_.core().caretOffset(), 0u);
 }
 
+TEST_F(CHexEditBaseTest, ContextMenuCopiesAsCArrayAndHexText) {
+  Load(64);
+  edit_.SetCopyAsTexts(QStringLiteral("As C"), QStringLiteral("As hex"));
+  QTest::keyClick(&edit_, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(&edit_, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(&edit_, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_TRUE(edit_.core().selection().Is(0, 1));
+
+  const struct {
+    const char* item;
+    const char* text;
+  } cases[] = {
+      {"As C", "const unsigned char data[2] = {\n    0x00, 0x01\n};\n"},
+      {"As hex", "00 01\n"},
+  };
+  for (const auto& c : cases) {
+    QApplication::clipboard()->clear();
+    edit_.choose = QString::fromLatin1(c.item);
+    RightClick(Cell(0, 1));
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr) << c.item;
+    EXPECT_EQ(mime->text(), QString::fromLatin1(c.text)) << c.item;
+    // Text only: a paste must not take it for bytes.
+    EXPECT_FALSE(mime->hasFormat(CHexEditBase::BinaryDataMimeType())) << c.item;
+  }
+}
+
+TEST_F(CHexEditBaseTest, UndoRedoKeysReachTheOwnerLikeEdits) {
+  Load(20);
+  QSignalSpy changed(&edit_, &CHexEditBase::editChanged);
+  QTest::keyClicks(&edit_, "a5");
+  ASSERT_EQ(edit_.data()[0], 0xA5);
+  QTest::keyClick(&edit_, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&edit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Data(), bytes_);
+  QTest::keyClick(&edit_, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(edit_.data()[0], 0xA0);
+  EXPECT_EQ(changed.count(), 5);
+
+  edit_.AssignData(bytes_.data(), 20);
+  QTest::keyClick(&edit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Data(), bytes_);
+  EXPECT_EQ(changed.count(), 5);
+}
+
+TEST_F(CHexEditBaseTest, FindKeysAndPositionReports) {
+  Load(64);
+  QSignalSpy goTo(&edit_, &CHexEditBase::goToRequested);
+  QSignalSpy find(&edit_, &CHexEditBase::findRequested);
+  QSignalSpy again(&edit_, &CHexEditBase::findAgainDone);
+  QSignalSpy position(&edit_, &CHexEditBase::positionChanged);
+  QTest::keyClick(&edit_, Qt::Key_G, Qt::ControlModifier);
+  QTest::keyClick(&edit_, Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClick(&edit_, Qt::Key_F3);  // no pattern yet: asks for one
+  EXPECT_EQ(goTo.count(), 1);
+  EXPECT_EQ(find.count(), 2);
+  EXPECT_EQ(again.count(), 0);
+
+  ASSERT_TRUE(edit_.Find({0x30, 0x31}, true).found);
+  ASSERT_FALSE(position.isEmpty());
+  EXPECT_EQ(position.last().at(0).toUInt(), 0x30u);
+  EXPECT_EQ(position.last().at(1).toUInt(), 2u);
+  QTest::keyClick(&edit_, Qt::Key_F3, Qt::ShiftModifier);
+  ASSERT_EQ(again.count(), 1);
+  EXPECT_TRUE(again.last().at(0).toBool());
+  EXPECT_TRUE(again.last().at(1).toBool());  // the only match, reached round the start
+  EXPECT_TRUE(edit_.core().selection().Is(0x30, 0x31));
+
+  ASSERT_TRUE(edit_.GoTo(0x3F));
+  EXPECT_EQ(position.last().at(0).toUInt(), 0x3Fu);
+  EXPECT_EQ(position.last().at(1).toUInt(), 0u);
+  EXPECT_FALSE(edit_.GoTo(0x40));
+}
+
 TEST_F(CHexEditBaseTest, PasteWritesTheBlockUpToTheEnd) {
   Load(20);
   PutBlock({10, 0, 0, 0, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9});
@@ -348,11 +422,13 @@ TEST_F(CHexEditBaseTest, RightClickInsideKeepsTheSelectionOutsideMovesTheCaret) 
   RightClick(Cell(0, 4));
   EXPECT_TRUE(edit_.core().selection().Is(2, 6));
   EXPECT_EQ(edit_.built, 1);
-  ASSERT_EQ(edit_.items.size(), 2u);
+  ASSERT_EQ(edit_.items.size(), 4u);
   EXPECT_EQ(edit_.items[0].text, QStringLiteral("Copy"));
   EXPECT_TRUE(edit_.items[0].enabled);
   EXPECT_EQ(edit_.items[1].text, QStringLiteral("Paste"));
   EXPECT_FALSE(edit_.items[1].enabled);  // no "BinaryData" on the clipboard
+  EXPECT_TRUE(edit_.items[2].enabled);
+  EXPECT_TRUE(edit_.items[3].enabled);
 
   edit_.choose = QStringLiteral("Copy");
   RightClick(Cell(0, 3));
@@ -367,6 +443,8 @@ TEST_F(CHexEditBaseTest, RightClickInsideKeepsTheSelectionOutsideMovesTheCaret) 
   EXPECT_TRUE(edit_.core().caretOnHighDigit());
   EXPECT_FALSE(edit_.items[0].enabled);
   EXPECT_TRUE(edit_.items[1].enabled);
+  EXPECT_FALSE(edit_.items[2].enabled);
+  EXPECT_FALSE(edit_.items[3].enabled);
 
   edit_.SetEditLock(true, false);
   RightClick(Cell(2, 9));

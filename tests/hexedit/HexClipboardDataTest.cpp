@@ -1,4 +1,5 @@
 #include "HexClipboardData.h"
+#include "HexSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,47 @@ TEST(ClipboardBlock, DecodeNeverReachesPastTheBlock) {
       EXPECT_EQ(decoded.bytes, c.block.data() + 4) << c.name;
     }
   }
+}
+
+TEST(TextCopies, CArrayAndHexTextLayouts) {
+  const std::vector<uint8_t> data = Sequence(64, 0xA0);
+  struct Case {
+    const char* name;
+    uint32_t first;
+    uint32_t last;
+    const char* cArray;
+    const char* hexText;
+  };
+  const Case cases[] = {
+      {"one byte", 3, 3, "const unsigned char data[1] = {\n    0xa3\n};\n", "A3\n"},
+      {"sixteen fill exactly one line", 0, 15,
+       "const unsigned char data[16] = {\n"
+       "    0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad, "
+       "0xae, 0xaf\n"
+       "};\n",
+       "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF\n"},
+      // Lines count from the first selected byte, not from the editor's rows.
+      {"seventeen from column 14", 14, 30,
+       "const unsigned char data[17] = {\n"
+       "    0xae, 0xaf, 0xb0, 0xb1, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xbb, "
+       "0xbc, 0xbd,\n"
+       "    0xbe\n"
+       "};\n",
+       "AE AF B0 B1 B2 B3 B4 B5 B6 B7 B8 B9 BA BB BC BD\nBE\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatCArray(data.data(), c.first, c.last), c.cArray) << c.name;
+    EXPECT_EQ(FormatHexText(data.data(), c.first, c.last), c.hexText) << c.name;
+  }
+  EXPECT_EQ(FormatCArray(data.data(), 5, 4), "");
+  EXPECT_EQ(FormatHexText(nullptr, 0, 0), "");
+}
+
+TEST(TextCopies, HexTextReadsBackAsAFindPattern) {
+  const std::vector<uint8_t> data = Sequence(40, 0xF0);
+  std::vector<uint8_t> parsed;
+  ASSERT_TRUE(ParseHexBytes(FormatHexText(data.data(), 2, 37), &parsed));
+  EXPECT_EQ(parsed, std::vector<uint8_t>(data.begin() + 2, data.begin() + 38));
 }
 
 }  // namespace

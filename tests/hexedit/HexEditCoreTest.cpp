@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fq::hexedit {
@@ -639,6 +640,165 @@ TEST_F(HexEditCoreTest, SettersClampToTheRowBuffers) {
   core_.SetAddressDigits(0);
   EXPECT_EQ(core_.settings().addressDigits, 1u);
   EXPECT_TRUE(core_.layoutDirty());
+}
+
+TEST_F(HexEditCoreTest, GoToMovesTheCaretIntoViewAndRefusesOutOfRange) {
+  Load(1600);
+  core_.SelectWhole();
+  ASSERT_TRUE(core_.GoTo(0x3A5));
+  EXPECT_EQ(core_.caretOffset(), 0x3A5u);
+  EXPECT_TRUE(core_.caretOnHighDigit());
+  EXPECT_FALSE(core_.selection().Exists());
+  const uint32_t row = 0x3A5 / 16;
+  EXPECT_LE(core_.topRow(), row);
+  EXPECT_GT(core_.topRow() + 11, row);
+
+  for (uint32_t bad : {1600u, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(core_.GoTo(bad)) << bad;
+    EXPECT_EQ(core_.caretOffset(), 0x3A5u);
+  }
+  EXPECT_TRUE(core_.GoTo(1599));
+  core_.AssignData(nullptr, 0);
+  EXPECT_FALSE(core_.GoTo(0));
+}
+
+TEST_F(HexEditCoreTest, FindSelectsMatchesAndRepeatsBothWays) {
+  Load(64);
+  // Bytes are i * 7: 0x15 0x1C sit at 3 and 4 only; plant two more copies.
+  const std::vector<uint8_t> pattern{0x15, 0x1C};
+  const std::vector<uint8_t> block{2, 0, 0, 0, 0x15, 0x1C};
+  for (uint32_t at : {20u, 50u}) {
+    ASSERT_TRUE(core_.GoTo(at));  // also drops the last paste's selection
+    core_.Paste(block.data(), block.size());
+  }
+  ASSERT_TRUE(core_.GoTo(10));
+
+  struct Step {
+    bool forward;
+    uint32_t offset;
+    bool wrapped;
+  };
+  const Step steps[] = {{true, 20, false}, {true, 50, false},  {true, 3, true},
+                        {false, 50, true}, {false, 20, false}, {false, 3, false}};
+  FindHit hit = core_.Find(pattern, true);
+  for (const Step& step : steps) {
+    if (&step != &steps[0]) {
+      hit = core_.FindAgain(step.forward);
+    }
+    ASSERT_TRUE(hit.found) << step.offset;
+    EXPECT_EQ(hit.offset, step.offset);
+    EXPECT_EQ(hit.wrapped, step.wrapped) << step.offset;
+    EXPECT_TRUE(core_.selection().Is(step.offset, step.offset + 1));
+    EXPECT_EQ(core_.caretOffset(), step.offset);
+  }
+  EXPECT_EQ(core_.findPattern(), pattern);
+}
+
+TEST_F(HexEditCoreTest, FindNotFoundLeavesCaretAndSelection) {
+  Load(64);
+  EXPECT_FALSE(core_.FindAgain(true).found);  // no pattern yet
+  core_.PositionCaret(9, false);
+  const std::vector<uint8_t> missing{0x00, 0x00};
+  const FindHit hit = core_.Find(missing, false);
+  EXPECT_FALSE(hit.found);
+  EXPECT_EQ(core_.caretOffset(), 9u);
+  EXPECT_FALSE(core_.caretOnHighDigit());
+  EXPECT_FALSE(core_.selection().Exists());
+  EXPECT_FALSE(core_.FindAgain(true).found);
+  EXPECT_EQ(core_.findPattern(), missing);
+
+  // ASCII text is searched as its bytes: 0x38 '8' sits at offset 8 (8 * 7).
+  const std::string text = "8";
+  EXPECT_EQ(core_.Find(std::vector<uint8_t>(text.begin(), text.end()), true).offset, 8u);
+}
+
+TEST_F(HexEditCoreTest, UndoAndRedoWalkTypingAndPastesInOrder) {
+  Load(32);
+  const std::vector<uint8_t> original = Bytes();
+  core_.PositionCaret(1, true);
+  ASSERT_TRUE(core_.TypeHexDigit('f', false));
+  ASSERT_TRUE(core_.TypeHexDigit('e', false));
+  const std::vector<uint8_t> afterTyping = Bytes();
+  const std::vector<uint8_t> block{3, 0, 0, 0, 0xC0, 0xC1, 0xC2};
+  core_.PositionCaret(0, true);
+  core_.Paste(block.data(), block.size());  // overwrites the typed byte too
+  const std::vector<uint8_t> afterPaste = Bytes();
+  ASSERT_EQ(afterPaste[1], 0xC1);
+  host_.changes = 0;
+
+  // Each typed digit is its own step; every step tells the owner.
+  ASSERT_TRUE(core_.Undo());
+  EXPECT_EQ(Bytes(), afterTyping);
+  EXPECT_EQ(core_.caretOffset(), 0u);
+  EXPECT_FALSE(core_.selection().Exists());
+  ASSERT_TRUE(core_.Undo());
+  EXPECT_EQ(core_.data()[1], (original[1] & 0x0F) | 0xF0);
+  EXPECT_EQ(core_.caretOffset(), 1u);
+  EXPECT_FALSE(core_.caretOnHighDigit());
+  ASSERT_TRUE(core_.Undo());
+  EXPECT_EQ(Bytes(), original);
+  EXPECT_EQ(core_.caretOffset(), 1u);
+  EXPECT_TRUE(core_.caretOnHighDigit());
+  EXPECT_FALSE(core_.Undo());
+  EXPECT_EQ(host_.changes, 3);
+
+  ASSERT_TRUE(core_.Redo());
+  ASSERT_TRUE(core_.Redo());
+  EXPECT_EQ(Bytes(), afterTyping);
+  EXPECT_EQ(core_.caretOffset(), 2u);
+  EXPECT_TRUE(core_.caretOnHighDigit());
+  ASSERT_TRUE(core_.Redo());
+  EXPECT_EQ(Bytes(), afterPaste);
+  EXPECT_EQ(core_.caretOffset(), 2u);
+  EXPECT_FALSE(core_.Redo());
+  EXPECT_EQ(host_.changes, 6);
+  EXPECT_EQ(core_.length(), 32u);
+}
+
+TEST_F(HexEditCoreTest, NewEditsDropRedoAndNewBuffersDropBoth) {
+  Load(32);
+  core_.PositionCaret(4, true);
+  ASSERT_TRUE(core_.TypeHexDigit('1', false));
+  ASSERT_TRUE(core_.TypeHexDigit('2', false));
+  ASSERT_TRUE(core_.Undo());
+  EXPECT_TRUE(core_.CanRedo());
+  ASSERT_TRUE(core_.TypeHexDigit('3', false));  // the caret is back on 4's low digit
+  EXPECT_EQ(core_.data()[4], 0x13);
+  EXPECT_FALSE(core_.CanRedo());
+  ASSERT_TRUE(core_.Undo());
+  ASSERT_TRUE(core_.Undo());
+  EXPECT_EQ(core_.data()[4], bytes_[4]);
+
+  ASSERT_TRUE(core_.Redo());
+  core_.SetEditLock(true);
+  EXPECT_FALSE(core_.Undo());
+  EXPECT_FALSE(core_.Redo());
+  core_.SetEditLock(false);
+  EXPECT_TRUE(core_.CanUndo());
+  EXPECT_TRUE(core_.CanRedo());
+
+  const uint8_t other[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  core_.AssignData(other, sizeof other);
+  EXPECT_FALSE(core_.CanUndo());
+  EXPECT_FALSE(core_.CanRedo());
+  EXPECT_FALSE(core_.Undo());
+  EXPECT_EQ(Bytes(), std::vector<uint8_t>(other, other + sizeof other));
+}
+
+TEST_F(HexEditCoreTest, CopySelectionAsText) {
+  Load(20);
+  std::string text = "untouched";
+  EXPECT_FALSE(core_.CopySelectionAs(CopyFormat::kHexText, &text));
+  EXPECT_EQ(text, "untouched");
+  core_.PositionCaret(1, true);
+  core_.KeyDown(NavKey::kRight, true);
+  core_.KeyDown(NavKey::kRight, true);
+  core_.KeyDown(NavKey::kRight, true);
+  ASSERT_TRUE(core_.selection().Is(1, 2));
+  ASSERT_TRUE(core_.CopySelectionAs(CopyFormat::kHexText, &text));
+  EXPECT_EQ(text, "07 0E\n");
+  ASSERT_TRUE(core_.CopySelectionAs(CopyFormat::kCArray, &text));
+  EXPECT_EQ(text, "const unsigned char data[2] = {\n    0x07, 0x0e\n};\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "CCustomerSettingDlg.h"
 #include "CFlashQuillDlg.h"
 #include "CGenerateFormDlg.h"
+#include "CHexDialogs.h"
 #include "CInsertISPDlg.h"
 #include "CMainFlashDlg.h"
 #include "COffLineModeDlg.h"
@@ -161,6 +162,13 @@ const DialogCase kDialogs[] = {
     {"SelectAreaWithData",
      [](CaptionsFixture&) {
        return std::make_unique<fq::buffer::CSelectAreaDlg>(AreaRequest(false));
+     }},
+    {"GoToOffset",
+     [](CaptionsFixture&) { return std::make_unique<fq::buffer::CGoToOffsetDlg>(0x8000); }},
+    {"FindBytes",
+     [](CaptionsFixture&) {
+       return std::make_unique<fq::buffer::CFindBytesDlg>(
+           [](const std::vector<std::uint8_t>&, bool) { return fq::hexedit::FindHit{}; });
      }},
     {"CustomerString",
      [](CaptionsFixture&) { return std::make_unique<fq::project::CCustomerSettingDlg>(); }},
