@@ -159,8 +159,14 @@ void Job::LanguageChanged() {
   host_.PartListsChanged();
 }
 
-void Job::LoadFile() {
-  files_.LoadFile();
+std::string Job::LoadFile() {
+  return files_.LoadFile();
+}
+
+void Job::OpenFile(const std::string& path) {
+  if (state_.Busy)
+    return;
+  files_.OpenFile(path);
 }
 
 int Job::LoadImageFile(const std::string& path, bool isHex) {

@@ -89,8 +89,12 @@ class Job : private buffer::CodeBufferHost,
   // Renews the option texts in the current language.
   void LanguageChanged();
 
-  // The code buffer's file commands.
-  void LoadFile();
+  // The code buffer's file commands. LoadFile gives the chosen path, empty
+  // when the user cancelled; OpenFile runs the same flow on a path already
+  // known (a dropped file, the command line, a recent file) and does
+  // nothing while an adapter operation runs.
+  std::string LoadFile();
+  void OpenFile(const std::string& path);
   // 0 when the image went into the buffer, -1 otherwise.
   int LoadImageFile(const std::string& path, bool isHex);
   void SaveBuffer();

@@ -14,6 +14,7 @@
 #include "Fonts.h"
 #include "MessageService.h"
 #include "ProgramTree.h"
+#include "RecentFiles.h"
 #include "Texts.h"
 #include "VersionTexts.h"
 #include "vq_process.h"
@@ -24,19 +25,28 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <algorithm>
 
@@ -73,6 +83,32 @@ QString FromUtf8(const std::string& text) {
 QString Text(const texts::TextTable* table, std::int32_t key) {
   const texts::TextTable* row = texts::FindByKey(table, key);
   return row != nullptr ? QString::fromUtf8(texts::TextFor(*row)) : QString();
+}
+
+// How long a note about an opened file stays on the status bar.
+constexpr int kOpenNoteMs = 8000;
+
+// The local files of a drag, in the order the user picked them.
+QStringList DroppedFiles(const QMimeData* mime) {
+  QStringList files;
+  if (mime == nullptr || !mime->hasUrls()) {
+    return files;
+  }
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) {
+      files << url.toLocalFile();
+    }
+  }
+  return files;
+}
+
+bool Loadable(const QString& path) {
+  return IsLoadableFile(path.toStdString());
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace
@@ -116,6 +152,7 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_AlwaysShowToolTips);
+  setAcceptDrops(true);
   setFont(platform::DialogFont());
 
   ReadStartUpSettings();
@@ -125,6 +162,7 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
   CreateFlashPage();
   ShowTitle();
   CreateStatusBar();
+  SetUpRecentFiles();
   ConnectRoutes();
   SetUpJob();
   // Coming back from another program shows as an application activation;
@@ -337,8 +375,118 @@ void CFlashQuillDlg::BuildSystemMenu() {
   RetitleSystemMenu();
 }
 
+void CFlashQuillDlg::SetUpRecentFiles() {
+  settings_.values_.recentFiles = WithoutMissingFiles(settings_.values_.recentFiles, FileExists);
+  recentMenu_ = new QMenu(this);
+  systemMenu_->insertMenu(adapterItem_, recentMenu_);
+  // Entries are checked against the disk each time the menu opens.
+  connect(recentMenu_, &QMenu::aboutToShow, this, &CFlashQuillDlg::FillRecentFilesMenu);
+  recentArrow_ =
+      qobject_cast<QToolButton*>(platform::FindControl(this, texts::id::kRecentFilesArrow));
+  recentArrow_->setMenu(recentMenu_);
+  FillRecentFilesMenu();
+}
+
+void CFlashQuillDlg::FillRecentFilesMenu() {
+  settings_.values_.recentFiles = WithoutMissingFiles(settings_.values_.recentFiles, FileExists);
+  recentMenu_->clear();
+  for (const std::string& path : settings_.values_.recentFiles) {
+    // The path is the entry's whole text, with no "&" taken as a shortcut.
+    QAction* item =
+        recentMenu_->addAction(FromUtf8(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    connect(item, &QAction::triggered, this, [this, path] {
+      // Runs after the menu has closed, as the window menu's commands do.
+      QMetaObject::invokeMethod(
+          this, [this, path] { OpenRecentFile(path); }, Qt::QueuedConnection);
+    });
+  }
+  if (settings_.values_.recentFiles.empty()) {
+    recentMenu_->addAction(Text(texts::OpenFileTexts, texts::kOpenRecentEmpty))->setEnabled(false);
+  }
+}
+
+void CFlashQuillDlg::RememberRecentFile(const std::string& path) {
+  if (!path.empty() && FileExists(path)) {
+    settings_.values_.recentFiles = WithRecentFile(settings_.values_.recentFiles, path);
+    FillRecentFilesMenu();
+  }
+}
+
+void CFlashQuillDlg::OpenRecentFile(const std::string& path) {
+  if (!FileExists(path)) {
+    std::erase(settings_.values_.recentFiles, path);
+    FillRecentFilesMenu();
+    platform::Messages().ShowMessage(
+        this,
+        Text(texts::OpenFileTexts, texts::kOpenRecentMissing).arg(FromUtf8(path)).toStdString(),
+        environment_.appName, platform::MessageIcon::Warning);
+    return;
+  }
+  OpenFile(FromUtf8(path));
+}
+
+bool CFlashQuillDlg::OpenFile(const QString& path) {
+  if (!Loadable(path)) {
+    platform::Messages().ShowMessage(
+        this, Text(texts::OpenFileTexts, texts::kOpenNotAFormat).arg(path).toStdString(),
+        environment_.appName, platform::MessageIcon::Warning);
+    return false;
+  }
+  if (!gate_.IsEnabled(texts::id::kLoadFile)) {
+    statusBar_->showMessage(Text(texts::OpenFileTexts, texts::kOpenNotNow), kOpenNoteMs);
+    return false;
+  }
+  const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+  job_.OpenFile(file);
+  RememberRecentFile(file);
+  return true;
+}
+
+QString CFlashQuillDlg::TemporaryStatus() const {
+  return statusBar_->currentMessage();
+}
+
+void CFlashQuillDlg::dragEnterEvent(QDragEnterEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (std::any_of(files.begin(), files.end(), Loadable) && gate_.IsEnabled(texts::id::kLoadFile)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void CFlashQuillDlg::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  const auto first = std::find_if(files.begin(), files.end(), Loadable);
+  if (first == files.end()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QString chosen = *first;
+  // The load asks its questions after the drop has finished, so the program
+  // the file came from is not held while they wait. Several images would
+  // each ask where they go and overwrite each other, so only the first
+  // loadable one in the user's order opens, and the status bar says so.
+  QMetaObject::invokeMethod(
+      this,
+      [this, chosen, count = files.size()] {
+        if (OpenFile(chosen) && count > 1) {
+          statusBar_->showMessage(Text(texts::OpenFileTexts, texts::kOpenFirstOfMany)
+                                      .arg(count)
+                                      .arg(QFileInfo(chosen).fileName()),
+                                  kOpenNoteMs);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
 void CFlashQuillDlg::RetitleSystemMenu() {
   languageMenu_->setTitle(Text(texts::SystemMenuTexts, texts::kSystemMenuLanguage));
+  if (recentMenu_ != nullptr) {
+    recentMenu_->setTitle(Text(texts::OpenFileTexts, texts::kOpenRecentMenu));
+    FillRecentFilesMenu();
+  }
   for (QAction* item : languageMenu_->actions()) {
     item->setChecked(item->data().toInt() == (19 + texts::LanguageIndex()) * 16);
   }
@@ -478,6 +626,8 @@ void CFlashQuillDlg::RefreshControls() {
         break;
     }
   }
+  recentArrow_->setEnabled(gate_.IsEnabled(texts::id::kLoadFile));
+  recentMenu_->menuAction()->setEnabled(gate_.IsEnabled(texts::id::kLoadFile));
   if (QWidget* saveChipChecksum = platform::FindControl(this, texts::id::kSaveChipChecksum)) {
     saveChipChecksum->setEnabled(gate_.IsEnabled(texts::id::kSaveChipChecksum));
   }
@@ -549,6 +699,13 @@ void CFlashQuillDlg::keyPressEvent(QKeyEvent* event) {
       reject();
       event->accept();
       return;
+    case Qt::Key_Menu:
+      // Reached only when the focused control has no use for the key; some
+      // platforms turn it into a context menu request as well, which then
+      // finds the menu open.
+      ShowSystemMenu();
+      event->accept();
+      return;
     default:
       break;
   }
@@ -559,7 +716,9 @@ void CFlashQuillDlg::contextMenuEvent(QContextMenuEvent* event) {
   // The keyboard's menu key anywhere in the window opens the window's menu;
   // the mouse opens it on the banner only.
   if (event->reason() == QContextMenuEvent::Keyboard) {
-    ShowSystemMenu();
+    if (!systemMenu_->isVisible()) {
+      ShowSystemMenu();
+    }
     event->accept();
     return;
   }
@@ -612,7 +771,7 @@ void CFlashQuillDlg::OnPartChanged(int controlId) {
 }
 
 void CFlashQuillDlg::OnLoadFile(int) {
-  job_.LoadFile();
+  RememberRecentFile(job_.LoadFile());
 }
 
 void CFlashQuillDlg::OnInsertIsp(int) {

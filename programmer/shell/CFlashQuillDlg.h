@@ -16,7 +16,10 @@
 //  - while the buffer holds unsaved hex edits the title starts with "*",
 //    and closing, by any way, first asks whether to discard them;
 //  - the phase of a worker run shows on the progress bar while it runs and
-//    is gone before its result is shown.
+//    is gone before its result is shown;
+//  - a dropped file, a file named on the command line and a recent file
+//    open through Load File's own flow, with its questions, and only when
+//    Load File itself could run.
 #pragma once
 
 #include "CInsertISPDlg.h"
@@ -52,6 +55,7 @@ class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
+class QToolButton;
 
 namespace fq::shell {
 
@@ -97,7 +101,19 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
 
   void done(int result) override;
 
+  // Opens a *.bin, *.hex or *.vqp file as Load File does once the user has
+  // chosen it, and puts it first among the recent files. False, with a
+  // message, when the name is of another kind or Load File cannot run now.
+  bool OpenFile(const QString& path);
+  // The "Recent files" submenu, in the window's menu and on the arrow
+  // beside Load File.
+  QMenu* RecentFilesMenu() const { return recentMenu_; }
+  // Qt's temporary status bar message, shown over panes 0 and 1.
+  QString TemporaryStatus() const;
+
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +138,11 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   void ApplyLanguage();
   void BuildSystemMenu();
   void RetitleSystemMenu();
+  void SetUpRecentFiles();
+  void RememberRecentFile(const std::string& path);
+  // Renews the submenu's entries, leaving out files that are gone.
+  void FillRecentFilesMenu();
+  void OpenRecentFile(const std::string& path);
   void SyncList(int controlId, const fq::parts::ChoiceList& list);
   // Re-applies the enable rules to every control from the job's states.
   void RefreshControls();
@@ -202,6 +223,8 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QMenu* languageMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
   QAction* adapterItem_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QToolButton* recentArrow_ = nullptr;
   QLabel* adapterPane_ = nullptr;
   // The hex editor's caret offset and selection length, left of the
   // adapter pane.

@@ -3,6 +3,8 @@
 #include "CMyComboBox.h"
 #include "COptionButton.h"
 
+#include <QToolButton>
+
 namespace fq::shell {
 namespace {
 
@@ -23,6 +25,16 @@ constexpr platform::ControlDef OptionCheck(int n, platform::DuRect rect) {
           &Make<widgets::COptionButton>};
 }
 
+// A plain arrow: the button's rectangle holds no caption.
+QWidget* MakeRecentFilesArrow(QWidget* parent) {
+  auto* arrow = new QToolButton(parent);
+  arrow->setArrowType(Qt::DownArrow);
+  arrow->setPopupMode(QToolButton::InstantPopup);
+  arrow->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  arrow->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+  return arrow;
+}
+
 const platform::ControlDef kMainControls[] = {
     {texts::id::kBanner, K::Picture, {0, 0, 441, 38}},
     {texts::id::kTypeLabel, K::SingleLineLabel, {10, 46, 42, 8}},
@@ -31,6 +43,12 @@ const platform::ControlDef kMainControls[] = {
     {texts::id::kSeriesList, K::DropDownList, {57, 60, 90, 70}},
     {texts::id::kPartLabel, K::SingleLineLabel, {10, 78, 42, 8}},
     {texts::id::kPartList, K::DropDownList, {57, 76, 90, 70}},
+    {texts::id::kRecentFilesArrow,
+     K::Custom,
+     {159, 43, 12, 15},
+     nullptr,
+     true,
+     &MakeRecentFilesArrow},
     {texts::id::kLoadFile, K::PushButton, {172, 43, 85, 15}},
     {texts::id::kInsertIsp, K::PushButton, {172, 59, 85, 15}},
     {texts::id::kSaveVqp, K::PushButton, {172, 75, 85, 15}},

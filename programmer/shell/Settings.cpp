@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace fq::shell {
@@ -15,6 +16,10 @@ namespace {
 // A buffer of 260 characters can hold up to four UTF-8 bytes per character;
 // the value is then cut to 259 characters.
 constexpr std::size_t kReadBytes = 4 * (Settings::kMaxChars + 1);
+
+std::string RecentFileKey(std::size_t slot) {
+  return "RecentFile" + std::to_string(slot + 1);
+}
 
 std::string ReadValue(const platform::PrivateProfile& profile, const char* key) {
   return platform::CutUtf16(profile.GetString(Settings::kSection, key, "", kReadBytes),
@@ -126,6 +131,13 @@ void Settings::LoadSettings() {
     const unsigned long index = std::strtoul(filter.c_str(), nullptr, 10);
     values_.lastFilterIndex = (index < 1 || index > 5) ? 1 : static_cast<int>(index);
   }
+  values_.recentFiles.clear();
+  for (std::size_t slot = 0; slot < kRecentFilesMax; ++slot) {
+    std::string path = ReadValue(profile, RecentFileKey(slot).c_str());
+    if (!path.empty()) {
+      values_.recentFiles.push_back(std::move(path));
+    }
+  }
 }
 
 void Settings::SaveSettings() const {
@@ -143,6 +155,15 @@ void Settings::SaveSettings() const {
   };
   for (const auto& [key, value] : current) {
     if (!platform::EqualsIgnoringAsciiCase(ReadValue(stored, key), value)) {
+      platform::WriteProfileString(settingsPath_, kSection, key, value);
+    }
+  }
+  // Paths differ by letter case on this system, so these compare exactly.
+  for (std::size_t slot = 0; slot < kRecentFilesMax; ++slot) {
+    const std::string key = RecentFileKey(slot);
+    const std::string value =
+        slot < values_.recentFiles.size() ? values_.recentFiles[slot] : std::string();
+    if (ReadValue(stored, key.c_str()) != value) {
       platform::WriteProfileString(settingsPath_, kSection, key, value);
     }
   }

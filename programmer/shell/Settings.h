@@ -6,7 +6,7 @@
 //    program keeps it in $XDG_CONFIG_HOME/FlashQuill/ (SettingsFolderFor);
 //  - "LanguageID" is derived from the user's locale when absent and written
 //    at once; WriteLanguage() rewrites it on every language change;
-//  - the paths, "PartNo" and "LastFilterIndex" are read once (Load) and
+//  - the paths, the recent files, "PartNo" and "LastFilterIndex" are read once (Load) and
 //    written back at program end (Save) only when they changed, compared
 //    without letter case;
 //  - a program path or settings path too long for the classic 260-character
@@ -16,12 +16,14 @@
 #pragma once
 
 #include "ProgramTree.h"
+#include "RecentFiles.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fq::shell {
 
@@ -47,6 +49,9 @@ struct SettingValues {
   std::string insertIspPath;
   std::string partNo;
   int lastFilterIndex = 0;  // 1..5; 0 means not set
+  // "RecentFile1".."RecentFile8", newest first, as stored: whether the files
+  // still exist is for the reader of the list to judge.
+  std::vector<std::string> recentFiles;
 };
 
 class Settings {

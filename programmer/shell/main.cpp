@@ -1,5 +1,6 @@
 // FlashQuill: runs the main window as a modal dialog; the program ends when
-// it closes.
+// it closes. `flashquill FILE` opens FILE as Load File would, once the
+// window is up.
 #include "CFlashQuillDlg.h"
 #include "Fonts.h"
 #include "QtMessageDispatcher.h"
@@ -8,6 +9,8 @@
 #include "VersionNote.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 VQ_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0", "velquor Technology Co., Ltd.");
 
@@ -23,6 +26,11 @@ int StartApplication(int argc, char** argv) {
   platform::QtMessageDispatcher dispatcher;
 
   fq::shell::CFlashQuillDlg window(fq::shell::ShellEnvironment::FromProcess());
+  // Qt has taken its own options out of the arguments by now.
+  const QStringList arguments = QApplication::arguments().mid(1);
+  if (!arguments.isEmpty()) {
+    QTimer::singleShot(0, &window, [&window, file = arguments.front()] { window.OpenFile(file); });
+  }
   window.exec();
   return 0;
 }

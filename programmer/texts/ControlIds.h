@@ -36,6 +36,8 @@ inline constexpr int kOptionCheckCount = 14;
 inline constexpr int kBufferFrame = 1140;
 inline constexpr int kBufferTab = 1161;
 inline constexpr int kProgress = 1176;
+// The drop-down arrow beside Load File that lists the recent files.
+inline constexpr int kRecentFilesArrow = 1350;
 
 // The Flash page (dialog 146) under the main window's buffer tab.
 inline constexpr int kHexEditor = 1151;

@@ -32,6 +32,7 @@ const TextTable MainWindowTexts[] = {
     {id::kSeriesLabel, "MCU Series", "芯片系列"},
     {id::kOptionFrame, "Hardware Option Setting", "硬件选项设置"},
     {id::kBufferFrame, "Code Buffer", "代码缓冲区"},
+    {id::kRecentFilesArrow, "|Recent files", "|最近的文件"},
     kEnd,
 };
 
@@ -154,6 +155,20 @@ const TextTable OffLineTexts[] = {
 const TextTable SystemMenuTexts[] = {
     {kSystemMenuLanguage, "Language(&L)", "语言(&L)"},
     {kSystemMenuAbout, "About", "关于"},
+    kEnd,
+};
+
+const TextTable OpenFileTexts[] = {
+    {kOpenRecentMenu, "Recent files(&F)", "最近的文件(&F)"},
+    {kOpenRecentEmpty, "(none)", "(无)"},
+    {kOpenRecentMissing, "The file %1 no longer exists; it is taken off the recent files.",
+     "文件 %1 已不存在，已从最近的文件中删除。"},
+    {kOpenFirstOfMany, "%1 files were dropped; only %2 was opened.",
+     "拖入了 %1 个文件，只打开了 %2。"},
+    {kOpenNotAFormat, "%1 was not opened: only *.bin, *.hex and *.vqp files can be loaded.",
+     "%1 未打开：只能加载 *.bin、*.hex 和 *.vqp 文件。"},
+    {kOpenNotNow, "The file was not opened: Load File is not available now.",
+     "文件未打开：现在不能打开文件。"},
     kEnd,
 };
 

@@ -52,6 +52,18 @@ extern const TextTable LanguageMenuItems[];
 inline constexpr std::int32_t kCommandEnglish = 304;
 inline constexpr std::int32_t kCommandChinese = 320;
 
+// Opening files by drop, command line and the recent files list.
+extern const TextTable OpenFileTexts[];
+inline constexpr std::int32_t kOpenRecentMenu = 1351;
+inline constexpr std::int32_t kOpenRecentEmpty = 1352;
+// %1: the file.
+inline constexpr std::int32_t kOpenRecentMissing = 1353;
+// %1: how many files were dropped, %2: the one opened.
+inline constexpr std::int32_t kOpenFirstOfMany = 1354;
+// %1: the file.
+inline constexpr std::int32_t kOpenNotAFormat = 1355;
+inline constexpr std::int32_t kOpenNotNow = 1356;
+
 // Status and result messages.
 extern const TextTable StatusMessages[];
 inline constexpr std::int32_t kMsgPass = 1;

@@ -22,8 +22,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -487,6 +493,159 @@ TEST_F(SimulatedJobFixture, SavedProjectLoadsBackAfterAnotherPart) {
   EXPECT_EQ(job.Field(fq::texts::id::kBufferChecksum), bufferChecksum);
   EXPECT_EQ(job.Field(fq::texts::id::kChipChecksum), chipChecksum);
   EXPECT_TRUE(Enabled(window, id::kOffLineMode));
+}
+
+QMimeData* FilesDrag(const std::vector<std::filesystem::path>& files) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const std::filesystem::path& file : files) {
+    urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  }
+  mime->setUrls(urls);
+  return mime;
+}
+
+// Whether the window takes a drag of `files` when it enters.
+bool TakesDrag(QWidget* window, const std::vector<std::filesystem::path>& files) {
+  const std::unique_ptr<QMimeData> mime(FilesDrag(files));
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  return enter.isAccepted();
+}
+
+// A drag that enters the window and is let go over it.
+void Drop(QWidget* window, const std::vector<std::filesystem::path>& files) {
+  const std::unique_ptr<QMimeData> mime(FilesDrag(files));
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  // The load runs once the drop has returned.
+  QApplication::processEvents();
+}
+
+QStringList Entries(const QMenu* menu) {
+  QStringList entries;
+  for (const QAction* item : menu->actions()) {
+    entries << item->text();
+  }
+  return entries;
+}
+
+TEST_F(SimulatedJobFixture, DroppedFileLoadsThroughTheLoadFileFlow) {
+  const Bytes code = Counting(48, 0x40);
+  const std::filesystem::path hexFile = dir / "firmware.HEX";
+  std::ofstream(hexFile, std::ios::binary) << IntelHex(code);
+  const std::filesystem::path notes = dir / "notes.txt";
+  std::ofstream(notes) << "not an image";
+  const std::filesystem::path other = dir / "other.bin";
+  std::ofstream(other, std::ios::binary) << "\x01\x02\x03\x04";
+  // The drop asks Load File's question: a cancelled placement loads nothing.
+  {
+    struct Cancelling : buffer::InsertAreaChooser {
+      int asked = 0;
+      std::optional<buffer::InsertAreaChoice> Choose(const buffer::InsertAreaRequest&) override {
+        ++asked;
+        return std::nullopt;
+      }
+    } cancelling;
+    JobWindow job(dir.path(), state, cancelling, isp, prompts);
+    Drop(job.window.get(), {other});
+    EXPECT_EQ(cancelling.asked, 1);
+    EXPECT_TRUE(EditorBytes(job.Page()).empty());
+  }
+
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  CFlashQuillDlg* window = job.window.get();
+  ASSERT_NE(state.CurrentPart, nullptr);
+
+  EXPECT_FALSE(TakesDrag(window, {notes}));
+  EXPECT_TRUE(TakesDrag(window, {notes, hexFile}));
+  Drop(window, {notes});
+  EXPECT_TRUE(areas.requests.empty());
+  EXPECT_TRUE(messages.shown_.empty());
+
+  // Of several files the first loadable one opens, read as hex by its name,
+  // and the status bar says so.
+  Drop(window, {notes, hexFile, other});
+  ASSERT_EQ(areas.requests.size(), 1u);
+  EXPECT_TRUE(areas.requests[0].bufferEmpty);
+  EXPECT_EQ(areas.requests[0].defaultAddress, state.CurrentPart->flashSize - 5120);
+  EXPECT_EQ(EditorBytes(job.Page()), code);
+  EXPECT_TRUE(messages.openRequests_.empty());
+  EXPECT_TRUE(messages.shown_.empty());
+  EXPECT_TRUE(window->TemporaryStatus().contains(QStringLiteral("3 files")));
+  EXPECT_TRUE(window->TemporaryStatus().contains(QStringLiteral("firmware.HEX")));
+  // Remembered as Load File remembers a chosen file.
+  EXPECT_EQ(window->AppSettings().values_.loadFilePath, hexFile.string());
+  EXPECT_EQ(job.Job().History().reloadPath, hexFile.string());
+  EXPECT_EQ(window->AppSettings().values_.recentFiles, std::vector<std::string>{hexFile.string()});
+
+  // A file of another kind is refused by name, even from the command line.
+  EXPECT_FALSE(window->OpenFile(QString::fromStdString(notes.string())));
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_NE(messages.shown_[0].text.find("notes.txt"), std::string::npos);
+  EXPECT_EQ(areas.requests.size(), 1u);
+}
+
+TEST_F(SimulatedJobFixture, RecentFilesAreKeptCutAtEightAndMissingOnesRemoved) {
+  std::vector<std::string> files;
+  for (int n = 1; n <= 9; ++n) {
+    const std::filesystem::path file = dir / ("image" + std::to_string(n) + ".bin");
+    std::ofstream(file, std::ios::binary) << "\x10\x20\x30\x40";
+    files.push_back(file.string());
+  }
+  {
+    JobWindow job(dir.path(), state, areas, isp, prompts);
+    CFlashQuillDlg* window = job.window.get();
+    ASSERT_FALSE(window->AppSettings().SettingsPath().empty());
+    auto* arrow = qobject_cast<QToolButton*>(platform::FindControl(window, id::kRecentFilesArrow));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->menu(), window->RecentFilesMenu());
+    EXPECT_TRUE(window->SystemMenu()->actions().contains(window->RecentFilesMenu()->menuAction()));
+    EXPECT_FALSE(window->RecentFilesMenu()->actions().front()->isEnabled());
+
+    // Files 1..8 by the different ways in, then 9, then 3 again.
+    messages.openResults_.push_back({true, files[0], 1});
+    Click(window, id::kLoadFile);
+    for (std::size_t n = 1; n < files.size(); ++n) {
+      ASSERT_TRUE(window->OpenFile(QString::fromStdString(files[n])));
+    }
+    ASSERT_TRUE(window->OpenFile(QString::fromStdString(files[2])));
+    EXPECT_EQ(areas.requests.size(), 10u);
+    job.window->reject();
+  }
+  const QStringList expected = {QString::fromStdString(files[2]), QString::fromStdString(files[8]),
+                                QString::fromStdString(files[7]), QString::fromStdString(files[6]),
+                                QString::fromStdString(files[5]), QString::fromStdString(files[4]),
+                                QString::fromStdString(files[3]), QString::fromStdString(files[1])};
+
+  // Kept in the settings file for the next start, where a file gone
+  // meanwhile is left out.
+  std::filesystem::remove(files[4]);
+  JobWindow job(dir.path(), state, areas, isp, prompts);
+  CFlashQuillDlg* window = job.window.get();
+  QStringList kept = expected;
+  kept.removeAll(QString::fromStdString(files[4]));
+  EXPECT_EQ(Entries(window->RecentFilesMenu()), kept);
+
+  // A file that goes while the menu is open is removed with a message when
+  // chosen, and nothing is loaded.
+  std::filesystem::remove(files[8]);
+  const std::size_t asked = areas.requests.size();
+  window->RecentFilesMenu()->actions()[1]->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(messages.shown_.size(), 1u);
+  EXPECT_NE(messages.shown_[0].text.find(files[8]), std::string::npos);
+  EXPECT_EQ(areas.requests.size(), asked);
+  kept.removeAll(QString::fromStdString(files[8]));
+  EXPECT_EQ(Entries(window->RecentFilesMenu()), kept);
+
+  // An entry that is there loads, and moves to the top.
+  window->RecentFilesMenu()->actions().back()->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(areas.requests.size(), asked + 1);
+  EXPECT_EQ(Entries(window->RecentFilesMenu()).front(), QString::fromStdString(files[1]));
 }
 
 }  // namespace

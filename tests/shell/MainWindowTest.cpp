@@ -357,6 +357,11 @@ TEST_F(WindowFixture, MenuIsReachableFromBannerMenuKeyAndShiftF10) {
   QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_TRUE(window->SystemMenu()->isVisible());
   window->SystemMenu()->hide();
+
+  // The Menu key itself, not only the event it stands for.
+  QTest::keyClick(button, Qt::Key_Menu);
+  EXPECT_TRUE(window->SystemMenu()->isVisible());
+  window->SystemMenu()->hide();
 }
 
 TEST_F(WindowFixture, AboutBoxWithoutAdapterAndDuringAnOperation) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fq::shell {
 namespace {
@@ -135,6 +136,37 @@ TEST(Settings, SaveWritesOnlyValuesThatChangedBeyondLetterCase) {
   // An empty remembered value matches an absent key.
   EXPECT_EQ(Stored(f.ini, "InsertIspPath"), "<absent>");
   EXPECT_EQ(Stored(f.ini, "LanguageID"), "1");
+}
+
+TEST(Settings, RecentFilesAreKeptInOrderAndExactly) {
+  Folder f;
+  WriteFile(f.ini,
+            "[SETTING]\nLanguageID=0\nRecentFile1=/b/two.hex\nRecentFile2=\n"
+            "RecentFile3=/a/one.bin\n");
+  Settings settings;
+  settings.LocateSettings(f.program, "");
+  settings.LoadSettings();
+  // A gap in the stored slots does not leave a hole in the list.
+  ASSERT_EQ(settings.values_.recentFiles, (std::vector<std::string>{"/b/two.hex", "/a/one.bin"}));
+
+  // Unlike the remembered paths, a change of letter case is written.
+  settings.values_.recentFiles = {"/A/one.bin", "/b/two.hex"};
+  settings.SaveSettings();
+  EXPECT_EQ(Stored(f.ini, "RecentFile1"), "/A/one.bin");
+  EXPECT_EQ(Stored(f.ini, "RecentFile2"), "/b/two.hex");
+  EXPECT_EQ(Stored(f.ini, "RecentFile3"), "");
+
+  std::vector<std::string> full;
+  for (int n = 1; n <= 8; ++n) {
+    full.push_back("/f/" + std::to_string(n) + ".bin");
+  }
+  settings.values_.recentFiles = full;
+  settings.SaveSettings();
+  Settings again;
+  again.LocateSettings(f.program, "");
+  again.LoadSettings();
+  EXPECT_EQ(again.values_.recentFiles, full);
+  EXPECT_EQ(Stored(f.ini, "RecentFile9"), "<absent>");
 }
 
 TEST(Settings, UnsetFilterIndexIsWrittenAsZeroAndReadBackAsOne) {

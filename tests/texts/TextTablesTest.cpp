@@ -50,6 +50,7 @@ const std::vector<ExpectedTable>& Expected() {
            {1172, "MCU Series", "芯片系列"},
            {1107, "Hardware Option Setting", "硬件选项设置"},
            {1140, "Code Buffer", "代码缓冲区"},
+           {1350, "|Recent files", "|最近的文件"},
        }},
       {"FlashPageTexts",
        FlashPageTexts,
@@ -193,6 +194,19 @@ const std::vector<ExpectedTable>& Expected() {
       {"LanguageMenuItems",
        LanguageMenuItems,
        {{304, "English(&E)", "English(&E)"}, {320, "简体中文(&C)", "简体中文(&C)"}}},
+      {"OpenFileTexts",
+       OpenFileTexts,
+       {
+           {1351, "Recent files(&F)", "最近的文件(&F)"},
+           {1352, "(none)", "(无)"},
+           {1353, "The file %1 no longer exists; it is taken off the recent files.",
+            "文件 %1 已不存在，已从最近的文件中删除。"},
+           {1354, "%1 files were dropped; only %2 was opened.", "拖入了 %1 个文件，只打开了 %2。"},
+           {1355, "%1 was not opened: only *.bin, *.hex and *.vqp files can be loaded.",
+            "%1 未打开：只能加载 *.bin、*.hex 和 *.vqp 文件。"},
+           {1356, "The file was not opened: Load File is not available now.",
+            "文件未打开：现在不能打开文件。"},
+       }},
   };
   return tables;
 }

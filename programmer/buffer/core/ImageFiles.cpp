@@ -221,7 +221,7 @@ void ImageFiles::ReportUnreadable(int error) const {
   WriteOutput(std::string(line) + "\n");
 }
 
-void ImageFiles::LoadFile() {
+std::string ImageFiles::LoadFile() {
   platform::FileDialogRequest request;
   request.owner = owner_;
   request.initialPath = settings_.loadFilePath;
@@ -234,18 +234,22 @@ void ImageFiles::LoadFile() {
   request.mustExist = true;
   const platform::FileDialogResult chosen = platform::Messages().OpenFile(request);
   if (!chosen.accepted)
-    return;
-  // Remembered before anything is read, so a failing file is offered again.
+    return {};
   settings_.lastFilterIndex = chosen.filterIndex;
-  settings_.loadFilePath = chosen.path;
+  OpenFile(chosen.path);
+  return chosen.path;
+}
 
-  const std::string extension = UpperExtension(chosen.path);
+void ImageFiles::OpenFile(const std::string& path) {
+  // Remembered before anything is read, so a failing file is offered again.
+  settings_.loadFilePath = path;
+  const std::string extension = UpperExtension(path);
   if (extension == "VQP") {
     if (projectLoader_)
-      projectLoader_(chosen.path);
+      projectLoader_(path);
     return;
   }
-  LoadImageFile(chosen.path, extension == "HEX");
+  LoadImageFile(path, extension == "HEX");
 }
 
 int ImageFiles::LoadImageFile(const std::string& path, bool isHex) {

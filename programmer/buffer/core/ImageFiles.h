@@ -156,7 +156,13 @@ class ImageFiles {
   void ProjectLoaded();
   const PartRecord* part() const { return part_; }
 
-  void LoadFile();
+  // Load File: asks for a file and opens it; the chosen path, empty when
+  // the user cancelled.
+  std::string LoadFile();
+  // Opens `path` as Load File does once a file is chosen: a project goes to
+  // the project loader, an image asks where to place it. Remembered as the
+  // next Load File's starting path.
+  void OpenFile(const std::string& path);
   // 0 when the image went into the buffer, -1 otherwise.
   int LoadImageFile(const std::string& path, bool isHex);
 
