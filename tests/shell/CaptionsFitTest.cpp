@@ -18,6 +18,7 @@
 #include "ProgramTree.h"
 #include "QtMessageDispatcher.h"
 #include "Settings.h"
+#include "SimulatedLibraryFixture.h"
 #include "SimulatedTarget.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -61,13 +62,7 @@ std::string Faults(QWidget* window) {
 }
 
 // The main window on the library's simulated adapter, in a scratch folder.
-struct CaptionsFixture : testing::Test {
-  fqtest::TempDir dir;
-  fqtest::SimulatedTarget target;
-  platform::RecordingMessageService messages;
-  platform::ScopedMessageService messageScope{&messages};
-  platform::QtMessageDispatcher dispatcher;
-  fq::adapter::TargetState state;
+struct CaptionsFixture : SimulatedLibraryFixture {
   fq::buffer::DialogInsertAreaChooser chooser{nullptr};
   std::unique_ptr<CFlashQuillDlg> window;
 

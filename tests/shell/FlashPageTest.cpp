@@ -11,6 +11,7 @@
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
+#include "SimulatedLibraryFixture.h"
 #include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
@@ -502,13 +503,7 @@ TEST_F(FlashPageFixture, AReturnDuringAnOperationReloadsOnceItEnds) {
 }
 
 // The window on the simulated adapter of the real library.
-struct SimulatedTargetFixture : testing::Test {
-  fqtest::TempDir dir;
-  fqtest::SimulatedTarget target;
-  platform::RecordingMessageService messages;
-  platform::ScopedMessageService messageScope{&messages};
-  platform::QtMessageDispatcher dispatcher;
-  fq::adapter::TargetState state;
+struct SimulatedTargetFixture : SimulatedLibraryFixture {
   CodeAreaChooser chooser;
 
   SimulatedTargetFixture() { fq::texts::SetLanguageIndex(fq::texts::kEnglish); }

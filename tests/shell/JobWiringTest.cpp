@@ -13,6 +13,7 @@
 #include "MessageService.h"
 #include "QtMessageDispatcher.h"
 #include "RecordFields.h"
+#include "SimulatedLibraryFixture.h"
 #include "SimulatedTarget.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -361,13 +362,7 @@ TEST_F(FakePanelFixture, OffLineModeRunsTheOperationWithTheCode) {
 }
 
 // The window on the simulated adapter of the real library.
-struct SimulatedJobFixture : testing::Test {
-  fqtest::TempDir dir;
-  fqtest::SimulatedTarget target;
-  platform::RecordingMessageService messages;
-  platform::ScopedMessageService messageScope{&messages};
-  platform::QtMessageDispatcher dispatcher;
-  fq::adapter::TargetState state;
+struct SimulatedJobFixture : SimulatedLibraryFixture {
   CodeAreaChooser areas;
   DefaultIspChooser isp;
   ScriptedPrompts prompts;
