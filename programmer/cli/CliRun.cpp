@@ -5,6 +5,7 @@
 #include "CliJob.h"
 #include "CliTexts.h"
 #include "CodePage.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "HistoryText.h"
 #include "Json.h"
@@ -351,16 +352,14 @@ void GatherRun(const CliJob& job, const CliArgs& args, Report& report) {
 
 // Writes the run's row; a failure is only reported, never the run's result.
 void RecordRun(history::HistoryRun run, std::FILE* err, unsigned major, unsigned minor) {
-  run.id = history::NewRunId();
-  run.timeUtc = static_cast<std::int64_t>(std::time(nullptr));
-  run.utcOffset = history::LocalUtcOffset(run.timeUtc);
-  run.station = history::StationName();
-  run.version = std::to_string(major) + "." + std::to_string(minor);
+  const history::HistoryRecorder recorder = history::HistoryRecorder::ForStation();
+  if (!recorder.Enabled())
+    return;
+  history::StampRun(run, std::to_string(major) + "." + std::to_string(minor));
   // A run that found no adapter would only wait for it again here.
   if (run.resultCode != VANTIC_E_NO_ADAPTER && run.resultCode != VANTIC_E_NOT_RESPONDING)
     run.backend = adapter::AdapterInformationText().value_or("");
-  if (const std::optional<std::string> error =
-          history::RecordRun(history::DefaultHistoryPath(), run)) {
+  if (const std::optional<std::string> error = recorder.Record(run)) {
     std::fprintf(err, "%s\n", CliText(kTextHistoryNotRecorded, {*error}).c_str());
     std::fflush(err);
   }

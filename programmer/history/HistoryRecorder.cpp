@@ -1,10 +1,25 @@
 #include "HistoryRecorder.h"
 
 #include "HistoryStore.h"
+#include "HistoryText.h"
+
+#include <ctime>
 
 #include <utility>
 
 namespace fq::history {
+
+void StampRun(HistoryRun& run, const std::string& version) {
+  run.id = NewRunId();
+  run.timeUtc = static_cast<std::int64_t>(std::time(nullptr));
+  run.utcOffset = LocalUtcOffset(run.timeUtc);
+  run.station = StationName();
+  run.version = version;
+}
+
+HistoryRecorder HistoryRecorder::ForStation() {
+  return HistoryRecorder(DefaultHistoryPath(), ReadHistorySettings(HistorySettingsPath()));
+}
 
 HistoryRecorder::HistoryRecorder(std::string storePath, HistorySettings settings)
     : storePath_(std::move(storePath)), settings_(std::move(settings)) {}

@@ -25,10 +25,17 @@ struct SendOutcome {
   std::optional<std::string> error;
 };
 
+// Fills in what every row of this station carries beside the run's own
+// facts: a new id, the time it ended (now) with the local offset, the
+// station's name and the program's version.
+void StampRun(HistoryRun& run, const std::string& version);
+
 class HistoryRecorder {
  public:
   // `storePath` is the local file (DefaultHistoryPath() outside tests).
   HistoryRecorder(std::string storePath, HistorySettings settings);
+  // The station's own file and settings.
+  static HistoryRecorder ForStation();
 
   bool Enabled() const { return settings_.enabled; }
   bool HasServer() const { return !settings_.url.empty(); }

@@ -665,6 +665,12 @@ TEST_F(CliProcessTest, RecordedRunsAreListedAndFiltered) {
   // Neither left out nor unrecorded commands add rows.
   EXPECT_EQ(Run({"program", "--no-history", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
   EXPECT_EQ(Run({"image", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  // The History dialog's switch holds for the whole station.
+  const auto settings = dir / "home" / ".config" / "FlashQuill" / "history.ini";
+  std::filesystem::create_directories(settings.parent_path());
+  WriteFile(settings, "[history]\nenabled = 0\n");
+  EXPECT_EQ(Run({"program", "--part", kPart, PathOf("app.bin")}).exitCode, 0);
+  WriteFile(settings, "[history]\nenabled = 1\n");
 
   const CliResult csv = Run({"history", "--csv"});
   ASSERT_EQ(csv.exitCode, 0) << csv.out << csv.err;
