@@ -219,12 +219,15 @@ void CHistoryDlg::ShowRows() {
                       .arg(static_cast<qulonglong>(view_.TotalCount())));
 }
 
-void CHistoryDlg::ApplyDays() {
+bool CHistoryDlg::ApplyDays() {
   const QString from = from_->text().trimmed();
   const QString to = to_->text().trimmed();
-  if (applyingDays_ || (from == FromUtf8(view_.FromDay()) && to == FromUtf8(view_.ToDay())) ||
-      refused_ == std::make_pair(from, to))
-    return;
+  if (from == FromUtf8(view_.FromDay()) && to == FromUtf8(view_.ToDay())) {
+    refused_.reset();
+    return true;
+  }
+  if (applyingDays_ || refused_ == std::make_pair(from, to))
+    return false;
   applyingDays_ = true;
   const DayRefusal refusal = view_.SetDays(from.toStdString(), to.toStdString());
   if (refusal == DayRefusal::None) {
@@ -240,11 +243,15 @@ void CHistoryDlg::ApplyDays() {
     field->selectAll();
   }
   applyingDays_ = false;
+  return refusal == DayRefusal::None;
 }
 
 void CHistoryDlg::ExportCsv() {
-  // A day still being typed counts, as it would on Return.
-  ApplyDays();
+  // A day still being typed counts, as it would on Return. The rows of a
+  // range that was refused are not what the fields say: say so again.
+  refused_.reset();
+  if (!ApplyDays())
+    return;
   platform::FileDialogRequest request;
   request.owner = this;
   request.initialPath = InitialCsvPath();

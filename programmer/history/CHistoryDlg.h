@@ -49,7 +49,8 @@ class CHistoryDlg : public QDialog {
  private:
   void ReadHistory();
   void ShowRows();
-  void ApplyDays();
+  // False while the day fields hold a range that was refused.
+  bool ApplyDays();
   void ExportCsv();
   void SwitchRecording(bool on);
   void ShowMessage(const QString& text);

@@ -204,6 +204,20 @@ TEST_F(HistoryDialogFixture, ExportCsvWritesExactlyTheRowsShown) {
   EXPECT_FALSE(std::filesystem::exists(csv));
   EXPECT_TRUE(messages.shown_.empty());
 
+  // A day typed but refused is said again, and nothing is written.
+  QTest::keyClicks(Find<QLineEdit>(dialog.get(), id::kHistoryTo), "2026-12-32");
+  messages.saveResults_.push_back({true, csv.string(), 1});
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    Find<QAbstractButton>(dialog.get(), id::kHistoryExport)->click();
+    ASSERT_EQ(messages.shown_.size(), static_cast<std::size_t>(attempt));
+    EXPECT_NE(messages.shown_.back().text.find("\"2026-12-32\" is not a day"), std::string::npos);
+  }
+  EXPECT_EQ(messages.saveRequests_.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(csv));
+  TypeDay(dialog.get(), id::kHistoryTo, "");
+  messages.saveResults_.clear();
+  messages.shown_.clear();
+
   // A folder that is not there: said, and no file.
   const std::filesystem::path nowhere = dir / "missing" / "runs.csv";
   messages.saveResults_.push_back({true, nowhere.string(), 1});
