@@ -261,6 +261,16 @@ struct FakeSends {
     held = false;
     changed.notify_all();
   }
+  std::size_t Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+  void Expect(std::vector<history::SendOutcome> next, bool hold) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outcomes = std::move(next);
+    calls = 0;
+    held = hold;
+  }
   void WaitUntilRunning() {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return running > 0; });
@@ -270,28 +280,28 @@ struct FakeSends {
 TEST_F(HistoryWindowFixture, TheWaitingPaneFollowsTheServersSends) {
   WriteHistorySettings("[history]\nurl = postgresql://line-server/flashquill\n");
   FakeSends sends;
-  sends.outcomes = {{0, 3, std::string("server away")}, {4, 0, std::nullopt}};
+  sends.Expect({{0, 3, std::string("server away")}, {4, 0, std::nullopt}}, false);
   Open();
   window->History().SetSender([&](const history::HistoryRecorder& recorder) {
     EXPECT_TRUE(recorder.HasServer());
+    // Never on the window's own thread.
+    EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
     return sends.Send();
   });
   // Once at start, before any run.
   Settle();
-  EXPECT_EQ(sends.calls, 1u);
+  EXPECT_EQ(sends.Calls(), 1u);
   EXPECT_EQ(window->HistoryStatusText(), "History: 3 unsent");
 
   // A run is recorded locally and sent; everything arrived.
   Click(id::kCheckId);
   EXPECT_EQ(Rows().size(), 1u);
   Settle();
-  EXPECT_EQ(sends.calls, 2u);
+  EXPECT_EQ(sends.Calls(), 2u);
   EXPECT_EQ(window->HistoryStatusText(), "");
 
   // Runs while a send is under way wait for it and then send once more.
-  sends.outcomes = {{1, 0, std::nullopt}};
-  sends.calls = 0;
-  sends.held = true;
+  sends.Expect({{1, 0, std::nullopt}}, true);
   Click(id::kCheckId);
   sends.WaitUntilRunning();
   Click(id::kCheckId);
@@ -299,7 +309,7 @@ TEST_F(HistoryWindowFixture, TheWaitingPaneFollowsTheServersSends) {
   EXPECT_TRUE(window->History().Sending());
   sends.Release();
   Settle();
-  EXPECT_EQ(sends.calls, 2u);
+  EXPECT_EQ(sends.Calls(), 2u);
   EXPECT_EQ(sends.mostAtOnce, 1);
   EXPECT_EQ(Rows().size(), 4u);
 }
@@ -308,8 +318,7 @@ TEST_F(HistoryWindowFixture, TheWaitingPaneFollowsTheServersSends) {
 TEST_F(HistoryWindowFixture, ClosingWaitsForASendUnderWay) {
   WriteHistorySettings("[history]\nurl = postgresql://line-server/flashquill\n");
   FakeSends sends;
-  sends.outcomes = {{0, 1, std::nullopt}};
-  sends.held = true;
+  sends.Expect({{0, 1, std::nullopt}}, true);
   Open();
   window->History().SetSender([&](const history::HistoryRecorder&) { return sends.Send(); });
   QApplication::processEvents();
@@ -320,7 +329,7 @@ TEST_F(HistoryWindowFixture, ClosingWaitsForASendUnderWay) {
   });
   releaser->start();
   window.reset();
-  EXPECT_EQ(sends.calls, 1u);
+  EXPECT_EQ(sends.Calls(), 1u);
   releaser->wait();
   delete releaser;
 }
