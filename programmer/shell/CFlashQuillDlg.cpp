@@ -91,8 +91,6 @@ QString Text(const texts::TextTable* table, std::int32_t key) {
 
 // How long a note about an opened file stays on the status bar.
 constexpr int kOpenNoteMs = 8000;
-// How long the note about a run the history missed stays there.
-constexpr int kNotRecordedNoteMs = 15000;
 
 // The local files of a drag, in the order the user picked them.
 QStringList DroppedFiles(const QMimeData* mime) {
@@ -475,12 +473,23 @@ QString CFlashQuillDlg::HistoryStatusText() const {
   return historyPane_->text();
 }
 
+QString CFlashQuillDlg::HistoryStatusToolTip() const {
+  return historyPane_->toolTip();
+}
+
 void CFlashQuillDlg::ShowHistoryStatus() {
-  historyPane_->setText(runHistory_->WaitingText());
-  historyPane_->setToolTip(runHistory_->LastError() ? FromUtf8(*runHistory_->LastError())
-                                                    : QString());
-  // Only a station whose server is away has rows waiting, and there the
-  // count matters more than the hex editor's caret: it takes that pane's
+  if (notRecorded_) {
+    // The whole sentence is too long for the pane; it goes to the tooltip.
+    historyPane_->setText(Text(texts::RunResultTexts, texts::kRunNotRecordedShort));
+    historyPane_->setToolTip(
+        Text(texts::RunResultTexts, texts::kRunNotRecorded).arg(FromUtf8(*notRecorded_)));
+  } else {
+    historyPane_->setText(runHistory_->WaitingText());
+    historyPane_->setToolTip(runHistory_->LastError() ? FromUtf8(*runHistory_->LastError())
+                                                      : QString());
+  }
+  // Only a station whose history is in trouble shows this pane, and there
+  // it matters more than the hex editor's caret: it takes that pane's
   // place, so the result line keeps its room.
   const bool waiting = !historyPane_->text().isEmpty();
   historyPane_->setVisible(waiting);
@@ -538,15 +547,20 @@ void CFlashQuillDlg::RecordRun(history::HistoryRun run, const job::RunOutcome& o
   // Read anew for every run: the History dialog or another process may
   // have changed the switch or the server meanwhile.
   const history::HistoryRecorder recorder = history::HistoryRecorder::ForStation();
-  if (!recorder.Enabled())
+  if (!recorder.Enabled()) {
+    notRecorded_.reset();
+    ShowHistoryStatus();
     return;
+  }
   run.backend = BackendText(outcome.resultCode);
-  if (const std::optional<std::string> error = recorder.Record(run)) {
-    const QString note = Text(texts::RunResultTexts, texts::kRunNotRecorded).arg(FromUtf8(*error));
-    statusBar_->showMessage(note, kNotRecordedNoteMs);
+  notRecorded_ = recorder.Record(run);
+  if (notRecorded_) {
+    const QString note =
+        Text(texts::RunResultTexts, texts::kRunNotRecorded).arg(FromUtf8(*notRecorded_));
     std::fprintf(stderr, "%s\n", note.toUtf8().constData());
     std::fflush(stderr);
   }
+  ShowHistoryStatus();
   runHistory_->SendWaiting(recorder);
 }
 

@@ -22,8 +22,8 @@
 //    Load File itself could run;
 //  - every adapter run that ended leaves its one-line verdict in pane 0 and
 //    one row in the station's history (unless switched off); a row that
-//    cannot be written is said on the status bar and stderr and never
-//    changes the run's result.
+//    cannot be written is said on the status bar (beside the result line,
+//    never over it) and stderr and never changes the run's result.
 #pragma once
 
 #include "CInsertISPDlg.h"
@@ -120,9 +120,11 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   // Pane 0 (the phase of a run, then its result line) and pane 1.
   QLabel* StatusPane(int pane) const;
   // The sends of waiting history rows to the server, and the pane that
-  // says how many wait (empty while none do).
+  // says that the last run was not recorded, or else how many rows wait
+  // (empty while neither is so; the tooltip tells why).
   RunHistory& History() const { return *runHistory_; }
   QString HistoryStatusText() const;
+  QString HistoryStatusToolTip() const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -252,6 +254,8 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QLabel* historyPane_ = nullptr;
   RunHistory* runHistory_ = nullptr;
   std::optional<std::string> backend_;
+  // Why the last run's row was not written; nullopt once one was.
+  std::optional<std::string> notRecorded_;
   bool resultPaneWide_ = false;
   // The hex editor's caret offset and selection length, left of the
   // adapter pane.

@@ -179,6 +179,7 @@ const TextTable RunResultTexts[] = {
     {kRunSeconds, "%1 s", "%1 秒"},
     {kRunNotRecorded, "The run was not recorded in the history: %1", "本次运行未记录到历史中：%1"},
     {kRunRowsWaiting, "History: %1 unsent", "历史记录未发送：%1"},
+    {kRunNotRecordedShort, "History: not recorded", "历史记录：未记录"},
     kEnd,
 };
 

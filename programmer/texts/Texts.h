@@ -77,6 +77,8 @@ inline constexpr std::int32_t kRunSeconds = 4;
 inline constexpr std::int32_t kRunNotRecorded = 5;
 // %1: how many rows wait.
 inline constexpr std::int32_t kRunRowsWaiting = 6;
+// The pane's short form of kRunNotRecorded.
+inline constexpr std::int32_t kRunNotRecordedShort = 7;
 
 // Status and result messages.
 extern const TextTable StatusMessages[];

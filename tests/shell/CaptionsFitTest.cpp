@@ -20,6 +20,7 @@
 #include "QtMessageDispatcher.h"
 #include "ResultLine.h"
 #include "RunHistory.h"
+#include "ScopedEnv.h"
 #include "Settings.h"
 #include "SimulatedLibraryFixture.h"
 #include "SimulatedTarget.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -197,18 +199,30 @@ TEST_F(CaptionsFixture, TheWidestResultLineFitsPaneZero) {
   }
   ASSERT_FALSE(window->HistoryStatusText().isEmpty());
   fits("rows waiting");
-  // The count shows whole in the place it takes.
-  for (const QObject* child : pane->parentWidget()->children()) {
-    const auto* label = qobject_cast<const QLabel*>(child);
-    if (label != nullptr && label->text() == window->HistoryStatusText()) {
-      std::cout << "[ measure  ] \"" << label->text().toStdString() << "\" needs "
-                << label->sizeHint().width() << " px (text "
-                << label->fontMetrics().horizontalAdvance(label->text()) << " px), its pane is "
-                << label->width() << " px\n";
-      EXPECT_TRUE(label->isVisible());
-      EXPECT_LE(label->sizeHint().width(), label->width());
+  // The count shows whole in the place it takes, and so does the note of a
+  // run the history could not keep.
+  const auto paneFits = [&] {
+    for (const QObject* child : pane->parentWidget()->children()) {
+      const auto* label = qobject_cast<const QLabel*>(child);
+      if (label != nullptr && label->text() == window->HistoryStatusText()) {
+        std::cout << "[ measure  ] \"" << label->text().toStdString() << "\" needs "
+                  << label->sizeHint().width() << " px (text "
+                  << label->fontMetrics().horizontalAdvance(label->text()) << " px), its pane is "
+                  << label->width() << " px\n";
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->sizeHint().width(), label->width());
+      }
     }
-  }
+  };
+  paneFits();
+  std::ofstream(dir / "blocker") << "a file where a folder should be";
+  const fqtest::ScopedEnv unwritable("XDG_STATE_HOME", (dir / "blocker" / "state").c_str());
+  testing::internal::CaptureStderr();
+  qobject_cast<QAbstractButton*>(platform::FindControl(window.get(), id::kCheckId))->click();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(window->HistoryStatusToolTip().isEmpty());
+  fits("not recorded");
+  paneFits();
 }
 
 // Each dialog as the program opens it, in the fixture's language.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QThread>
 
@@ -193,10 +194,12 @@ TEST_F(HistoryWindowFixture, AFailingRunIsRecordedAsFailed) {
 }
 
 // A history that cannot be written changes nothing of the run: the same box,
-// the same verdict; the status bar and stderr say what was lost.
+// the same verdict, in sight; the status bar and stderr say what was lost,
+// until a row is written again.
 TEST_F(HistoryWindowFixture, AnUnwritableHistoryLeavesTheResultAlone) {
   std::ofstream(dir / "blocker") << "a file where a folder should be";
-  const fqtest::ScopedEnv unwritable("XDG_STATE_HOME", (dir / "blocker" / "state").c_str());
+  std::optional<fqtest::ScopedEnv> unwritable(std::in_place, "XDG_STATE_HOME",
+                                              (dir / "blocker" / "state").c_str());
   Open();
   Settle();
   for (const bool failing : {false, true}) {
@@ -213,12 +216,19 @@ TEST_F(HistoryWindowFixture, AnUnwritableHistoryLeavesTheResultAlone) {
     EXPECT_EQ(messages.shown_[0].text, part + (failing ? " : IC is Locked!" : " : PASS !"));
     EXPECT_TRUE(window->StatusText(0).startsWith(QLatin1String(failing ? "FAIL " : "PASS ")))
         << window->StatusText(0).toStdString();
-    const QString note = window->TemporaryStatus();
+    EXPECT_TRUE(window->StatusPane(0)->isVisible());
+    EXPECT_EQ(window->TemporaryStatus(), "");
+    EXPECT_EQ(window->HistoryStatusText(), "History: not recorded");
+    const QString note = window->HistoryStatusToolTip();
     EXPECT_TRUE(note.startsWith(QLatin1String("The run was not recorded in the history: ")))
         << note.toStdString();
     EXPECT_GT(note.size(), 42);
     EXPECT_NE(err.find(note.toStdString()), std::string::npos) << err;
   }
+  unwritable.reset();
+  Click(id::kCheckId);
+  EXPECT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(window->HistoryStatusText(), "");
 }
 
 TEST_F(HistoryWindowFixture, TheSwitchOffWritesNoRow) {
