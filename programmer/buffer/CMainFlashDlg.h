@@ -51,6 +51,8 @@ class CMainFlashDlg : public QWidget, public CodeBufferHost {
   bool Modified() const { return modified_; }
   // Save Buffer or Save VQP wrote the buffer as it stands.
   void MarkSaved() { SetModified(false); }
+  // The file File Path names, without the modified mark; empty without one.
+  const QString& FilePath() const { return filePath_; }
 
   hexedit::CHexEditBase* hexEditor() const { return hexEdit_; }
   QWidget* control(int id) const;

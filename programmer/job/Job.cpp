@@ -42,6 +42,7 @@ Job::Job(adapter::TargetState& state, JobHost& host, JobPaths paths)
   runner_.window_.busyChanged = [this](bool busy) { OnBusyChanged(busy); };
   runner_.window_.workerStarted = [this] { host_.WorkerStarted(); };
   runner_.window_.workerEnded = [this] { host_.WorkerEnded(); };
+  runner_.window_.runFinished = [this](const RunOutcome& outcome) { host_.RunFinished(outcome); };
   runner_.window_.waitForWorker = [this](const adapter::AdapterWorker& worker) {
     host_.WaitForWorker(worker);
   };

@@ -9,6 +9,7 @@
 #include "ImageFiles.h"
 #include "IspInsertion.h"
 #include "ProjectHost.h"
+#include "RunOutcome.h"
 #include "TargetState.h"
 
 #include <cstdint>
@@ -62,6 +63,9 @@ class JobHost : public project::ProjectPrompts {
   virtual void CommandsChanged() {}
   // An adapter command started or ended.
   virtual void BusyChanged(bool busy) { (void)busy; }
+  // An adapter command ran and ended so (RunOutcome); called before its
+  // result box, while Busy is still set.
+  virtual void RunFinished(const RunOutcome& outcome) { (void)outcome; }
 };
 
 }  // namespace fq::job

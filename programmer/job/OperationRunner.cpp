@@ -6,8 +6,25 @@
 #include "ResultMessages.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace fq::job {
+namespace {
+
+// Times one library call.
+class Stopwatch {
+ public:
+  std::int64_t ElapsedMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
 
 std::optional<std::string> StatusPaneText(std::intptr_t value) {
   switch (value) {
@@ -55,28 +72,52 @@ bool OperationRunner::RunWorkerOperation(Operation operation) {
 }
 
 void OperationRunner::RunWorker(Operation operation) {
-  {
-    TargetContext& ctx = state_.ctx;
-    const std::span<const std::uint8_t> code =
-        window_.codeBuffer ? window_.codeBuffer() : std::span<const std::uint8_t>();
-    adapter::CodeCopy copy(ctx, code);
-    if (!copy.ok()) {
-      // The library must never see a job whose code is missing.
-      ShowSystemError(window_.owner, "", ENOMEM);
-    } else {
-      ctx.notifyWindow = window_.notifyWindow;
-      TargetContext* job = &ctx;
-      const std::optional<std::int32_t> result = RunOnWorker([job, operation] {
-        const adapter::AdapterApi& api = adapter::Adapter();
-        return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
-      });
-      if (result) {
-        ReportResult(window_.owner, *result, PartName(), window_.appName,
-                     operation == Operation::OffLineMode ? texts::kMsgOffLineModeOk
-                                                         : texts::kMsgUpdateTargetOk);
-      }
-    }
+  TargetContext& ctx = state_.ctx;
+  RunOutcome outcome;
+  outcome.command =
+      operation == Operation::UpdateTarget ? RunCommand::Program : RunCommand::OffLine;
+  outcome.codeSize = ctx.codeSize;
+  const std::span<const std::uint8_t> code =
+      window_.codeBuffer ? window_.codeBuffer() : std::span<const std::uint8_t>();
+  adapter::CodeCopy copy(ctx, code);
+  if (!copy.ok()) {
+    // The library must never see a job whose code is missing.
+    outcome.resultCode = ENOMEM;
+    Finish(std::move(outcome), SystemErrorMessage(ENOMEM, ""));
+    return;
   }
+  ctx.notifyWindow = window_.notifyWindow;
+  TargetContext* job = &ctx;
+  const Stopwatch watch;
+  const std::optional<std::int32_t> result = RunOnWorker([job, operation] {
+    const adapter::AdapterApi& api = adapter::Adapter();
+    return operation == Operation::UpdateTarget ? api.UpdateTarget(job) : api.OffLineMode(job);
+  });
+  outcome.durationMs = watch.ElapsedMs();
+  if (!result) {
+    // No thread could be started; nothing is shown, as before a run.
+    outcome.resultCode = EAGAIN;
+    Finish(std::move(outcome), std::nullopt);
+    return;
+  }
+  outcome.resultCode = *result;
+  outcome.passed = *result == 0;
+  // The verified chip now holds the image, whose checksum the job knows.
+  if (outcome.passed && operation == Operation::UpdateTarget && outcome.codeSize != 0)
+    outcome.chipChecksum = ctx.chipChecksum;
+  Finish(std::move(outcome),
+         ResultMessage(*result, PartName(), window_.appName,
+                       operation == Operation::OffLineMode ? texts::kMsgOffLineModeOk
+                                                           : texts::kMsgUpdateTargetOk));
+}
+
+void OperationRunner::Finish(RunOutcome outcome, const std::optional<UserMessage>& message) {
+  if (message)
+    outcome.resultText = message->text;
+  if (window_.runFinished)
+    window_.runFinished(outcome);
+  if (message)
+    ShowUserMessage(window_.owner, *message);
 }
 
 std::optional<std::int32_t> OperationRunner::RunOnWorker(std::function<std::int32_t()> call) {
@@ -100,11 +141,7 @@ std::optional<std::int32_t> OperationRunner::RunProbe(std::function<std::int32_t
   if (!window_.probesOnWorker || !window_.probesOnWorker()) {
     return call();
   }
-  const std::optional<std::int32_t> result = RunOnWorker(std::move(call));
-  if (!result) {
-    ShowSystemError(window_.owner, "", EAGAIN);
-  }
-  return result;
+  return RunOnWorker(std::move(call));
 }
 
 bool OperationRunner::CheckId() {
@@ -113,12 +150,23 @@ bool OperationRunner::CheckId() {
   }
   std::int32_t answer = -1;
   TargetContext* ctx = &state_.ctx;
+  RunOutcome outcome;
+  outcome.command = RunCommand::CheckId;
+  outcome.codeSize = ctx->codeSize;
+  const Stopwatch watch;
   const std::optional<std::int32_t> result =
       RunProbe([ctx, &answer] { return adapter::Adapter().CheckDeviceID(ctx, &answer); });
-  if (result == 0) {
-    ShowUserMessage(window_.owner, CheckIdMessage(answer, PartName()));
-  } else if (result) {
-    ReportResult(window_.owner, *result, PartName(), window_.appName);
+  outcome.durationMs = watch.ElapsedMs();
+  if (!result) {
+    outcome.resultCode = EAGAIN;
+    Finish(std::move(outcome), SystemErrorMessage(EAGAIN, ""));
+  } else if (*result == 0) {
+    outcome.resultCode = answer;
+    outcome.passed = answer == 0;
+    Finish(std::move(outcome), CheckIdMessage(answer, PartName()));
+  } else {
+    outcome.resultCode = *result;
+    Finish(std::move(outcome), ResultMessage(*result, PartName(), window_.appName));
   }
   ReleaseBusy();
   return true;
@@ -130,12 +178,23 @@ bool OperationRunner::ReadChipChecksum() {
   }
   std::int32_t value = 0;
   TargetContext* ctx = &state_.ctx;
+  RunOutcome outcome;
+  outcome.command = RunCommand::ReadChecksum;
+  outcome.codeSize = ctx->codeSize;
+  const Stopwatch watch;
   const std::optional<std::int32_t> result =
       RunProbe([ctx, &value] { return adapter::Adapter().ReadChecksum(ctx, &value); });
-  if (result == 0) {
-    ShowUserMessage(window_.owner, ChipChecksumMessage(value));
-  } else if (result) {
-    ReportResult(window_.owner, *result, PartName(), window_.appName);
+  outcome.durationMs = watch.ElapsedMs();
+  if (!result) {
+    outcome.resultCode = EAGAIN;
+    Finish(std::move(outcome), SystemErrorMessage(EAGAIN, ""));
+  } else if (*result == 0) {
+    outcome.passed = true;
+    outcome.chipChecksum = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+    Finish(std::move(outcome), ChipChecksumMessage(value));
+  } else {
+    outcome.resultCode = *result;
+    Finish(std::move(outcome), ResultMessage(*result, PartName(), window_.appName));
   }
   ReleaseBusy();
   return true;

@@ -10,11 +10,14 @@
 //    filled to codeSize) that lives exactly as long as the call, and the
 //    worker is waited for and joined before the copy is released and Busy
 //    cleared; it is never abandoned while it runs;
+//  - every command that ran, passed or failed, hands the window one
+//    RunOutcome before its result box is shown; a refused one hands none;
 //  - the window learns of every Busy change (to hold back the controls that
 //    would change the target context) and does the waiting itself, so it can
 //    keep dispatching its messages meanwhile.
 #pragma once
 
+#include "RunOutcome.h"
 #include "TargetState.h"
 
 #include <cstdint>
@@ -24,6 +27,8 @@
 #include <string>
 
 namespace fq::job {
+
+struct UserMessage;
 
 // Status pane texts of the library's status message: 0 nothing,
 // 1 "Programming Code", 2 "Verifying Code"; other values leave the pane.
@@ -52,6 +57,9 @@ class OperationRunner {
     // Asked as Check ID or Read Chip Checksum starts: true runs it on the
     // worker like Update Target. Empty: on the calling thread.
     std::function<bool()> probesOnWorker;
+    // Called on the calling thread once per command that ran, while Busy is
+    // still held and before the result box.
+    std::function<void(const RunOutcome&)> runFinished;
   };
 
   explicit OperationRunner(adapter::TargetState& state) : state_(state) {}
@@ -76,9 +84,11 @@ class OperationRunner {
   // nullopt when no thread could be started.
   std::optional<std::int32_t> RunOnWorker(std::function<std::int32_t()> call);
   // Check ID's and Read Chip Checksum's library call, where the window wants
-  // it; nullopt (already reported) when it could not run.
+  // it; nullopt when no worker thread could be started.
   std::optional<std::int32_t> RunProbe(std::function<std::int32_t()> call);
   std::string PartName() const;
+  // Hands `outcome` to the window and shows `message`, in that order.
+  void Finish(RunOutcome outcome, const std::optional<UserMessage>& message);
 
   adapter::TargetState& state_;
 };

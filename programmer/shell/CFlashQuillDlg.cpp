@@ -2,6 +2,7 @@
 
 #include "Adapter.h"
 #include "AdapterChoice.h"
+#include "AdapterInformation.h"
 #include "AdapterTexts.h"
 #include "ApplyTextTable.h"
 #include "Banner.h"
@@ -13,12 +14,16 @@
 #include "COptionPanelView.h"
 #include "Dialog.h"
 #include "Fonts.h"
+#include "HistoryRecorder.h"
 #include "HistorySettings.h"
 #include "HistoryStore.h"
 #include "HistoryTexts.h"
 #include "MessageService.h"
+#include "PartContext.h"
 #include "ProgramTree.h"
 #include "RecentFiles.h"
+#include "ResultLine.h"
+#include "RunHistory.h"
 #include "Texts.h"
 #include "VersionTexts.h"
 #include "vq_process.h"
@@ -50,9 +55,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-
-#include <algorithm>
 
 namespace fq::shell {
 namespace {
@@ -175,6 +179,10 @@ CFlashQuillDlg::CFlashQuillDlg(const ShellEnvironment& environment, adapter::Tar
   qApp->installEventFilter(this);
   ApplyLanguage();
   job_.Start();
+  // Rows an earlier run could not send go out as soon as the window runs.
+  QMetaObject::invokeMethod(
+      this, [this] { runHistory_->SendWaiting(history::HistoryRecorder::ForStation()); },
+      Qt::QueuedConnection);
 }
 
 void CFlashQuillDlg::ReadStartUpSettings() {
@@ -195,6 +203,8 @@ void CFlashQuillDlg::SetUpJob() {
 }
 
 void CFlashQuillDlg::WorkerStarted() {
+  // The last run's result line must not stand beside this run.
+  statusPanes_[0]->clear();
   progress_->setRange(0, 100);
   progress_->setValue(0);
 }
@@ -304,6 +314,15 @@ void CFlashQuillDlg::CreateStatusBar() {
   adapterPane_->setFrameShadow(QFrame::Sunken);
   adapterPane_->setTextFormat(Qt::PlainText);
   adapterPane_->setFixedWidth(kAdapterPaneWidth);
+  historyPane_ = new QLabel(statusBar_);
+  historyPane_->setFrameShape(QFrame::Panel);
+  historyPane_->setFrameShadow(QFrame::Sunken);
+  historyPane_->setTextFormat(Qt::PlainText);
+  historyPane_->setFixedWidth(hexPane_->width());
+  historyPane_->hide();
+  runHistory_ = new RunHistory(this);
+  connect(runHistory_, &RunHistory::sendFinished, this, &CFlashQuillDlg::ShowHistoryStatus);
+  statusBar_->addPermanentWidget(historyPane_);
   statusBar_->addPermanentWidget(hexPane_);
   statusBar_->addPermanentWidget(adapterPane_);
   RefreshAdapterStatus();
@@ -453,6 +472,112 @@ QString CFlashQuillDlg::TemporaryStatus() const {
   return statusBar_->currentMessage();
 }
 
+QLabel* CFlashQuillDlg::StatusPane(int pane) const {
+  return (pane == 0 || pane == 1) ? statusPanes_[pane] : nullptr;
+}
+
+QString CFlashQuillDlg::HistoryStatusText() const {
+  return historyPane_->text();
+}
+
+QString CFlashQuillDlg::HistoryStatusToolTip() const {
+  return historyPane_->toolTip();
+}
+
+void CFlashQuillDlg::ShowHistoryStatus() {
+  if (notRecorded_) {
+    // The whole sentence is too long for the pane; it goes to the tooltip.
+    historyPane_->setText(Text(texts::RunResultTexts, texts::kRunNotRecordedShort));
+    historyPane_->setToolTip(
+        Text(texts::RunResultTexts, texts::kRunNotRecorded).arg(FromUtf8(*notRecorded_)));
+  } else {
+    historyPane_->setText(runHistory_->WaitingText());
+    historyPane_->setToolTip(runHistory_->LastError() ? FromUtf8(*runHistory_->LastError())
+                                                      : QString());
+  }
+  // Only a station whose history is in trouble shows this pane, and there
+  // it matters more than the hex editor's caret: it takes that pane's
+  // place, so the result line keeps its room.
+  const bool waiting = !historyPane_->text().isEmpty();
+  historyPane_->setVisible(waiting);
+  hexPane_->setVisible(!waiting);
+}
+
+void CFlashQuillDlg::RunFinished(const job::RunOutcome& outcome) {
+  history::HistoryRun run;
+  run.command = std::string(job::RunCommandName(outcome.command));
+  if (job_.Part() != nullptr)
+    run.part = parts::PartDisplayName(*job_.Part());
+  run.fileName = page_->FilePath().toStdString();
+  run.bufferChecksum = BufferChecksumText();
+  if (outcome.chipChecksum) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(*outcome.chipChecksum));
+    run.chipChecksum = digits;
+  }
+  run.passed = outcome.passed;
+  run.resultCode = outcome.resultCode;
+  run.resultText = outcome.resultText;
+  run.durationMs = outcome.durationMs;
+  history::StampRun(
+      run, std::to_string(appVersion_.numbers[0]) + "." + std::to_string(appVersion_.numbers[1]));
+  // The run has ended: whatever the library left of its progress bar must
+  // not cover the result line.
+  progress_->hide();
+  ShowResultLine(
+      FromUtf8(ResultLine({run.passed, run.timeUtc, run.utcOffset, run.part, outcome.codeSize,
+                           outcome.chipChecksum, outcome.durationMs})));
+  RecordRun(std::move(run), outcome);
+}
+
+void CFlashQuillDlg::ShowResultLine(const QString& line) {
+  if (!resultPaneWide_) {
+    // The line needs about as much room as panes 0 and 1 have together, so
+    // from the first result on pane 0 takes pane 1's place and the
+    // library's version moves to its tooltip (and stays in the About box).
+    resultPaneWide_ = true;
+    statusPanes_[0]->setToolTip(statusPanes_[1]->text());
+    statusBar_->removeWidget(statusPanes_[1]);
+    statusPanes_[1]->hide();
+    statusBar_->removeWidget(statusPanes_[0]);
+    statusPanes_[0]->setMinimumWidth(0);
+    statusPanes_[0]->setMaximumWidth(QWIDGETSIZE_MAX);
+    statusBar_->insertWidget(0, statusPanes_[0], 1);
+    statusPanes_[0]->show();
+    // The bar that covers the operation pane stays above it.
+    progress_->raise();
+  }
+  statusPanes_[0]->setText(line);
+}
+
+void CFlashQuillDlg::RecordRun(history::HistoryRun run, const job::RunOutcome& outcome) {
+  // Read anew for every run: the History dialog or another process may
+  // have changed the switch or the server meanwhile.
+  const history::HistoryRecorder recorder = history::HistoryRecorder::ForStation();
+  if (!recorder.Enabled()) {
+    notRecorded_.reset();
+    ShowHistoryStatus();
+    return;
+  }
+  run.backend = BackendText(outcome.resultCode);
+  notRecorded_ = recorder.Record(run);
+  if (notRecorded_) {
+    const QString note =
+        Text(texts::RunResultTexts, texts::kRunNotRecorded).arg(FromUtf8(*notRecorded_));
+    std::fprintf(stderr, "%s\n", note.toUtf8().constData());
+    std::fflush(stderr);
+  }
+  ShowHistoryStatus();
+  runHistory_->SendWaiting(recorder);
+}
+
+std::string CFlashQuillDlg::BackendText(std::int64_t resultCode) {
+  // A run that found no adapter would only wait for it again here.
+  if (!backend_ && resultCode != VANTIC_E_NO_ADAPTER && resultCode != VANTIC_E_NOT_RESPONDING)
+    backend_ = adapter::AdapterInformationText();
+  return backend_.value_or("");
+}
+
 void CFlashQuillDlg::dragEnterEvent(QDragEnterEvent* event) {
   const QStringList files = DroppedFiles(event->mimeData());
   if (std::any_of(files.begin(), files.end(), Loadable) && gate_.IsEnabled(texts::id::kLoadFile)) {
@@ -531,6 +656,8 @@ void CFlashQuillDlg::ApplyLanguage() {
   texts::ApplyTextTable(this, nullptr, texts::MainWindowTexts);
   page_->ApplyLanguage();
   job_.LanguageChanged();
+  if (runHistory_ != nullptr)
+    ShowHistoryStatus();
 }
 
 QWidget* CFlashQuillDlg::FlashPageArea() const {

@@ -19,13 +19,18 @@
 //    is gone before its result is shown;
 //  - a dropped file, a file named on the command line and a recent file
 //    open through Load File's own flow, with its questions, and only when
-//    Load File itself could run.
+//    Load File itself could run;
+//  - every adapter run that ended leaves its one-line verdict in pane 0 and
+//    one row in the station's history (unless switched off); a row that
+//    cannot be written is said on the status bar (beside the result line,
+//    never over it) and stderr and never changes the run's result.
 #pragma once
 
 #include "CInsertISPDlg.h"
 #include "CSelectAreaDlg.h"
 #include "CommandGate.h"
 #include "DialogProjectPrompts.h"
+#include "HistoryRun.h"
 #include "Job.h"
 #include "MainWindowLayout.h"
 #include "QtTranslation.h"
@@ -58,6 +63,8 @@ class QTabWidget;
 class QToolButton;
 
 namespace fq::shell {
+
+class RunHistory;
 
 // Who answers the job's questions in the main window; members left nullptr
 // run FlashQuill's dialogs. Tests answer with objects of their own.
@@ -111,6 +118,14 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QMenu* RecentFilesMenu() const { return recentMenu_; }
   // Qt's temporary status bar message, shown over panes 0 and 1.
   QString TemporaryStatus() const;
+  // Pane 0 (the phase of a run, then its result line) and pane 1.
+  QLabel* StatusPane(int pane) const;
+  // The sends of waiting history rows to the server, and the pane that
+  // says that the last run was not recorded, or else how many rows wait
+  // (empty while neither is so; the tooltip tells why).
+  RunHistory& History() const { return *runHistory_; }
+  QString HistoryStatusText() const;
+  QString HistoryStatusToolTip() const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -157,6 +172,14 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   // The library's operation phase, on pane 0 and on the progress bar that
   // covers it; empty clears both.
   void ShowPhase(const QString& phase);
+  // Pane 0's text after a run; the first one widens the pane.
+  void ShowResultLine(const QString& line);
+  // Records the run in the history.
+  void RecordRun(history::HistoryRun run, const job::RunOutcome& outcome);
+  // The adapter's information text, read at the first run the adapter
+  // answered and kept for the rest of the program's run.
+  std::string BackendText(std::int64_t resultCode);
+  void ShowHistoryStatus();
   // True when closing may go on: no unsaved edits, or the user discards them.
   bool MayDiscardEdits();
   static std::intptr_t WindowProc(void* self, std::uint32_t message, std::uintptr_t wparam,
@@ -202,6 +225,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   void OptionPanelChanged() override;
   void CommandsChanged() override { RefreshControls(); }
   void BusyChanged(bool busy) override;
+  void RunFinished(const job::RunOutcome& outcome) override;
 
   ShellEnvironment environment_;
   adapter::TargetState& state_;
@@ -229,6 +253,13 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QMenu* recentMenu_ = nullptr;
   QToolButton* recentArrow_ = nullptr;
   QLabel* adapterPane_ = nullptr;
+  // How many history rows wait for the server.
+  QLabel* historyPane_ = nullptr;
+  RunHistory* runHistory_ = nullptr;
+  std::optional<std::string> backend_;
+  // Why the last run's row was not written; nullopt once one was.
+  std::optional<std::string> notRecorded_;
+  bool resultPaneWide_ = false;
   // The hex editor's caret offset and selection length, left of the
   // adapter pane.
   QLabel* hexPane_ = nullptr;

@@ -172,6 +172,17 @@ const TextTable OpenFileTexts[] = {
     kEnd,
 };
 
+const TextTable RunResultTexts[] = {
+    {kRunPass, "PASS", "通过"},
+    {kRunFail, "FAIL", "失败"},
+    {kRunChip, "chip %1", "芯片 %1"},
+    {kRunSeconds, "%1 s", "%1 秒"},
+    {kRunNotRecorded, "The run was not recorded in the history: %1", "本次运行未记录到历史中：%1"},
+    {kRunRowsWaiting, "History: %1 unsent", "历史记录未发送：%1"},
+    {kRunNotRecordedShort, "History: not recorded", "历史记录：未记录"},
+    kEnd,
+};
+
 const TextTable LanguageMenuItems[] = {
     {kCommandEnglish, "English(&E)", "English(&E)"},
     {kCommandChinese, "简体中文(&C)", "简体中文(&C)"},

@@ -64,6 +64,22 @@ inline constexpr std::int32_t kOpenFirstOfMany = 1354;
 inline constexpr std::int32_t kOpenNotAFormat = 1355;
 inline constexpr std::int32_t kOpenNotNow = 1356;
 
+// The result line of an adapter run and the history's notes on the status
+// bar.
+extern const TextTable RunResultTexts[];
+inline constexpr std::int32_t kRunPass = 1;
+inline constexpr std::int32_t kRunFail = 2;
+// %1: four hexadecimal digits, or "-" when not known.
+inline constexpr std::int32_t kRunChip = 3;
+// %1: seconds with one decimal.
+inline constexpr std::int32_t kRunSeconds = 4;
+// %1: why the row was not written.
+inline constexpr std::int32_t kRunNotRecorded = 5;
+// %1: how many rows wait.
+inline constexpr std::int32_t kRunRowsWaiting = 6;
+// The pane's short form of kRunNotRecorded.
+inline constexpr std::int32_t kRunNotRecordedShort = 7;
+
 // Status and result messages.
 extern const TextTable StatusMessages[];
 inline constexpr std::int32_t kMsgPass = 1;

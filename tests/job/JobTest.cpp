@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fq::job {
@@ -56,6 +58,12 @@ class RecordingHost : public JobHost {
       duringWorker();
   }
   void BusyChanged(bool busy) override { busyChanges.push_back(busy); }
+  void RunFinished(const RunOutcome& outcome) override {
+    outcomes.push_back(outcome);
+    busyAtOutcome.push_back(ctx != nullptr && busyFlag != nullptr && *busyFlag);
+    if (boxesShown != nullptr)
+      boxesAtOutcome.push_back(boxesShown->size());
+  }
   void PartSelected(const PartRecord& part) override {
     selected.push_back(fq::parts::PartDisplayName(part));
     // The context is already the part's when the page is emptied for it.
@@ -73,6 +81,12 @@ class RecordingHost : public JobHost {
   bool placeImage = true;                     // false: Select Insert Area is cancelled
   std::uint32_t imageAddress = 0;
   std::vector<bool> busyChanges;
+  std::vector<RunOutcome> outcomes;
+  // Busy and the boxes shown so far, as each outcome arrived.
+  const bool* busyFlag = nullptr;
+  const std::vector<platform::RecordingMessageService::Shown>* boxesShown = nullptr;
+  std::vector<bool> busyAtOutcome;
+  std::vector<std::size_t> boxesAtOutcome;
 };
 
 class JobFixture : public ::testing::Test {
@@ -390,6 +404,141 @@ TEST_F(JobFixture, UpdateTargetWithAnEmptyBufferAsksBeforeErasing) {
   EXPECT_TRUE(job.UpdateTarget());
   ASSERT_EQ(messages.shown_.size(), 1u);
   EXPECT_EQ(messages.shown_[0].text, "Update Target ok !");
+}
+
+// Each of the four adapter commands that ran hands its front end one outcome,
+// before its result box and while Busy still holds, passing or failing.
+TEST_F(JobFixture, EveryCommandThatRanHandsOneOutcome) {
+  struct Case {
+    const char* name;
+    RunCommand command;
+    AdapterFunction function;
+    std::int32_t result;  // the library call's own result
+    std::int32_t answer;  // Check ID's answer, the checksum read
+    bool passed;
+    std::int64_t code;
+    const char* text;
+    bool chipKnown;
+  };
+  const Case cases[] = {
+      {"program", RunCommand::Program, AdapterFunction::UpdateTarget, 0, 0, true, 0,
+       "Update Target ok !", true},
+      {"program, wrong target", RunCommand::Program, AdapterFunction::UpdateTarget, 0x2000000B, 0,
+       false, 0x2000000B, "Target is not \"KDR1016A\" !", false},
+      {"check-id", RunCommand::CheckId, AdapterFunction::CheckDeviceID, 0, 0, true, 0,
+       "KDR1016A : PASS !", false},
+      {"check-id, locked", RunCommand::CheckId, AdapterFunction::CheckDeviceID, 0, 1, false, 1,
+       "KDR1016A : IC is Locked!", false},
+      {"check-id, no adapter", RunCommand::CheckId, AdapterFunction::CheckDeviceID,
+       VANTIC_E_NO_ADAPTER, 0, false, VANTIC_E_NO_ADAPTER, "Carrow is not found !", false},
+      {"read-checksum", RunCommand::ReadChecksum, AdapterFunction::ReadChecksum, 0, 0x5A5AA, true,
+       0, "Chip Checksum : 0xA5AA", true},
+      {"read-checksum, not responding", RunCommand::ReadChecksum, AdapterFunction::ReadChecksum,
+       VANTIC_E_NOT_RESPONDING, 0, false, VANTIC_E_NOT_RESPONDING, "The device is not responding !",
+       false},
+      {"offline", RunCommand::OffLine, AdapterFunction::OffLineMode, 0, 0, true, 0,
+       "Off-Line Mode ok !", false},
+      {"offline, no adapter", RunCommand::OffLine, AdapterFunction::OffLineMode,
+       VANTIC_E_NO_ADAPTER, 0, false, VANTIC_E_NO_ADAPTER, "Carrow is not found !", false},
+  };
+  host.busyFlag = &state.Busy;
+  host.boxesShown = &messages.shown_;
+  host.duringOffLineDialog = [] { return true; };
+  job.Start();
+  ASSERT_TRUE(job.SelectPartNamed("KDR1016A"));
+  ASSERT_EQ(job.LoadImageFile(WriteFile("app.bin", "CODE"), false), 0);
+  const std::uint16_t imageChip = state.ctx.chipChecksum;
+  // Else an outcome that left the checksum at zero would pass for known.
+  ASSERT_NE(imageChip, 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.outcomes.clear();
+    host.busyAtOutcome.clear();
+    host.boxesAtOutcome.clear();
+    messages.shown_.clear();
+    adapter.SetResult(c.function, c.result);
+    adapter.checkAnswer_ = c.answer;
+    adapter.checksumValue_ = c.answer;
+    switch (c.command) {
+      case RunCommand::Program:
+        EXPECT_TRUE(job.UpdateTarget());
+        break;
+      case RunCommand::CheckId:
+        EXPECT_TRUE(job.CheckId());
+        break;
+      case RunCommand::ReadChecksum:
+        EXPECT_TRUE(job.ReadChipChecksum());
+        break;
+      case RunCommand::OffLine:
+        EXPECT_EQ(job.OffLineMode(), project::OffLineRun::Ran);
+        break;
+    }
+    adapter.SetResult(c.function, 0);
+
+    ASSERT_EQ(host.outcomes.size(), 1u);
+    const RunOutcome& outcome = host.outcomes[0];
+    // The name leads each case's own name, as flashquill-cli spells it.
+    EXPECT_EQ(std::string(c.name).substr(0, RunCommandName(c.command).size()),
+              RunCommandName(outcome.command));
+    EXPECT_EQ(outcome.command, c.command);
+    EXPECT_EQ(outcome.passed, c.passed);
+    EXPECT_EQ(outcome.resultCode, c.code);
+    EXPECT_EQ(outcome.resultText, c.text);
+    EXPECT_EQ(outcome.codeSize, 4u);
+    EXPECT_GE(outcome.durationMs, 0);
+    if (!c.chipKnown)
+      EXPECT_EQ(outcome.chipChecksum, std::nullopt);
+    else if (c.command == RunCommand::ReadChecksum)
+      EXPECT_EQ(outcome.chipChecksum, std::optional<std::uint16_t>(0xA5AA));
+    else
+      EXPECT_EQ(outcome.chipChecksum, std::optional<std::uint16_t>(imageChip));
+    // The box the outcome names comes after it.
+    EXPECT_EQ(host.busyAtOutcome, (std::vector<bool>{true}));
+    EXPECT_EQ(host.boxesAtOutcome, (std::vector<std::size_t>{0}));
+    ASSERT_EQ(messages.shown_.size(), 1u);
+    EXPECT_EQ(messages.shown_[0].text, c.text);
+  }
+}
+
+TEST_F(JobFixture, ACommandRefusedBeforeItRanHandsNoOutcome) {
+  job.Start();
+  ASSERT_TRUE(job.SelectPartNamed("KDR1016A"));
+
+  // The erase question answered No.
+  messages.answers_ = {platform::MessageAnswer::No};
+  EXPECT_TRUE(job.UpdateTarget());
+
+  ASSERT_EQ(job.LoadImageFile(WriteFile("app.bin", "CODE"), false), 0);
+  // The Off-Line Mode dialog cancelled.
+  host.duringOffLineDialog = [] { return false; };
+  EXPECT_EQ(job.OffLineMode(), project::OffLineRun::NotRun);
+
+  // Another command holds Busy.
+  state.Busy = true;
+  EXPECT_FALSE(job.UpdateTarget());
+  EXPECT_FALSE(job.CheckId());
+  EXPECT_FALSE(job.ReadChipChecksum());
+  state.Busy = false;
+
+  EXPECT_TRUE(host.outcomes.empty());
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::UpdateTarget), 0);
+}
+
+// The duration is the library call's, measured around it.
+TEST_F(JobFixture, TheOutcomeTimesTheLibraryCall) {
+  static const fq::adapter::AdapterApi* fake = nullptr;
+  fake = &adapter.api();
+  fq::adapter::AdapterApi api = adapter.api();
+  api.CheckDeviceID = [](TargetContext* ctx, std::int32_t* answer) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return fake->CheckDeviceID(ctx, answer);
+  };
+  fq::adapter::ScopedAdapterApi scope(api);
+  job.Start();
+  ASSERT_TRUE(job.CheckId());
+  ASSERT_EQ(host.outcomes.size(), 1u);
+  EXPECT_GE(host.outcomes[0].durationMs, 60);
+  EXPECT_LT(host.outcomes[0].durationMs, 10000);
 }
 
 }  // namespace

@@ -16,10 +16,14 @@
 #include "ControlIds.h"
 #include "Dialog.h"
 #include "Files.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "MessageService.h"
 #include "ProgramTree.h"
 #include "QtMessageDispatcher.h"
+#include "ResultLine.h"
+#include "RunHistory.h"
+#include "ScopedEnv.h"
 #include "Settings.h"
 #include "SimulatedLibraryFixture.h"
 #include "SimulatedTarget.h"
@@ -29,12 +33,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -124,6 +135,97 @@ TEST_F(CaptionsFixture, FlashPageFillsItsTab) {
   EXPECT_GT(page->width(), area->width() - platform::DuToPixelsX(425 - 416, units));
   EXPECT_LE(page->height(), area->height());
   EXPECT_GT(page->height(), area->height() - platform::DuToPixelsY(168 - 147 - 12, units));
+}
+
+// The result line of a run keeps to pane 0 at the window's own size, in
+// the font it is drawn with, for the widest facts any listed part can give:
+// the widest part name, the largest flash (whole or not), either verdict,
+// the widest checksum digits and a run of over 16 minutes; also while the
+// history pane says that rows wait for the server. The numbers it prints
+// are the line's needs against the pane's width.
+TEST_F(CaptionsFixture, TheWidestResultLineFitsPaneZero) {
+  QLabel* pane = window->StatusPane(0);
+  ASSERT_NE(pane, nullptr);
+  // A run on the simulated adapter gives the pane its result line's room.
+  qobject_cast<QAbstractButton*>(platform::FindControl(window.get(), id::kCheckId))->click();
+  ASSERT_FALSE(pane->text().isEmpty());
+  const QFontMetrics metrics(pane->font());
+  std::string widestPart;
+  std::uint32_t largestFlash = 0;
+  for (const fq::parts::ListedPart& part : window->job().ListedParts()) {
+    if (metrics.horizontalAdvance(QString::fromStdString(part.name)) >
+        metrics.horizontalAdvance(QString::fromStdString(widestPart)))
+      widestPart = part.name;
+    largestFlash = std::max(largestFlash, part.record->flashSize);
+  }
+  ASSERT_FALSE(widestPart.empty());
+  QString widest;
+  for (const bool passed : {true, false}) {
+    for (const std::uint32_t size : {largestFlash, largestFlash - 1}) {
+      for (const std::uint16_t chip : {0x8888, 0xBBBB, 0xDDDD, 0xEEEE}) {
+        const QString line = QString::fromStdString(
+            ResultLine({passed, 1797451509, 0, widestPart, size, chip, 999949}));
+        if (metrics.horizontalAdvance(line) > metrics.horizontalAdvance(widest))
+          widest = line;
+      }
+    }
+  }
+  const auto fits = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    pane->setText(widest);
+    // What a user would see: the whole text inside the pane's own width,
+    // the pane inside the status bar and left of the panes beside it.
+    std::cout << "[ measure  ] " << when << ": \"" << widest.toStdString() << "\" needs "
+              << pane->sizeHint().width() << " px (text " << metrics.horizontalAdvance(widest)
+              << " px), pane 0 is " << pane->width() << " px of a " << window->width()
+              << " px window\n";
+    EXPECT_LE(pane->sizeHint().width(), pane->width());
+    const QStatusBar* bar = qobject_cast<QStatusBar*>(pane->parentWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->rect().contains(pane->geometry())) << when;
+    for (const QObject* child : bar->children()) {
+      const auto* other = qobject_cast<const QWidget*>(child);
+      if (other != nullptr && other != pane && other->isVisible() && other->x() > pane->x()) {
+        EXPECT_GT(other->x(), pane->geometry().right()) << other->metaObject()->className();
+      }
+    }
+  };
+  fits("no rows waiting");
+  window->History().SetSender([](const fq::history::HistoryRecorder&) {
+    return fq::history::SendOutcome{0, 123456, std::nullopt};
+  });
+  window->History().SendWaiting(fq::history::HistoryRecorder("", {true, "postgresql://x"}));
+  for (int i = 0; i < 500 && window->History().Sending(); ++i) {
+    QThread::msleep(10);
+    QApplication::processEvents();
+  }
+  ASSERT_FALSE(window->HistoryStatusText().isEmpty());
+  fits("rows waiting");
+  // The count shows whole in the place it takes, and so does the note of a
+  // run the history could not keep.
+  const auto paneFits = [&] {
+    for (const QObject* child : pane->parentWidget()->children()) {
+      const auto* label = qobject_cast<const QLabel*>(child);
+      if (label != nullptr && label->text() == window->HistoryStatusText()) {
+        std::cout << "[ measure  ] \"" << label->text().toStdString() << "\" needs "
+                  << label->sizeHint().width() << " px (text "
+                  << label->fontMetrics().horizontalAdvance(label->text()) << " px), its pane is "
+                  << label->width() << " px\n";
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->sizeHint().width(), label->width());
+      }
+    }
+  };
+  paneFits();
+  std::ofstream(dir / "blocker") << "a file where a folder should be";
+  const fqtest::ScopedEnv unwritable("XDG_STATE_HOME", (dir / "blocker" / "state").c_str());
+  testing::internal::CaptureStderr();
+  qobject_cast<QAbstractButton*>(platform::FindControl(window.get(), id::kCheckId))->click();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(window->HistoryStatusToolTip().isEmpty());
+  fits("not recorded");
+  paneFits();
 }
 
 // Each dialog as the program opens it, in the fixture's language.

@@ -4,6 +4,7 @@
 #include "Dialog.h"
 #include "FakeAdapter.h"
 #include "Files.h"
+#include "HistoryStore.h"
 #include "MainWindowLayout.h"
 #include "MessageService.h"
 #include "PrivateProfile.h"
@@ -682,6 +683,34 @@ TEST_F(WindowFixture, CheckIdAnswers) {
   }
 }
 
+// The history names the adapter by its own text, asked once per start and
+// not while the adapter does not answer.
+TEST_F(WindowFixture, TheAdapterIsAskedForItsTextOnceAndOnlyWhenItAnswered) {
+  const fqtest::ScopedEnv stateHome("XDG_STATE_HOME", (dir / "state").c_str());
+  const char text[] = "Fake Carrow 2.1";
+  for (std::size_t i = 0; text[i] != '\0'; ++i)
+    adapter.carrowInfo_[2 * i] = static_cast<std::uint8_t>(text[i]);
+  auto window = Open();
+  adapter.SetResult(AdapterFunction::CheckDeviceID, VANTIC_E_NO_ADAPTER);
+  Click(window.get(), id::kCheckId);
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::GetCarrowInformation), 0);
+  adapter.SetResult(AdapterFunction::CheckDeviceID, 0);
+  Click(window.get(), id::kCheckId);
+  Click(window.get(), id::kCheckId);
+  EXPECT_EQ(adapter.CallCount(AdapterFunction::GetCarrowInformation), 1);
+
+  std::string error;
+  const auto store = fq::history::HistoryStore::Open(fq::history::DefaultHistoryPath(), error);
+  ASSERT_NE(store, nullptr) << error;
+  const auto rows = store->Query({}, error);
+  ASSERT_TRUE(rows.has_value()) << error;
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0].backend, "");
+  EXPECT_EQ((*rows)[0].resultCode, VANTIC_E_NO_ADAPTER);
+  EXPECT_EQ((*rows)[1].backend, text);
+  EXPECT_EQ((*rows)[2].backend, text);
+}
+
 // Records what pane 0 and the progress bar said when each message came up.
 struct PhaseAtMessage : platform::RecordingMessageService {
   CFlashQuillDlg* window = nullptr;
@@ -708,8 +737,10 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
   struct Case {
     std::int32_t result;
     const char* message;
+    const char* verdict;  // how the result line starts
   };
-  const Case cases[] = {{0, "Update Target ok !"}, {0x20000004, "Program code failed !"}};
+  const Case cases[] = {{0, "Update Target ok !", "PASS "},
+                        {0x20000004, "Program code failed !", "FAIL "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Seen duringProgramming;
@@ -746,12 +777,15 @@ TEST_F(WindowFixture, ProgressMessagesFromTheWorkerDriveBarAndStatusPane) {
     EXPECT_EQ(duringProgramming.status, "Programming Code");
     // The bar covers the pane, so it shows the phase itself.
     EXPECT_EQ(duringProgramming.barText, "Programming Code  40%");
-    // The question came before the run; the result once the phase was gone.
+    // The question came before the run; the result once the phase had
+    // given way to the run's result line, which stays.
     ASSERT_EQ(phases.shown_.size(), 2u);
     EXPECT_EQ(phases.shown_[1].text, c.message);
-    EXPECT_EQ(phases.panes[1], "");
+    EXPECT_TRUE(phases.panes[1].startsWith(QLatin1String(c.verdict)))
+        << phases.panes[1].toStdString();
+    EXPECT_FALSE(phases.panes[1].contains(QLatin1String("Code")));
     EXPECT_FALSE(phases.barTexts[1]);
-    EXPECT_EQ(window->StatusText(0), "");
+    EXPECT_EQ(window->StatusText(0), phases.panes[1]);
     EXPECT_EQ(window->ProgressBar()->value(), 100);
   }
 }
@@ -816,7 +850,13 @@ TEST(MainWindowEndToEnd, UpdateTargetOnTheSimulatedAdapter) {
   EXPECT_EQ(positions.back(), 100);
   EXPECT_GT(positions.size(), 4u);
   EXPECT_TRUE(statuses.contains("Programming Code"));
-  EXPECT_EQ(window.StatusText(0), "");
+  // The phase gave way to the run's result line.
+  EXPECT_TRUE(window.StatusText(0).startsWith(QLatin1String("PASS ")))
+      << window.StatusText(0).toStdString();
+  EXPECT_TRUE(window.StatusText(0).contains(QString::fromStdString(" " + chosen + " ")));
+  // Nothing of the run covers it.
+  EXPECT_FALSE(window.ProgressBar()->isVisible());
+  EXPECT_TRUE(window.StatusPane(0)->isVisible());
   EXPECT_FALSE(state.Busy);
 }
 
