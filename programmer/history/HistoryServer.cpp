@@ -28,6 +28,26 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+// Whether a parameter name is "password" as libpq reads it from a URI's
+// query (percent-decoded); any letter case counts, so that a misspelt key
+// does not put a password on show.
+bool IsPasswordKey(const std::string& key) {
+  std::string name;
+  for (std::size_t at = 0; at < key.size(); ++at) {
+    if (key[at] == '%' && at + 2 < key.size() &&
+        std::isxdigit(static_cast<unsigned char>(key[at + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(key[at + 2]))) {
+      name += static_cast<char>(std::stoi(key.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      name += key[at];
+    }
+  }
+  for (char& c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "password";
+}
+
 std::string MaskUri(const std::string& url, std::size_t schemeEnd) {
   std::string out = url;
   // The user part ends at the first '@' before any '/', as libpq reads it.
@@ -46,8 +66,8 @@ std::string MaskUri(const std::string& url, std::size_t schemeEnd) {
     if (end == std::string::npos)
       end = out.size();
     const std::size_t equals = out.find('=', at);
-    if (equals != std::string::npos && equals < end &&
-        out.compare(at, equals - at, "password") == 0 && equals + 1 < end) {
+    if (equals != std::string::npos && equals < end && equals + 1 < end &&
+        IsPasswordKey(out.substr(at, equals - at))) {
       out.replace(equals + 1, end - equals - 1, kMask);
       end = equals + 1 + sizeof kMask - 1;
     }
@@ -109,7 +129,7 @@ std::string MaskPairs(const std::string& text) {
         plain += text[at++];
       }
     }
-    if (key == "password" && !plain.empty())
+    if (IsPasswordKey(key) && !plain.empty())
       out += kMask;
     else if (key == "dbname" && (IsUri(plain) || plain.find('=') != std::string::npos))
       out.append(1, '\'').append(MaskPassword(plain)).append(1, '\'');
@@ -118,7 +138,10 @@ std::string MaskPairs(const std::string& text) {
   }
   // Not a connection string libpq would take: show nothing that might be
   // a password.
-  return text.find("password") != std::string::npos || text.find('@') != std::string::npos
+  std::string lower = text;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("password") != std::string::npos || text.find('@') != std::string::npos
              ? std::string(kMask)
              : text;
 }
@@ -175,7 +198,7 @@ class ServerSession {
 
   bool Connect(const std::string& url, std::string& error) {
     if (!valid_) {
-      error = Failure("not a connection string libpq takes");
+      error = Failure("not a postgresql:// URI or key=value connection string");
       return false;
     }
     const std::string timeout = std::to_string(kServerConnectTimeoutSeconds);
@@ -381,12 +404,12 @@ SendOutcome SendToServer(const std::string& storePath, const std::string& url) {
     outcome.error = error;
     return outcome;
   }
-  const auto countWaiting = [&] {
-    std::string countError;
-    outcome.waiting = store->WaitingCount(countError).value_or(0);
-  };
-  countWaiting();
-  if (outcome.waiting == 0)
+  const std::optional<std::size_t> before = store->WaitingCount(error);
+  if (!before) {
+    outcome.error = error;
+    return outcome;
+  }
+  if (*before == 0)
     return outcome;
 
   ServerSession session(url);
@@ -394,7 +417,8 @@ SendOutcome SendToServer(const std::string& storePath, const std::string& url) {
     SendAll(session, *store, outcome.sent, error);
   if (!error.empty())
     outcome.error = error;
-  countWaiting();
+  std::string countError;
+  outcome.waiting = store->WaitingCount(countError).value_or(*before - outcome.sent);
   return outcome;
 }
 

@@ -28,6 +28,10 @@ TEST(ServerUrlTest, PasswordsAreMasked) {
       {"postgresql:///db?host=/run/pg&password=s3cret",
        "postgresql:///db?host=/run/pg&password=***"},
       {"postgresql://fq:one@host/db?password=two", "postgresql://fq:***@host/db?password=***"},
+      // libpq decodes a query's keys; a key in capitals is shown masked too.
+      {"postgresql://h/db?pass%77ord=s3cret", "postgresql://h/db?pass%77ord=***"},
+      {"postgresql://h/db?PASSWORD=s3cret", "postgresql://h/db?PASSWORD=***"},
+      {"host=x Password=s3cret", "host=x Password=***"},
       // No password: hosts with ports and an empty password stay.
       {"postgresql://host1:5432,host2:5433/db", "postgresql://host1:5432,host2:5433/db"},
       {"postgresql://fq:@host/db", "postgresql://fq:@host/db"},
