@@ -8,10 +8,14 @@
 #include "CAboutDlg.h"
 #include "CAdapterDlg.h"
 #include "CHexEditBase.h"
+#include "CHistoryDlg.h"
 #include "CMainFlashDlg.h"
 #include "COptionPanelView.h"
 #include "Dialog.h"
 #include "Fonts.h"
+#include "HistorySettings.h"
+#include "HistoryStore.h"
+#include "HistoryTexts.h"
 #include "MessageService.h"
 #include "ProgramTree.h"
 #include "RecentFiles.h"
@@ -74,6 +78,7 @@ int HexPaneWidth(const QFontMetrics& metrics) {
 
 constexpr int kCommandAbout = 16;
 constexpr int kCommandAdapter = 48;
+constexpr int kCommandHistory = 64;
 constexpr int kCommandMask = ~0xF;
 
 QString FromUtf8(const std::string& text) {
@@ -363,6 +368,8 @@ void CFlashQuillDlg::BuildSystemMenu() {
   }
   adapterItem_ = systemMenu_->addAction(QString());
   adapterItem_->setData(kCommandAdapter);
+  historyItem_ = systemMenu_->addAction(QString());
+  historyItem_->setData(kCommandHistory);
   systemMenu_->addSeparator();
   aboutItem_ = systemMenu_->addAction(QString());
   aboutItem_->setData(kCommandAbout);
@@ -491,6 +498,7 @@ void CFlashQuillDlg::RetitleSystemMenu() {
     item->setChecked(item->data().toInt() == (19 + texts::LanguageIndex()) * 16);
   }
   adapterItem_->setText(Text(texts::AdapterMenuItem, 0));
+  historyItem_->setText(Text(texts::HistoryMenuItem, 0));
   aboutItem_->setText(Text(texts::SystemMenuTexts, texts::kSystemMenuAbout) + QLatin1Char(' ') +
                       FromUtf8(environment_.appName));
 }
@@ -505,6 +513,8 @@ void CFlashQuillDlg::OnSysCommand(int command) {
     ShowAbout();
   } else if (masked == kCommandAdapter) {
     ShowAdapterDialog();
+  } else if (masked == kCommandHistory) {
+    ShowHistoryDialog();
   } else if (masked == texts::kCommandEnglish || masked == texts::kCommandChinese) {
     const int language = (masked - texts::kCommandEnglish) / 16;
     if (language != texts::LanguageIndex()) {
@@ -551,6 +561,16 @@ void CFlashQuillDlg::ShowAdapterDialog() {
                      adapter::UserSettingsPath(adapter::LinkedLibraryFolder()), this);
   dialog.exec();
   RefreshAdapterStatus();
+}
+
+void CFlashQuillDlg::ShowHistoryDialog() {
+  // Opened inside the wait for the worker, the modal dialog would hold back
+  // the end of the run until it was closed.
+  if (job_.Busy()) {
+    return;
+  }
+  history::CHistoryDlg dialog(history::DefaultHistoryPath(), history::HistorySettingsPath(), this);
+  dialog.exec();
 }
 
 void CFlashQuillDlg::RefreshAdapterStatus() {
@@ -640,6 +660,7 @@ QString CFlashQuillDlg::StatusText(int pane) const {
 void CFlashQuillDlg::BusyChanged(bool busy) {
   gate_.SetBusy(busy);
   adapterItem_->setEnabled(!busy);
+  historyItem_->setEnabled(!busy);
   if (!busy) {
     RefreshAdapterStatus();
   }

@@ -79,7 +79,8 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   CFlashQuillDlg& operator=(const CFlashQuillDlg&) = delete;
 
   // The window's own menu, standing in for the system menu: Language
-  // (commands 304, 320), Adapter (command 48) and About (command 16).
+  // (commands 304, 320), Adapter (command 48), History (command 64) and
+  // About (command 16).
   void OnSysCommand(int command);
   QMenu* SystemMenu() const { return systemMenu_; }
   void ShowSystemMenu();
@@ -148,6 +149,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   void RefreshControls();
   void ShowAbout();
   void ShowAdapterDialog();
+  void ShowHistoryDialog();
   // Shows the adapter the library's next call will use.
   void RefreshAdapterStatus();
   void FinishHeldClose();
@@ -223,6 +225,7 @@ class CFlashQuillDlg : public QDialog, private job::JobHost {
   QMenu* languageMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
   QAction* adapterItem_ = nullptr;
+  QAction* historyItem_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QToolButton* recentArrow_ = nullptr;
   QLabel* adapterPane_ = nullptr;

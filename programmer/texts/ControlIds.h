@@ -136,4 +136,21 @@ inline constexpr int kFindBackward = 1324;
 inline constexpr int kFindMessage = 1325;
 inline constexpr int kFindNext = 1326;
 
+// History (a dialog of the window menu): the filters, the table of runs, the
+// recording switch and the CSV export.
+inline constexpr int kHistoryResultLabel = 1380;
+inline constexpr int kHistoryResult = 1381;
+inline constexpr int kHistoryPartLabel = 1382;
+inline constexpr int kHistoryPart = 1383;
+inline constexpr int kHistoryFromLabel = 1384;
+inline constexpr int kHistoryFrom = 1385;
+inline constexpr int kHistoryToLabel = 1386;
+inline constexpr int kHistoryTo = 1387;
+inline constexpr int kHistoryTable = 1388;
+inline constexpr int kHistoryError = 1389;
+inline constexpr int kHistoryRecord = 1390;
+inline constexpr int kHistoryCount = 1391;
+inline constexpr int kHistoryExport = 1392;
+inline constexpr int kHistoryClose = 1393;
+
 }  // namespace fq::texts::id

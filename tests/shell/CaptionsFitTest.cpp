@@ -6,6 +6,7 @@
 #include "CFlashQuillDlg.h"
 #include "CGenerateFormDlg.h"
 #include "CHexDialogs.h"
+#include "CHistoryDlg.h"
 #include "CInsertISPDlg.h"
 #include "CMainFlashDlg.h"
 #include "COffLineModeDlg.h"
@@ -14,6 +15,8 @@
 #include "CaptionFit.h"
 #include "ControlIds.h"
 #include "Dialog.h"
+#include "Files.h"
+#include "HistoryStore.h"
 #include "MessageService.h"
 #include "ProgramTree.h"
 #include "QtMessageDispatcher.h"
@@ -139,6 +142,39 @@ fq::isp::IspCodeRequest IspRequest(bool bufferEmpty) {
   return request;
 }
 
+// The History dialog on a scratch history: empty, with rows of both
+// results, or unreadable.
+enum class HistoryKind { Empty, WithRows, Unreadable };
+
+std::unique_ptr<QWidget> HistoryDialog(CaptionsFixture& f, HistoryKind kind) {
+  const std::filesystem::path file = f.dir / "history.sqlite";
+  if (kind == HistoryKind::WithRows) {
+    std::string error;
+    auto store = fq::history::HistoryStore::Open(file.string(), error);
+    EXPECT_NE(store, nullptr) << error;
+    for (bool passed : {true, false}) {
+      fq::history::HistoryRun run;
+      run.id = fq::history::NewRunId();
+      run.timeUtc = 1797379200;
+      run.station = "bench-7";
+      run.command = "program";
+      run.part = "KDR1016A";
+      run.fileName = "motor.hex";
+      run.bufferChecksum = "1A2B";
+      run.chipChecksum = "1A2B";
+      run.passed = passed;
+      run.resultText = passed ? "Update Target ok !" : "Program code failed !";
+      if (store != nullptr) {
+        EXPECT_TRUE(store->Add(run, error)) << error;
+      }
+    }
+  } else if (kind == HistoryKind::Unreadable) {
+    fqtest::WriteFile(file, std::string(4096, 'x'));
+  }
+  return std::make_unique<fq::history::CHistoryDlg>(file.string(),
+                                                    (f.dir / "history.ini").string());
+}
+
 fq::buffer::InsertAreaRequest AreaRequest(bool codeOnly) {
   fq::buffer::InsertAreaRequest request;
   request.codeOnly = codeOnly;
@@ -177,6 +213,10 @@ const DialogCase kDialogs[] = {
      [](CaptionsFixture& f) {
        return std::make_unique<fq::project::COffLineModeDlg>(f.state.ctx, 0xFFF0);
      }},
+    {"HistoryEmpty", [](CaptionsFixture& f) { return HistoryDialog(f, HistoryKind::Empty); }},
+    {"HistoryWithRows", [](CaptionsFixture& f) { return HistoryDialog(f, HistoryKind::WithRows); }},
+    {"HistoryUnreadable",
+     [](CaptionsFixture& f) { return HistoryDialog(f, HistoryKind::Unreadable); }},
     {"About",
      [](CaptionsFixture&) {
        CAboutDlg::Facts facts;

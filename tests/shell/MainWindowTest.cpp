@@ -8,6 +8,7 @@
 #include "MessageService.h"
 #include "PrivateProfile.h"
 #include "QtMessageDispatcher.h"
+#include "ScopedEnv.h"
 #include "SimulatedTarget.h"
 #include "SystemError.h"
 #include "TempDir.h"
@@ -561,6 +562,55 @@ TEST_F(WindowFixture, OperationHoldsBackContextChangesSecondCommandsAndClosing) 
   // The held close took effect once the operation ended.
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Stored("PartNo"), "KDR1016A");
+}
+
+TEST_F(WindowFixture, HistoryItemOpensTheDialogExceptWhileAnOperationRuns) {
+  const fqtest::ScopedEnv stateHome("XDG_STATE_HOME", (dir / "state").c_str());
+  const fqtest::ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").c_str());
+  Gate gate;
+  adapter.onUpdateTarget_ = [&](TargetContext*) { return gate.WaitThenReturn(0); };
+  auto window = Open();
+  QAction* item = nullptr;
+  for (QAction* action : window->SystemMenu()->actions()) {
+    if (action->data().toInt() == 64)
+      item = action;
+  }
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), Utf8("History…"));
+  EXPECT_TRUE(item->isEnabled());
+
+  QString opened;
+  const auto closeAnyDialog = [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = dialog->windowTitle();
+      dialog->close();
+    }
+  };
+  QTimer::singleShot(0, closeAnyDialog);
+  window->OnSysCommand(64);
+  EXPECT_EQ(opened, "History");
+
+  // While Update Target runs, the item is off and the command does nothing.
+  opened.clear();
+  messages.answers_ = {platform::MessageAnswer::Yes};
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    checked = true;
+    EXPECT_TRUE(state.Busy);
+    EXPECT_FALSE(item->isEnabled());
+    QTimer::singleShot(0, closeAnyDialog);
+    window->OnSysCommand(64);
+    gate.Release();
+  });
+  Click(window.get(), id::kUpdateTarget);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(opened, "");
+  EXPECT_FALSE(state.Busy);
+  EXPECT_TRUE(item->isEnabled());
+
+  window->OnSysCommand(320);
+  EXPECT_EQ(item->text(), Utf8("历史记录…"));
 }
 
 TEST_F(WindowFixture, ControlsComeBackAfterAnOperation) {
