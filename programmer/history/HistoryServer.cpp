@@ -299,6 +299,16 @@ const std::string kInsertRow =
     " VALUES ($1, $2::bigint, $3::integer, $4, $5, $6, $7, $8, $9, $10::boolean, $11::bigint,"
     " $12, $13::bigint, $14, $15) ON CONFLICT (id) DO NOTHING";
 
+// A station process stuck behind another's lock, or a statement that never
+// ends, would hold up a production run; these limits apply unless the
+// url's options set limits of their own.
+bool LimitWaits(ServerSession& session, std::string& error) {
+  return session.Run(
+      "SELECT set_config(name, '60s', false) FROM pg_settings"
+      " WHERE name IN ('lock_timeout', 'statement_timeout') AND setting = '0'",
+      {}, error);
+}
+
 // Creates the table unless it is there; only then does a station need the
 // right to create it. Stations that find it missing at once take turns.
 bool EnsureTable(ServerSession& session, std::string& error) {
@@ -413,7 +423,7 @@ SendOutcome SendToServer(const std::string& storePath, const std::string& url) {
     return outcome;
 
   ServerSession session(url);
-  if (session.Connect(url, error) && EnsureTable(session, error))
+  if (session.Connect(url, error) && LimitWaits(session, error) && EnsureTable(session, error))
     SendAll(session, *store, outcome.sent, error);
   if (!error.empty())
     outcome.error = error;

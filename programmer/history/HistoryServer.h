@@ -4,7 +4,9 @@
 // Guarantees:
 //  - the url is any libpq connection string (a postgresql:// URI or
 //    key=value pairs) and is used as given; a connect timeout of
-//    kServerConnectTimeoutSeconds applies unless the url sets its own;
+//    kServerConnectTimeoutSeconds applies unless the url sets its own, and
+//    waits for a lock or a statement end after 60 s unless its options set
+//    limits of their own;
 //  - the table kServerTable is created when it is missing, so a fresh
 //    database needs no set-up; an existing one needs only INSERT and SELECT
 //    rights;

@@ -239,6 +239,39 @@ TEST_F(HistoryServerTest, RowsWaitWhileTheServerIsDownAndFollowInOrder) {
   EXPECT_EQ(Ids(ServerRows()), ids);
 }
 
+// A server that keeps the table locked holds a send up only as long as the
+// lock timeout (the url's own here, over the 60 s default); the rows wait.
+TEST_F(HistoryServerTest, ALockedTableTimesOutAndRowsWait) {
+  const std::string path = (dir_ / "station.sqlite").string();
+  const HistoryRecorder recorder(path, HistorySettings{true, Url()});
+  std::vector<std::string> ids = {RecordOne(recorder, "epsilon")};
+  ASSERT_EQ(recorder.SendWaiting().sent, 1u);
+
+  PGconn* holder = PQconnectdb(Url().c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+  PQclear(PQexec(holder, "BEGIN"));
+  PGresult* locked =
+      PQexec(holder, (std::string("LOCK TABLE ") + kServerTable + " IN EXCLUSIVE MODE").c_str());
+  EXPECT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(holder);
+  PQclear(locked);
+  const HistoryRecorder impatient(path,
+                                  HistorySettings{true, Url() + " options='-c lock_timeout=300'"});
+  ids.push_back(RecordOne(impatient, "epsilon"));
+  const auto start = std::chrono::steady_clock::now();
+  const SendOutcome stuck = impatient.SendWaiting();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_TRUE(stuck.error.has_value());
+  EXPECT_NE(stuck.error->find("lock timeout"), std::string::npos) << *stuck.error;
+  EXPECT_EQ(stuck.waiting, 1u);
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+
+  const SendOutcome after = impatient.SendWaiting();
+  EXPECT_EQ(after.error, std::nullopt);
+  EXPECT_EQ(after.sent, 1u);
+  EXPECT_EQ(Ids(ServerRows()), ids);
+}
+
 // Two processes of one station send a backlog larger than one batch at
 // once: each row arrives once, in the order it was recorded, and no row is
 // sent by both.
