@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check-package.sh: makes the Debian package (scripts/package.sh) and checks
 # it as a user's machine would see it:
+#   - it depends on the libraries of the history (SQLite, libpq);
 #   - the desktop files and the AppStream metadata it ships validate;
 #   - lintian reports no error;
 #   - unpacked into a scratch folder, flashquill-cli lists the parts, and
@@ -33,6 +34,15 @@ for file in usr/bin/flashquill usr/bin/flashquill-cli usr/bin/toolharbor \
     usr/lib/flashquill/toolharbor.ini \
     usr/share/doc/flashquill/copyright usr/share/doc/flashquill/changelog.gz; do
   [[ -f "$tree/$file" ]] || fail "the package lacks /$file"
+done
+
+# Library dependencies come from dpkg-shlibdeps; the history's two would be
+# missed only at a station's first run.
+echo "=== dependencies"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for lib in libsqlite3-0 libpq5; do
+  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "the package does not depend on $lib"
 done
 
 echo "=== desktop-file-validate"

@@ -19,7 +19,7 @@ enum Accepts : unsigned {
   kCustomerOption = 1u << 3,
   kOffLineOptions = 1u << 4,
   kProjectFile = 1u << 5,  // one positional project file
-  kRecorded = 1u << 6,     // --no-history: runs the history records
+  kRecorded = 1u << 6,     // --no-history, --history-url: runs the history records
   kHistoryOptions = 1u << 7,
 };
 
@@ -79,6 +79,7 @@ const OptionRow kOptions[] = {
     {"--serial-address", true, kOffLineOptions},
     {"--auto-increment", false, kOffLineOptions},
     {"--no-history", false, kRecorded},
+    {"--history-url", true, kRecorded},
     {"--since", true, kHistoryOptions},
     {"--result", true, kHistoryOptions},
     {"--csv", false, kHistoryOptions},
@@ -257,6 +258,10 @@ class Parser {
       args_.autoIncrement = true;
     } else if (name == "--no-history") {
       args_.noHistory = true;
+    } else if (name == "--history-url") {
+      // Empty is allowed: no server for this run. Never echoed, as it may
+      // carry a password.
+      args_.historyUrl = value;
     } else if (name == "--since") {
       args_.since = history::ParseDate(value);
       if (!args_.since)
@@ -275,6 +280,8 @@ class Parser {
     const Command command = args_.command;
     if (command == Command::None || command == Command::Parts)
       return std::nullopt;
+    if (args_.noHistory && args_.historyUrl)
+      return Fail(kTextConflict, {"--no-history", "--history-url"});
     if (command == Command::History) {
       if (args_.csv && args_.json)
         return Fail(kTextConflict, {"--csv", "--json"});

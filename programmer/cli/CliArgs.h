@@ -59,8 +59,11 @@ struct CliArgs {
   std::optional<std::uint32_t> serialAddress;
   bool autoIncrement = false;
 
-  // The history: --no-history for a recorded run; the listing's filters.
+  // The history: --no-history and --history-url (the shared server for this
+  // run, over the setting; empty for none) for a recorded run; the
+  // listing's filters.
   bool noHistory = false;
+  std::optional<std::string> historyUrl;
   std::optional<std::int64_t> since;
   std::optional<bool> passed;
   bool csv = false;

@@ -37,8 +37,14 @@ constexpr const char kImageHelp[] =
 
 constexpr const char kRecordedHelp[] =
     "The run is recorded as one row of the history\n"
-    "($XDG_STATE_HOME/FlashQuill/history.sqlite); --no-history leaves it out.\n"
-    "A row that cannot be written is reported on stderr and changes nothing else.\n\n";
+    "($XDG_STATE_HOME/FlashQuill/history.sqlite). A row that cannot be written\n"
+    "is reported on stderr and changes nothing else.\n"
+    "  --no-history        leave this run out of the history\n"
+    "  --history-url URL   send the rows to this PostgreSQL server (a libpq URI\n"
+    "                      or key=value string) instead of the [history] url of\n"
+    "                      history.ini; empty for none. Rows the server cannot\n"
+    "                      take wait in the local file for a later run; stderr\n"
+    "                      says how many wait, the report and exit code stay.\n\n";
 
 }  // namespace
 

@@ -350,9 +350,14 @@ void GatherRun(const CliJob& job, const CliArgs& args, Report& report) {
   run.resultText = report.status.message;
 }
 
-// Writes the run's row; a failure is only reported, never the run's result.
-void RecordRun(history::HistoryRun run, std::FILE* err, unsigned major, unsigned minor) {
-  const history::HistoryRecorder recorder = history::HistoryRecorder::ForStation();
+// Writes the run's row and sends what waits for the shared server; a
+// failure of either is only reported, never the run's result.
+void RecordRun(const CliArgs& args, history::HistoryRun run, std::FILE* err, unsigned major,
+               unsigned minor) {
+  history::HistorySettings settings = history::ReadHistorySettings(history::HistorySettingsPath());
+  if (args.historyUrl)
+    settings.url = *args.historyUrl;
+  const history::HistoryRecorder recorder(history::DefaultHistoryPath(), settings);
   if (!recorder.Enabled())
     return;
   history::StampRun(run, std::to_string(major) + "." + std::to_string(minor));
@@ -361,6 +366,13 @@ void RecordRun(history::HistoryRun run, std::FILE* err, unsigned major, unsigned
     run.backend = adapter::AdapterInformationText().value_or("");
   if (const std::optional<std::string> error = recorder.Record(run)) {
     std::fprintf(err, "%s\n", CliText(kTextHistoryNotRecorded, {*error}).c_str());
+    std::fflush(err);
+    return;
+  }
+  const history::SendOutcome sent = recorder.SendWaiting();
+  if (sent.error) {
+    std::fprintf(err, "%s\n",
+                 CliText(kTextHistoryWaiting, {std::to_string(sent.waiting), *sent.error}).c_str());
     std::fflush(err);
   }
 }
@@ -484,7 +496,7 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
   const Report report = RunJob(args, err, errIsTerminal, major, minor);
   Emit(report, args.json, out);
   if (Recorded(args))
-    RecordRun(report.run, err, major, minor);
+    RecordRun(args, report.run, err, major, minor);
   return report.status.exitCode;
 }
 

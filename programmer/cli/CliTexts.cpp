@@ -52,6 +52,8 @@ const texts::TextTable CliTexts[] = {
     {kTextHistoryNotRecorded, "The run was not recorded in the history: %s",
      "本次运行未记录到历史中：%s"},
     {kTextHistoryListed, "Runs listed: %s", "已列出 %s 次运行"},
+    {kTextHistoryWaiting, "Rows of the history waiting for the server: %s (%s)",
+     "等待发送到服务器的历史记录：%s 条（%s）"},
     {texts::kEndOfTable, "", ""},
 };
 

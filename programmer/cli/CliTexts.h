@@ -47,6 +47,7 @@ inline constexpr std::int32_t kTextIspNotInserted = 32;
 inline constexpr std::int32_t kTextBadAdapter = 33;
 inline constexpr std::int32_t kTextHistoryNotRecorded = 34;
 inline constexpr std::int32_t kTextHistoryListed = 35;
+inline constexpr std::int32_t kTextHistoryWaiting = 36;
 
 // The text of `key` in the current language with each "%s" replaced, in
 // order, by the next of `fields`. Fields go in as text, never as formats.

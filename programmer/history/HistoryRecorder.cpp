@@ -1,5 +1,6 @@
 #include "HistoryRecorder.h"
 
+#include "HistoryServer.h"
 #include "HistoryStore.h"
 #include "HistoryText.h"
 
@@ -27,15 +28,13 @@ HistoryRecorder::HistoryRecorder(std::string storePath, HistorySettings settings
 std::optional<std::string> HistoryRecorder::Record(const HistoryRun& run) const {
   if (!settings_.enabled)
     return std::nullopt;
-  return RecordRun(storePath_, run);
+  return RecordRun(storePath_, run, HasServer());
 }
 
 SendOutcome HistoryRecorder::SendWaiting() const {
-  SendOutcome outcome;
   if (!HasServer())
-    return outcome;
-  outcome.error = "sending to a history server is not available in this build";
-  return outcome;
+    return {};
+  return SendToServer(storePath_, settings_.url);
 }
 
 }  // namespace fq::history

@@ -20,7 +20,7 @@
 namespace fq::history {
 
 struct SendOutcome {
-  std::size_t sent = 0;     // rows the server took in this call
+  std::size_t sent = 0;     // rows the server confirmed in this call
   std::size_t waiting = 0;  // rows still waiting for the server afterwards
   std::optional<std::string> error;
 };
@@ -42,11 +42,13 @@ class HistoryRecorder {
   const std::string& StorePath() const { return storePath_; }
 
   // Adds the row to the local file (and marks it for the server when one is
-  // set). nullopt when it was written or recording is off; else why not.
+  // set). A row recorded while no server is set stays local for good: a
+  // server set later gets the rows from then on, not the station's past.
+  // nullopt when it was written or recording is off; else why not.
   std::optional<std::string> Record(const HistoryRun& run) const;
 
-  // Sends the rows the server has not got, oldest first. Without a server
-  // it does nothing.
+  // Sends the rows the server has not got, oldest first (see
+  // HistoryServer.h). Without a server it does nothing.
   SendOutcome SendWaiting() const;
 
  private:

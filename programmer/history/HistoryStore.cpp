@@ -34,6 +34,10 @@ const char* const kMigrations[] = {
     " backend TEXT NOT NULL,"
     " program_version TEXT NOT NULL);"
     "CREATE INDEX runs_time ON runs(time_utc);",
+    // Rows that the shared server has not confirmed yet. Rows written
+    // before this step never had a server to go to and stay local.
+    "ALTER TABLE runs ADD COLUMN waiting INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_waiting ON runs(seq) WHERE waiting <> 0;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -81,6 +85,41 @@ int UserVersion(sqlite3* db) {
   if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
     return -1;
   return static_cast<int>(stmt.ColumnInt(0));
+}
+
+// The columns ReadRuns() expects, in its order.
+const std::string kRunColumns =
+    "SELECT id, time_utc, utc_offset, station, command, part, file_name, buffer_checksum,"
+    " chip_checksum, passed, result_code, result_text, duration_ms, backend, program_version"
+    " FROM runs";
+
+std::optional<std::vector<HistoryRun>> ReadRuns(sqlite3* db, Statement& stmt, std::string& error) {
+  std::vector<HistoryRun> runs;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    HistoryRun run;
+    run.id = stmt.ColumnText(0);
+    run.timeUtc = stmt.ColumnInt(1);
+    run.utcOffset = static_cast<int>(stmt.ColumnInt(2));
+    run.station = stmt.ColumnText(3);
+    run.command = stmt.ColumnText(4);
+    run.part = stmt.ColumnText(5);
+    run.fileName = stmt.ColumnText(6);
+    run.bufferChecksum = stmt.ColumnText(7);
+    run.chipChecksum = stmt.ColumnText(8);
+    run.passed = stmt.ColumnInt(9) != 0;
+    run.resultCode = stmt.ColumnInt(10);
+    run.resultText = stmt.ColumnText(11);
+    run.durationMs = stmt.ColumnInt(12);
+    run.backend = stmt.ColumnText(13);
+    run.version = stmt.ColumnText(14);
+    runs.push_back(std::move(run));
+  }
+  if (step != SQLITE_DONE) {
+    error = DbError(db, "history");
+    return std::nullopt;
+  }
+  return runs;
 }
 
 // Runs the missing steps in one write transaction, so two processes that
@@ -198,11 +237,11 @@ HistoryStore::~HistoryStore() {
   sqlite3_close(db_);
 }
 
-bool HistoryStore::Add(const HistoryRun& run, std::string& error) {
+bool HistoryStore::Add(const HistoryRun& run, std::string& error, bool waiting) {
   Statement stmt(db_,
                  "INSERT INTO runs (id, time_utc, utc_offset, station, command, part, file_name,"
                  " buffer_checksum, chip_checksum, passed, result_code, result_text, duration_ms,"
-                 " backend, program_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                 " backend, program_version, waiting) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   if (!stmt) {
     error = DbError(db_, "history");
     return false;
@@ -222,6 +261,7 @@ bool HistoryStore::Add(const HistoryRun& run, std::string& error) {
   stmt.Int(13, run.durationMs);
   stmt.Text(14, run.backend);
   stmt.Text(15, run.version);
+  stmt.Int(16, waiting ? 1 : 0);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     error = DbError(db_, "history");
     return false;
@@ -231,13 +271,11 @@ bool HistoryStore::Add(const HistoryRun& run, std::string& error) {
 
 std::optional<std::vector<HistoryRun>> HistoryStore::Query(const HistoryFilter& filter,
                                                            std::string& error) const {
-  Statement stmt(db_,
-                 "SELECT id, time_utc, utc_offset, station, command, part, file_name,"
-                 " buffer_checksum, chip_checksum, passed, result_code, result_text, duration_ms,"
-                 " backend, program_version FROM runs"
-                 " WHERE (?1 IS NULL OR time_utc >= ?1) AND (?2 IS NULL OR time_utc < ?2)"
-                 " AND (?3 IS NULL OR passed = ?3) AND (?4 = '' OR part = ?4)"
-                 " ORDER BY time_utc, seq");
+  const std::string sql = kRunColumns +
+                          " WHERE (?1 IS NULL OR time_utc >= ?1) AND (?2 IS NULL OR time_utc < ?2)"
+                          " AND (?3 IS NULL OR passed = ?3) AND (?4 = '' OR part = ?4)"
+                          " ORDER BY time_utc, seq";
+  Statement stmt(db_, sql.c_str());
   if (!stmt) {
     error = DbError(db_, "history");
     return std::nullopt;
@@ -249,38 +287,57 @@ std::optional<std::vector<HistoryRun>> HistoryStore::Query(const HistoryFilter& 
   if (filter.passed)
     stmt.Int(3, *filter.passed ? 1 : 0);
   stmt.Text(4, filter.part);
-  std::vector<HistoryRun> runs;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    HistoryRun run;
-    run.id = stmt.ColumnText(0);
-    run.timeUtc = stmt.ColumnInt(1);
-    run.utcOffset = static_cast<int>(stmt.ColumnInt(2));
-    run.station = stmt.ColumnText(3);
-    run.command = stmt.ColumnText(4);
-    run.part = stmt.ColumnText(5);
-    run.fileName = stmt.ColumnText(6);
-    run.bufferChecksum = stmt.ColumnText(7);
-    run.chipChecksum = stmt.ColumnText(8);
-    run.passed = stmt.ColumnInt(9) != 0;
-    run.resultCode = stmt.ColumnInt(10);
-    run.resultText = stmt.ColumnText(11);
-    run.durationMs = stmt.ColumnInt(12);
-    run.backend = stmt.ColumnText(13);
-    run.version = stmt.ColumnText(14);
-    runs.push_back(std::move(run));
-  }
-  if (step != SQLITE_DONE) {
+  return ReadRuns(db_, stmt, error);
+}
+
+std::optional<std::vector<HistoryRun>> HistoryStore::Waiting(std::size_t limit,
+                                                             std::string& error) const {
+  const std::string sql = kRunColumns + " WHERE waiting <> 0 ORDER BY seq LIMIT ?1";
+  Statement stmt(db_, sql.c_str());
+  if (!stmt) {
     error = DbError(db_, "history");
     return std::nullopt;
   }
-  return runs;
+  stmt.Int(1, static_cast<std::int64_t>(limit));
+  return ReadRuns(db_, stmt, error);
 }
 
-std::optional<std::string> RecordRun(const std::string& path, const HistoryRun& run) {
+std::optional<std::size_t> HistoryStore::WaitingCount(std::string& error) const {
+  Statement stmt(db_, "SELECT count(*) FROM runs WHERE waiting <> 0");
+  if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) {
+    error = DbError(db_, "history");
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(stmt.ColumnInt(0));
+}
+
+bool HistoryStore::MarkSent(const std::vector<std::string>& ids, std::string& error) {
+  if (!Exec(db_, "BEGIN IMMEDIATE", error))
+    return false;
+  bool ok = true;
+  {
+    Statement stmt(db_, "UPDATE runs SET waiting = 0 WHERE id = ?1");
+    ok = static_cast<bool>(stmt);
+    for (std::size_t i = 0; ok && i < ids.size(); ++i) {
+      sqlite3_reset(stmt.get());
+      stmt.Text(1, ids[i]);
+      ok = sqlite3_step(stmt.get()) == SQLITE_DONE;
+    }
+    if (!ok)
+      error = DbError(db_, "history");
+  }
+  if (!ok) {
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+    return false;
+  }
+  return Exec(db_, "COMMIT", error);
+}
+
+std::optional<std::string> RecordRun(const std::string& path, const HistoryRun& run, bool waiting) {
   std::string error;
   std::unique_ptr<HistoryStore> store = HistoryStore::Open(path, error);
-  if (store == nullptr || !store->Add(run, error))
+  if (store == nullptr || !store->Add(run, error, waiting))
     return error;
   return std::nullopt;
 }

@@ -764,10 +764,16 @@ TEST_F(CliProcessTest, HistoryArgumentsAreChecked) {
       {"history", "--part", kPart},
       {"image", "--part", kPart, "--no-history"},
       {"program", "--part", kPart, "--since", "2026-01-01"},
+      {"program", "--part", kPart, "--no-history", "--history-url", "postgresql://fq:s3cret@h/db"},
+      {"image", "--part", kPart, "--history-url", "postgresql://fq:s3cret@h/db"},
+      {"history", "--history-url=postgresql://fq:s3cret@h/db"},
+      {"check-id", "--part", kPart, "--history-url"},
   };
   for (const std::vector<std::string>& arguments : bad) {
     const CliResult result = Run(arguments);
     EXPECT_EQ(result.exitCode, 2) << arguments.back() << "\n" << result.out;
+    // A url may carry a password: usage errors name the option, never its value.
+    EXPECT_EQ((result.out + result.err).find("s3cret"), std::string::npos) << result.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "home/.local/state/FlashQuill/history.sqlite"));
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fq::history {
 namespace {
@@ -79,6 +81,36 @@ TEST(HistoryRecorderTest, WritesOnlyWhenEnabled) {
   EXPECT_TRUE(HistoryRecorder((dir / "file/history.sqlite").string(), HistorySettings{})
                   .Record(run)
                   .has_value());
+}
+
+// Only rows recorded while a server is set wait for it; without a server
+// nothing is sent and nothing is reported.
+TEST(HistoryRecorderTest, MarksRowsForTheServerOnlyWhenOneIsSet) {
+  fqtest::TempDir dir;
+  const std::string store = (dir / "history.sqlite").string();
+  const HistoryRecorder local(store, HistorySettings{true, ""});
+  const HistoryRecorder shared(store, HistorySettings{true, "host=/nonexistent dbname=x"});
+  std::vector<std::string> ids;
+  for (const HistoryRecorder* recorder : {&local, &shared, &local, &shared}) {
+    HistoryRun run;
+    StampRun(run, "1.0");
+    ids.push_back(run.id);
+    ASSERT_EQ(recorder->Record(run), std::nullopt);
+  }
+  std::string error;
+  const auto db = HistoryStore::Open(store, error);
+  ASSERT_NE(db, nullptr) << error;
+  const auto waiting = db->Waiting(10, error);
+  ASSERT_TRUE(waiting.has_value()) << error;
+  ASSERT_EQ(waiting->size(), 2u);
+  EXPECT_EQ((*waiting)[0].id, ids[1]);
+  EXPECT_EQ((*waiting)[1].id, ids[3]);
+
+  const SendOutcome none = local.SendWaiting();
+  EXPECT_EQ(none.sent, 0u);
+  EXPECT_EQ(none.waiting, 0u);
+  EXPECT_EQ(none.error, std::nullopt);
+  EXPECT_EQ(db->WaitingCount(error), 2u);
 }
 
 }  // namespace

@@ -153,8 +153,7 @@ TEST(HistoryStore, ProcessesWriteAtOnce) {
       int failures = 0;
       for (int row = 0; row < kRowsEach; ++row) {
         // A fresh open per row, as each command-line run does.
-        HistoryRun run = SampleRun("w" + std::to_string(writer) + "-" + std::to_string(row), row,
-                                   row % 2 == 0, "VM0A16");
+        HistoryRun run = SampleRun(WriterRowId(writer, row), row, row % 2 == 0, "VM0A16");
         if (RecordRun(path, run))
           ++failures;
       }
@@ -203,6 +202,79 @@ TEST(HistoryStore, SchemaVersions) {
   EXPECT_EQ(HistoryStore::Open(newer.string(), error), nullptr);
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
   EXPECT_EQ(UserVersionOf(newer), kSchemaVersion + 1);
+}
+
+// A file of the first schema keeps its rows and gains the server mark; its
+// rows never had a server and do not wait for one.
+TEST(HistoryStore, FirstSchemaFilesAreMigrated) {
+  fqtest::TempDir dir;
+  const auto path = dir / "v1.sqlite";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* const v1 =
+        "CREATE TABLE runs (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
+        " time_utc INTEGER NOT NULL, utc_offset INTEGER NOT NULL, station TEXT NOT NULL,"
+        " command TEXT NOT NULL, part TEXT NOT NULL, file_name TEXT NOT NULL,"
+        " buffer_checksum TEXT NOT NULL, chip_checksum TEXT NOT NULL, passed INTEGER NOT NULL,"
+        " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
+        " backend TEXT NOT NULL, program_version TEXT NOT NULL);"
+        "CREATE INDEX runs_time ON runs(time_utc);"
+        "INSERT INTO runs VALUES (1, 'old', 5, 0, 's', 'program', 'P', '', '', '', 1, 0, 'ok',"
+        " 10, 'b', '1.0');"
+        "PRAGMA user_version = 1;";
+    EXPECT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string error;
+  auto store = HistoryStore::Open(path.string(), error);
+  ASSERT_NE(store, nullptr) << error;
+  EXPECT_EQ(UserVersionOf(path), kSchemaVersion);
+  ASSERT_TRUE(store->Add(SampleRun("new", 6, true, "P"), error, true)) << error;
+  const auto all = store->Query({}, error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_EQ(Ids(*all), (std::vector<std::string>{"old", "new"}));
+  const auto waiting = store->Waiting(10, error);
+  ASSERT_TRUE(waiting) << error;
+  EXPECT_EQ(Ids(*waiting), (std::vector<std::string>{"new"}));
+}
+
+// Waiting rows come in the order they were added, whatever their times, and
+// leave the queue only when marked sent; a second mark changes nothing.
+TEST(HistoryStore, WaitingRowsKeepTheirOrderUntilMarkedSent) {
+  fqtest::TempDir dir;
+  std::string error;
+  auto store = HistoryStore::Open((dir / "h.sqlite").string(), error);
+  ASSERT_NE(store, nullptr) << error;
+  struct Row {
+    const char* id;
+    std::int64_t time;
+    bool waiting;
+  };
+  const Row rows[] = {{"r1", 300, true},
+                      {"r2", 100, false},
+                      {"r3", 200, true},
+                      {"r4", 50, true},
+                      {"r5", 400, true}};
+  for (const Row& row : rows)
+    ASSERT_TRUE(store->Add(SampleRun(row.id, row.time, true, "P"), error, row.waiting)) << error;
+  EXPECT_EQ(store->WaitingCount(error), 4u);
+
+  const auto firstTwo = store->Waiting(2, error);
+  ASSERT_TRUE(firstTwo) << error;
+  EXPECT_EQ(Ids(*firstTwo), (std::vector<std::string>{"r1", "r3"}));
+  EXPECT_EQ((*firstTwo)[1].timeUtc, 200);
+
+  ASSERT_TRUE(store->MarkSent({"r1", "r3", "no-such-row"}, error)) << error;
+  ASSERT_TRUE(store->MarkSent({"r1"}, error)) << error;
+  const auto rest = store->Waiting(10, error);
+  ASSERT_TRUE(rest) << error;
+  EXPECT_EQ(Ids(*rest), (std::vector<std::string>{"r4", "r5"}));
+  EXPECT_EQ(store->WaitingCount(error), 2u);
+  // The listing is not affected by the mark.
+  const auto all = store->Query({}, error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_EQ(all->size(), std::size(rows));
 }
 
 TEST(HistoryStore, UnwritablePlacesReportAnError) {
