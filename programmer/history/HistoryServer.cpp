@@ -80,6 +80,17 @@ bool IsUri(const std::string& text) {
   return StartsWith(text, "postgresql://") || StartsWith(text, "postgres://");
 }
 
+// `text` as a single-quoted value that reads back as `text`.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
 // key = value pairs, values bare or in single quotes with backslash escapes.
 std::string MaskPairs(const std::string& text) {
   std::string out;
@@ -129,10 +140,13 @@ std::string MaskPairs(const std::string& text) {
         plain += text[at++];
       }
     }
+    const bool quoted = value.front() == '\'';
     if (IsPasswordKey(key) && !plain.empty())
-      out += kMask;
+      // A quoted value may run straight into the next key; the mask keeps
+      // its quotes so it still ends where the password did.
+      out += quoted ? std::string("'") + kMask + "'" : std::string(kMask);
     else if (key == "dbname" && (IsUri(plain) || plain.find('=') != std::string::npos))
-      out.append(1, '\'').append(MaskPassword(plain)).append(1, '\'');
+      out += Quoted(MaskPassword(plain));
     else
       out += value;
   }

@@ -38,7 +38,10 @@ TEST(ServerUrlTest, PasswordsAreMasked) {
       {"postgresql://fq@host/db?passwordless=1", "postgresql://fq@host/db?passwordless=1"},
       {"host=db.line port=5432 password=s3cret dbname=fq",
        "host=db.line port=5432 password=*** dbname=fq"},
-      {"password = 's3 cr\\'et' host=x", "password = *** host=x"},
+      {"password = 's3 cr\\'et' host=x", "password = '***' host=x"},
+      // A quoted value needs no blank before the next key.
+      {"host=x password='s3\\'et'dbname=db", "host=x password='***'dbname=db"},
+      {"dbname='host=h password=\\'s3\\'' port=1", "dbname='host=h password=\\'***\\'' port=1"},
       {"  password=s3cret", "  password=***"},
       {"host=x password=", "host=x password="},
       {"host=x passfile=/home/fq/.pgpass", "host=x passfile=/home/fq/.pgpass"},
