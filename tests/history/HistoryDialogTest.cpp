@@ -2,7 +2,9 @@
 // recording switch, with the history and settings files where the window
 // finds them.
 #include "CHistoryDlg.h"
+
 #include "ControlIds.h"
+#include "CsvIds.h"
 #include "Dialog.h"
 #include "Files.h"
 #include "HistorySettings.h"
@@ -72,17 +74,7 @@ std::vector<std::string> Column(QWidget* dialog, HistoryColumn column) {
   return texts;
 }
 
-// The first field of every line after the header.
-std::vector<std::string> CsvIds(const std::string& csv) {
-  std::vector<std::string> ids;
-  std::size_t at = csv.find("\r\n");
-  while (at != std::string::npos && at + 2 < csv.size()) {
-    at += 2;
-    ids.push_back(csv.substr(at, csv.find(',', at) - at));
-    at = csv.find("\r\n", at);
-  }
-  return ids;
-}
+using historytest::CsvIds;
 
 struct HistoryDialogFixture : testing::Test {
   fqtest::TempDir dir;

@@ -1,4 +1,6 @@
 #include "HistoryText.h"
+
+#include "CsvIds.h"
 #include "HistoryView.h"
 
 #include "ScopedEnv.h"
@@ -31,17 +33,7 @@ std::vector<std::string> Ids(const std::vector<HistoryRun>& runs) {
   return ids;
 }
 
-// The first field of every line after the header.
-std::vector<std::string> CsvIds(const std::string& csv) {
-  std::vector<std::string> ids;
-  std::size_t at = csv.find("\r\n");
-  while (at != std::string::npos && at + 2 < csv.size()) {
-    at += 2;
-    ids.push_back(csv.substr(at, csv.find(',', at) - at));
-    at = csv.find("\r\n", at);
-  }
-  return ids;
-}
+using historytest::CsvIds;
 
 struct HistoryViewFixture : testing::Test {
   fqtest::ScopedTimeZone zone{kZone};
