@@ -78,6 +78,7 @@ UserEnvironment UserEnvironment::FromProcess() {
   user.home = Variable("HOME");
   user.xdgConfigHome = Variable("XDG_CONFIG_HOME");
   user.xdgDataHome = Variable("XDG_DATA_HOME");
+  user.xdgStateHome = Variable("XDG_STATE_HOME");
   return user;
 }
 
@@ -87,6 +88,10 @@ std::string UserConfigHome(const UserEnvironment& user) {
 
 std::string UserDataHome(const UserEnvironment& user) {
   return BaseFolder(user.xdgDataHome, user.home, ".local/share");
+}
+
+std::string UserStateHome(const UserEnvironment& user) {
+  return BaseFolder(user.xdgStateHome, user.home, ".local/state");
 }
 
 std::string FirstSaveFolderFor(std::string_view programFolder, bool portable,

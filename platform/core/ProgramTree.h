@@ -31,6 +31,7 @@ struct UserEnvironment {
   std::string home;
   std::string xdgConfigHome;
   std::string xdgDataHome;
+  std::string xdgStateHome;
 
   static UserEnvironment FromProcess();
 };
@@ -41,6 +42,8 @@ struct UserEnvironment {
 std::string UserConfigHome(const UserEnvironment& user);
 // The same for $XDG_DATA_HOME and $HOME/.local/share.
 std::string UserDataHome(const UserEnvironment& user);
+// The same for $XDG_STATE_HOME and $HOME/.local/state.
+std::string UserStateHome(const UserEnvironment& user);
 
 // Where a save dialog starts when nothing was saved yet, ending with "/":
 // the program folder of a portable tree; else the user's home folder, since

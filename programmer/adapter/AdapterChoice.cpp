@@ -2,6 +2,7 @@
 
 #include "AsciiText.h"
 #include "PrivateProfile.h"
+#include "ProgramTree.h"
 #include "vantic.h"
 
 #include <dlfcn.h>
@@ -137,11 +138,8 @@ std::string UserSettingsPath(const std::string& libraryFolder) {
     }
     return libraryFolder + path;
   }
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
-    return std::string(xdg) + "/vantic/vantic.ini";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::string(home) + "/.config/vantic/vantic.ini";
-  return {};
+  const std::string config = platform::UserConfigHome(platform::UserEnvironment::FromProcess());
+  return config.empty() ? std::string() : config + "/vantic/vantic.ini";
 }
 
 AdapterChoice ActiveAdapter(const std::string& libraryFolder) {

@@ -55,8 +55,7 @@ class HistoryTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
       return {};
-    const texts::TextTable* row = texts::FindByKey(texts::HistoryColumns, section);
-    return row != nullptr ? QString::fromUtf8(texts::TextFor(*row)) : QString();
+    return QString::fromStdString(texts::KeyText(texts::HistoryColumns, section));
   }
 
  private:
@@ -92,8 +91,7 @@ const platform::ControlDef kControls[] = {
 };
 
 QString Text(std::int32_t key) {
-  const texts::TextTable* row = texts::FindByKey(texts::HistoryMessages, key);
-  return row != nullptr ? QString::fromUtf8(texts::TextFor(*row)) : QString();
+  return QString::fromStdString(texts::KeyText(texts::HistoryMessages, key));
 }
 
 QString FromUtf8(const std::string& text) {

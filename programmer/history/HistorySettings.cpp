@@ -1,8 +1,8 @@
 #include "HistorySettings.h"
 
 #include "PrivateProfile.h"
+#include "ProgramTree.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,22 +13,11 @@ constexpr const char* kSection = "history";
 // Longer than any URL a person types, short enough to stay a setting.
 constexpr std::size_t kValueSize = 4096;
 
-std::string AbsoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
-
 }  // namespace
 
 std::string HistorySettingsPath() {
-  std::string folder = AbsoluteVariable("XDG_CONFIG_HOME");
-  if (folder.empty()) {
-    const std::string home = AbsoluteVariable("HOME");
-    if (home.empty())
-      return {};
-    folder = home + "/.config";
-  }
-  return folder + "/FlashQuill/history.ini";
+  const std::string config = platform::UserConfigHome(platform::UserEnvironment::FromProcess());
+  return config.empty() ? std::string() : config + "/FlashQuill/history.ini";
 }
 
 HistorySettings ReadHistorySettings(const std::string& path) {

@@ -18,8 +18,8 @@ struct HistorySettings {
   std::string url;
 };
 
-// The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is
-// an absolute path.
+// The settings file's path; empty when neither an absolute XDG_CONFIG_HOME
+// nor HOME is set.
 std::string HistorySettingsPath();
 
 // A missing file or key keeps the defaults above.

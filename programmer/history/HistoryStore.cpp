@@ -1,10 +1,11 @@
 #include "HistoryStore.h"
 
+#include "ProgramTree.h"
+
 #include <sqlite3.h>
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -155,11 +156,8 @@ bool Migrate(sqlite3* db, std::string& error) {
 }  // namespace
 
 std::string DefaultHistoryPath() {
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/')
-    return std::string(xdg) + "/FlashQuill/history.sqlite";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::string(home) + "/.local/state/FlashQuill/history.sqlite";
-  return {};
+  const std::string state = platform::UserStateHome(platform::UserEnvironment::FromProcess());
+  return state.empty() ? std::string() : state + "/FlashQuill/history.sqlite";
 }
 
 std::string NewRunId() {

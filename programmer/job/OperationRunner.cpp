@@ -137,67 +137,58 @@ std::optional<std::int32_t> OperationRunner::RunOnWorker(std::function<std::int3
   return result;
 }
 
-std::optional<std::int32_t> OperationRunner::RunProbe(std::function<std::int32_t()> call) {
-  if (!window_.probesOnWorker || !window_.probesOnWorker()) {
-    return call();
+bool OperationRunner::RunProbe(RunCommand command, const std::function<std::int32_t()>& call,
+                               const std::function<UserMessage(RunOutcome&)>& answered) {
+  if (!TakeBusy()) {
+    return false;
   }
-  return RunOnWorker(std::move(call));
+  RunOutcome outcome;
+  outcome.command = command;
+  outcome.codeSize = state_.ctx.codeSize;
+  const Stopwatch watch;
+  const std::optional<std::int32_t> result = window_.probesOnWorker && window_.probesOnWorker()
+                                                 ? RunOnWorker(call)
+                                                 : std::optional<std::int32_t>(call());
+  outcome.durationMs = watch.ElapsedMs();
+  if (!result) {
+    outcome.resultCode = EAGAIN;
+    Finish(std::move(outcome), SystemErrorMessage(EAGAIN, ""));
+  } else if (*result == 0) {
+    const UserMessage message = answered(outcome);
+    Finish(std::move(outcome), message);
+  } else {
+    outcome.resultCode = *result;
+    Finish(std::move(outcome), ResultMessage(*result, PartName(), window_.appName));
+  }
+  ReleaseBusy();
+  return true;
 }
 
 bool OperationRunner::CheckId() {
-  if (!TakeBusy()) {
-    return false;
-  }
   std::int32_t answer = -1;
   TargetContext* ctx = &state_.ctx;
-  RunOutcome outcome;
-  outcome.command = RunCommand::CheckId;
-  outcome.codeSize = ctx->codeSize;
-  const Stopwatch watch;
-  const std::optional<std::int32_t> result =
-      RunProbe([ctx, &answer] { return adapter::Adapter().CheckDeviceID(ctx, &answer); });
-  outcome.durationMs = watch.ElapsedMs();
-  if (!result) {
-    outcome.resultCode = EAGAIN;
-    Finish(std::move(outcome), SystemErrorMessage(EAGAIN, ""));
-  } else if (*result == 0) {
-    outcome.resultCode = answer;
-    outcome.passed = answer == 0;
-    Finish(std::move(outcome), CheckIdMessage(answer, PartName()));
-  } else {
-    outcome.resultCode = *result;
-    Finish(std::move(outcome), ResultMessage(*result, PartName(), window_.appName));
-  }
-  ReleaseBusy();
-  return true;
+  return RunProbe(
+      RunCommand::CheckId,
+      [ctx, &answer] { return adapter::Adapter().CheckDeviceID(ctx, &answer); },
+      [this, &answer](RunOutcome& outcome) {
+        outcome.resultCode = answer;
+        outcome.passed = answer == 0;
+        return CheckIdMessage(answer, PartName());
+      });
 }
 
 bool OperationRunner::ReadChipChecksum() {
-  if (!TakeBusy()) {
-    return false;
-  }
   std::int32_t value = 0;
   TargetContext* ctx = &state_.ctx;
-  RunOutcome outcome;
-  outcome.command = RunCommand::ReadChecksum;
-  outcome.codeSize = ctx->codeSize;
-  const Stopwatch watch;
-  const std::optional<std::int32_t> result =
-      RunProbe([ctx, &value] { return adapter::Adapter().ReadChecksum(ctx, &value); });
-  outcome.durationMs = watch.ElapsedMs();
-  if (!result) {
-    outcome.resultCode = EAGAIN;
-    Finish(std::move(outcome), SystemErrorMessage(EAGAIN, ""));
-  } else if (*result == 0) {
-    outcome.passed = true;
-    outcome.chipChecksum = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
-    Finish(std::move(outcome), ChipChecksumMessage(value));
-  } else {
-    outcome.resultCode = *result;
-    Finish(std::move(outcome), ResultMessage(*result, PartName(), window_.appName));
-  }
-  ReleaseBusy();
-  return true;
+  return RunProbe(
+      RunCommand::ReadChecksum,
+      [ctx, &value] { return adapter::Adapter().ReadChecksum(ctx, &value); },
+      [&value](RunOutcome& outcome) {
+        outcome.passed = true;
+        outcome.chipChecksum =
+            static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+        return ChipChecksumMessage(value);
+      });
 }
 
 }  // namespace fq::job

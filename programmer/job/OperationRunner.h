@@ -83,9 +83,12 @@ class OperationRunner {
   // Runs `call` on the worker thread and waits for it as the window asks;
   // nullopt when no thread could be started.
   std::optional<std::int32_t> RunOnWorker(std::function<std::int32_t()> call);
-  // Check ID's and Read Chip Checksum's library call, where the window wants
-  // it; nullopt when no worker thread could be started.
-  std::optional<std::int32_t> RunProbe(std::function<std::int32_t()> call);
+  // Check ID and Read Chip Checksum: takes Busy, makes the library `call`
+  // where the window wants it, timed, and finishes with its outcome and box;
+  // `answered` fills in the outcome of a call that returned 0 and gives its
+  // box. False when another command holds Busy.
+  bool RunProbe(RunCommand command, const std::function<std::int32_t()>& call,
+                const std::function<UserMessage(RunOutcome&)>& answered);
   std::string PartName() const;
   // Hands `outcome` to the window and shows `message`, in that order.
   void Finish(RunOutcome outcome, const std::optional<UserMessage>& message);

@@ -21,11 +21,6 @@ const texts::TextTable kChipChecksumTexts[] = {
     {texts::kEndOfTable, "", ""},
 };
 
-std::string Text(const texts::TextTable* table, std::int32_t key) {
-  const texts::TextTable* row = texts::FindByKey(table, key);
-  return row != nullptr ? texts::TextFor(*row) : "";
-}
-
 std::string ReplaceFirst(std::string text, std::string_view pattern, std::string_view with) {
   const std::size_t at = text.find(pattern);
   if (at != std::string::npos) {
@@ -39,7 +34,7 @@ std::string ReplaceFirst(std::string text, std::string_view pattern, std::string
 std::optional<UserMessage> ResultMessage(std::int32_t code, std::string_view partName,
                                          std::string_view appName, std::int32_t successKey) {
   if (code == 0) {
-    return UserMessage{Text(texts::StatusMessages, successKey), std::string(appName),
+    return UserMessage{texts::KeyText(texts::StatusMessages, successKey), std::string(appName),
                        MessageIcon::Information};
   }
   if (!adapter::IsLibraryError(code)) {
@@ -95,23 +90,25 @@ UserMessage CheckIdMessage(std::int32_t answer, std::string_view partName) {
     default:
       break;
   }
-  std::string text = Text(texts::StatusMessages, key);
+  std::string text = texts::KeyText(texts::StatusMessages, key);
   if (!partName.empty())
     text = std::string(partName) + " : " + text;
-  return UserMessage{std::move(text), Text(texts::StatusMessages, texts::kMsgCheckIdCaption), icon};
+  return UserMessage{std::move(text),
+                     texts::KeyText(texts::StatusMessages, texts::kMsgCheckIdCaption), icon};
 }
 
 UserMessage ChipChecksumMessage(std::int32_t value) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value) & 0xFFFFu);
-  return UserMessage{Text(kChipChecksumTexts, 0) + digits, Text(kChipChecksumTexts, 1),
-                     MessageIcon::Information};
+  return UserMessage{texts::KeyText(kChipChecksumTexts, 0) + digits,
+                     texts::KeyText(kChipChecksumTexts, 1), MessageIcon::Information};
 }
 
 std::string EraseEmptyBufferQuestion(std::uint8_t fillByte) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(fillByte));
-  return ReplaceFirst(Text(texts::StatusMessages, texts::kMsgEraseEmptyBuffer), "%1", digits);
+  return ReplaceFirst(texts::KeyText(texts::StatusMessages, texts::kMsgEraseEmptyBuffer), "%1",
+                      digits);
 }
 
 void ShowUserMessage(const void* owner, const UserMessage& message) {

@@ -12,6 +12,7 @@
 #include "CHistoryDlg.h"
 #include "CMainFlashDlg.h"
 #include "COptionPanelView.h"
+#include "CodeBuffer.h"
 #include "Dialog.h"
 #include "Fonts.h"
 #include "HistoryRecorder.h"
@@ -510,11 +511,8 @@ void CFlashQuillDlg::RunFinished(const job::RunOutcome& outcome) {
     run.part = parts::PartDisplayName(*job_.Part());
   run.fileName = page_->FilePath().toStdString();
   run.bufferChecksum = BufferChecksumText();
-  if (outcome.chipChecksum) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(*outcome.chipChecksum));
-    run.chipChecksum = digits;
-  }
+  if (outcome.chipChecksum)
+    run.chipChecksum = buffer::FormatChecksum(*outcome.chipChecksum);
   run.passed = outcome.passed;
   run.resultCode = outcome.resultCode;
   run.resultText = outcome.resultText;

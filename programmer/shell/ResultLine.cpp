@@ -9,8 +9,7 @@ namespace fq::shell {
 namespace {
 
 std::string Text(std::int32_t key) {
-  const texts::TextTable* row = texts::FindByKey(texts::RunResultTexts, key);
-  return row != nullptr ? texts::TextFor(*row) : "";
+  return texts::KeyText(texts::RunResultTexts, key);
 }
 
 std::string WithValue(std::int32_t key, const std::string& value) {

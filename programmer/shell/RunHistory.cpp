@@ -52,8 +52,8 @@ void RunHistory::Finished(const history::SendOutcome& outcome) {
 QString RunHistory::WaitingText() const {
   if (waiting_ == 0)
     return QString();
-  const texts::TextTable* row = texts::FindByKey(texts::RunResultTexts, texts::kRunRowsWaiting);
-  return QString::fromUtf8(texts::TextFor(*row)).arg(static_cast<qulonglong>(waiting_));
+  return QString::fromStdString(texts::KeyText(texts::RunResultTexts, texts::kRunRowsWaiting))
+      .arg(static_cast<qulonglong>(waiting_));
 }
 
 }  // namespace fq::shell

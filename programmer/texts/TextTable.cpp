@@ -32,6 +32,11 @@ const TextTable* FindByKey(const TextTable* table, std::int32_t key) {
   return nullptr;
 }
 
+std::string KeyText(const TextTable* table, std::int32_t key) {
+  const TextTable* row = FindByKey(table, key);
+  return row != nullptr ? std::string(TextFor(*row)) : std::string();
+}
+
 CaptionParts SplitCaption(std::string_view text) {
   const std::size_t bar = text.find('|');
   if (bar == std::string_view::npos) {

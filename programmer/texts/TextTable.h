@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace fq::texts {
@@ -33,6 +34,8 @@ const char* TextFor(const TextTable& row);
 // The first row of `table` with `key`, scanning from the start up to the end
 // row; nullptr when the table has no such row (or `table` is nullptr).
 const TextTable* FindByKey(const TextTable* table, std::int32_t key);
+// The text of that row in the current language; empty when there is none.
+std::string KeyText(const TextTable* table, std::int32_t key);
 
 // A caption text split at its first "|". The tooltip is empty when the text
 // has no "|". Both views point into the given text.

@@ -41,19 +41,20 @@ TEST(ProgramTree, PortableTreeIsAWritableFolderOutsideAnInstalledTree) {
 TEST(ProgramTree, UserFoldersFollowTheXdgRules) {
   struct Case {
     const char* home;
-    const char* xdg;  // XDG_CONFIG_HOME and XDG_DATA_HOME alike
+    const char* xdg;  // XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME alike
     const char* config;
     const char* data;
+    const char* state;
   };
   const Case cases[] = {
-      {"/home/u", "", "/home/u/.config", "/home/u/.local/share"},
-      {"/home/u/", "", "/home/u/.config", "/home/u/.local/share"},
-      {"/home/u", "/x", "/x", "/x"},
-      {"/home/u", "/x//", "/x", "/x"},
-      {"", "/x", "/x", "/x"},
-      {"/home/u", "x", "/home/u/.config", "/home/u/.local/share"},
-      {"", "x", "", ""},
-      {"", "", "", ""},
+      {"/home/u", "", "/home/u/.config", "/home/u/.local/share", "/home/u/.local/state"},
+      {"/home/u/", "", "/home/u/.config", "/home/u/.local/share", "/home/u/.local/state"},
+      {"/home/u", "/x", "/x", "/x", "/x"},
+      {"/home/u", "/x//", "/x", "/x", "/x"},
+      {"", "/x", "/x", "/x", "/x"},
+      {"/home/u", "x", "/home/u/.config", "/home/u/.local/share", "/home/u/.local/state"},
+      {"", "x", "", "", ""},
+      {"", "", "", "", ""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string("HOME=") + test.home + " XDG=" + test.xdg);
@@ -61,8 +62,10 @@ TEST(ProgramTree, UserFoldersFollowTheXdgRules) {
     user.home = test.home;
     user.xdgConfigHome = test.xdg;
     user.xdgDataHome = test.xdg;
+    user.xdgStateHome = test.xdg;
     EXPECT_EQ(UserConfigHome(user), test.config);
     EXPECT_EQ(UserDataHome(user), test.data);
+    EXPECT_EQ(UserStateHome(user), test.state);
   }
 }
 
