@@ -23,4 +23,8 @@ std::optional<std::string> AdapterInformationText() {
   return platform::Utf16ToUtf8(text);
 }
 
+bool AdapterAnswered(std::int64_t resultCode) {
+  return resultCode != VANTIC_E_NO_ADAPTER && resultCode != VANTIC_E_NOT_RESPONDING;
+}
+
 }  // namespace fq::adapter

@@ -361,8 +361,7 @@ void RecordRun(const CliArgs& args, history::HistoryRun run, std::FILE* err, uns
   if (!recorder.Enabled())
     return;
   history::StampRun(run, std::to_string(major) + "." + std::to_string(minor));
-  // A run that found no adapter would only wait for it again here.
-  if (run.resultCode != VANTIC_E_NO_ADAPTER && run.resultCode != VANTIC_E_NOT_RESPONDING)
+  if (adapter::AdapterAnswered(run.resultCode))
     run.backend = adapter::AdapterInformationText().value_or("");
   if (const std::optional<std::string> error = recorder.Record(run)) {
     std::fprintf(err, "%s\n", CliText(kTextHistoryNotRecorded, {*error}).c_str());

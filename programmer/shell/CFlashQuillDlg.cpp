@@ -570,8 +570,7 @@ void CFlashQuillDlg::RecordRun(history::HistoryRun run, const job::RunOutcome& o
 }
 
 std::string CFlashQuillDlg::BackendText(std::int64_t resultCode) {
-  // A run that found no adapter would only wait for it again here.
-  if (!backend_ && resultCode != VANTIC_E_NO_ADAPTER && resultCode != VANTIC_E_NOT_RESPONDING)
+  if (!backend_ && adapter::AdapterAnswered(resultCode))
     backend_ = adapter::AdapterInformationText();
   return backend_.value_or("");
 }
