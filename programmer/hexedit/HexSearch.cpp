@@ -1,5 +1,7 @@
 #include "HexSearch.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -8,31 +10,11 @@ namespace fq::hexedit {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+// The blanks a typed offset or byte sequence may carry.
+constexpr std::string_view kBlanks = " \t\r\n";
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
+  return kBlanks.find(c) != std::string_view::npos;
 }
 
 bool MatchesAt(const uint8_t* data, uint32_t at, const std::vector<uint8_t>& pattern) {
@@ -42,7 +24,7 @@ bool MatchesAt(const uint8_t* data, uint32_t at, const std::vector<uint8_t>& pat
 }  // namespace
 
 bool ParseHexOffset(std::string_view text, uint32_t* out) {
-  text = Trim(text);
+  text = platform::Trim(text, kBlanks);
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
   }
@@ -51,7 +33,7 @@ bool ParseHexOffset(std::string_view text, uint32_t* out) {
   }
   uint32_t value = 0;
   for (const char c : text) {
-    const int digit = HexValue(c);
+    const int digit = platform::HexDigitValue(c);
     if (digit < 0) {
       return false;
     }
@@ -72,8 +54,8 @@ bool ParseHexBytes(std::string_view text, std::vector<uint8_t>* out) {
     if (i + 1 >= text.size()) {
       return false;
     }
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
+    const int high = platform::HexDigitValue(text[i]);
+    const int low = platform::HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) {
       return false;
     }
